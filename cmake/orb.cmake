@@ -1,0 +1,47 @@
+# Shared helpers for the project's CMake files.
+
+# Warnings that apply to the project's own code only.
+function(orb_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+# orb_library(name DEPS dep...): a static library from every .cpp of the calling folder,
+# with the folder's include/ (when present) and the folder itself public.
+function(orb_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/..)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  orb_warnings(${name})
+endfunction()
+
+# orb_test(name SOURCES... DEPS... [DISPLAY]): one GoogleTest executable registered with ctest.
+# DISPLAY marks suites that need the virtual X display (label "display").
+function(orb_test name)
+  cmake_parse_arguments(ARG "DISPLAY" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE ORB_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  orb_warnings(${name})
+  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+  if(ARG_DISPLAY)
+    set_tests_properties(${name} PROPERTIES LABELS display)
+  else()
+    set_tests_properties(${name} PROPERTIES LABELS unit)
+  endif()
+endfunction()
+
+# orb_test_folder(lib DEPS...): tests/<lib>/*.cpp become test_<lib>, tests/<lib>/display/*.cpp
+# become test_<lib>_display (run under the virtual display).
+function(orb_test_folder lib)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB unit CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${lib}/*.cpp)
+  file(GLOB disp CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${lib}/display/*.cpp)
+  if(unit)
+    orb_test(test_${lib} SOURCES ${unit} DEPS ${ARG_DEPS})
+  endif()
+  if(disp)
+    orb_test(test_${lib}_display SOURCES ${disp} DEPS ${ARG_DEPS} DISPLAY)
+  endif()
+endfunction()
