@@ -1,0 +1,62 @@
+// Audio.hpp: the game's library of musics and sound effects, addressed by name.
+#pragma once
+
+#include "kit/sound.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <iosfwd>
+#include <map>
+#include <string>
+
+namespace orb
+{
+
+// Loads every file of the music and effects directories once and files each sound under its
+// file stem ("deliver" for "deliver.wav"). The game then plays, loops and stops sounds by
+// name; a name without a loaded sound is ignored. The library owns the kit sounds it loads.
+class Audio
+{
+public:
+  // Directories scanned by the default constructor.
+  static constexpr const char *musicDirectory = "./res/audio/music/";
+  static constexpr const char *effectsDirectory = "./res/audio/effects/";
+  // The fallback music of music_player: the file "og.ogg", filed under its stem.
+  static constexpr const char *fallbackMusic = "og";
+  // Files taken from one directory. Each loaded sound holds one of OpenAL's sources, of which
+  // a context has 256 by default, so a crowded directory must not exhaust them.
+  static constexpr std::size_t maxFilesPerDirectory = 100;
+
+  // Loads both default directories, announcing each file on standard output.
+  Audio();
+  // Loads the given directories, announcing each file on `announce`. A directory that cannot
+  // be listed gives no sounds. Files past maxFilesPerDirectory are left out, with one line
+  // on standard error.
+  Audio(const std::filesystem::path &musicDir, const std::filesystem::path &effectsDir,
+        std::ostream &announce);
+  ~Audio();
+  Audio(const Audio &) = delete;
+  Audio &operator=(const Audio &) = delete;
+
+  // Stops the current music, then loops the named one, or the fallback music when the name
+  // has none. With neither, no music plays afterwards.
+  void music_player(const std::string &name);
+  void stop_music();
+  void SFX_player(const std::string &name);
+  // Sets whether the named effect repeats; call before SFX_player to loop it.
+  void SFX_player_loop(const std::string &name, bool loop);
+  void SFX_player_stop(const std::string &name);
+
+  // Sounds by name, null where the file could not be loaded.
+  const std::map<std::string, t_bunny_effect *> &effectSounds() const { return effects; }
+  const std::map<std::string, t_bunny_music *> &musicSounds() const { return musics; }
+  // The music last started by music_player, or null.
+  const t_bunny_music *playingMusic() const { return currentMusic; }
+
+private:
+  std::map<std::string, t_bunny_effect *> effects;
+  std::map<std::string, t_bunny_music *> musics;
+  t_bunny_music *currentMusic = nullptr;
+};
+
+} // namespace orb
