@@ -1,0 +1,102 @@
+// The game's drawing surface: one kit picture plus queues of vertices waiting to be drawn.
+// The frame canvas, every sprite and the font are canvases. A canvas is large (its queues are
+// embedded) but costs memory only for the part of each queue that is actually written, so it
+// must live on the heap (std::make_shared) and is never copied.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "canvas/Pos.hpp"
+#include "kit/picture.h"
+
+namespace orb
+{
+
+// Textured quads from one source file, drawn with one kit call.
+struct TexBatch
+{
+  // A batch takes quads while it holds at most 994 vertices: 249 quads, 996 vertices.
+  static constexpr std::size_t capacity = 996;
+
+  std::string name;                          // texPath of the source canvas that opened it
+  t_bunny_picture *texture = nullptr;        // borrowed from that source canvas
+  s_bunny_vertex_array<capacity> vertices;
+};
+
+class Bpixelarray
+{
+public:
+  static constexpr std::size_t shapeCapacity = 45000;
+  static constexpr std::size_t lineCapacity = 500000;
+  static constexpr std::size_t pixelCapacity = 40000;
+  // Batches pending before displayTex is forced: a bound on what a frame may queue.
+  static constexpr std::size_t texBatchLimit = 4096;
+
+  Bpixelarray();
+  ~Bpixelarray();
+  Bpixelarray(const Bpixelarray &) = delete;
+  Bpixelarray &operator=(const Bpixelarray &) = delete;
+
+  // Loads the picture from `path`, or the fallback "res/sprite/FUCK.png" when it cannot be
+  // read; texPath becomes `path` either way. 0 on success, 1 when neither could be loaded (the
+  // canvas then has no picture).
+  int Init(const std::string &path);
+  // Creates an empty (transparent) picture of that size. 0 on success, 1 on failure.
+  int Init(unsigned int width, unsigned int height);
+
+  // Immediate drawing.
+  void Clear(unsigned int color);
+  // Draws any quads still queued in shapeQueue first, then the disc, so the fan never takes a
+  // queued vertex as its hub.
+  void circle(AcuPos centre, int radius, int segments, unsigned int color);
+  void Blit(const Bpixelarray &source, AcuPos position, AcuPos size);
+  void Blit(const Bpixelarray &source, AcuPos position, AcuPos size, float angle);
+  void Blit(const Bpixelarray &source, Pos position, AcuPos size, int identifier);
+  void print_char(const std::shared_ptr<Bpixelarray> &font, char c, AcuPos position,
+                  double scale);
+  // Draws the text centred on `position`, which is left where the drawing ended.
+  void drawText(const std::shared_ptr<Bpixelarray> &font, const std::string &text,
+                AcuPos &position, double scale);
+
+  // Queued drawing. The users flush shapeQueue (quads) and lineQueue (lines) themselves; a
+  // queue that is full is flushed into the picture before the new vertices are queued (or, for
+  // a canvas without picture, the new vertices are dropped). pixelQueue is never flushed: a
+  // point that does not fit is refused with the warning "placePixel AHHHHHHH".
+  void rectangle(AcuPos position, AcuPos size, unsigned int color, unsigned int unused = 0);
+  void rectangle(const std::vector<AcuPos> &corners, unsigned int color,
+                 unsigned int unused = 0);
+  void setLine(AcuPos from, AcuPos to, unsigned int color);
+  void placePixel(Pos position, unsigned int color);
+
+  // Queues the source's picture as a quad at position, stretched to size and turned by angle
+  // radians (clockwise on screen) about its centre, in the batch of the source's texPath.
+  // The source must stay alive until displayTex.
+  void preparedTex(const Bpixelarray &source, const AcuPos &position, const AcuPos &size,
+                   const float &angle);
+  // Same with the four corners given (at least four; fewer queue nothing).
+  void preparedTex(const Bpixelarray &source, std::vector<AcuPos> corners);
+  // Draws every batch in the order opened, then empties texQueue.
+  void displayTex();
+
+  // (width, height) of the picture, (-1, -1) without one.
+  Pos GetSize() const;
+  t_bunny_picture *GetClip() const;
+  t_bunny_picture *getPicture() const;
+
+  s_bunny_vertex_array<shapeCapacity> shapeQueue;
+  s_bunny_vertex_array<lineCapacity> lineQueue;
+  s_bunny_vertex_array<pixelCapacity> pixelQueue;
+  std::vector<TexBatch> texQueue;
+  std::string texPath;
+  t_bunny_picture *picture = nullptr;
+
+private:
+  TexBatch &batchFor(const Bpixelarray &source);
+  void flushShapes();
+  void flushLines();
+};
+
+} // namespace orb
