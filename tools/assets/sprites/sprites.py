@@ -1,0 +1,20 @@
+"""Pictures of the game objects, the buttons and the cockpit."""
+
+from raster import Canvas
+
+MAGENTA = (1.0, 0.0, 1.0, 1.0)
+BLACK = (0.0, 0.0, 0.0, 1.0)
+
+
+def missing():
+    """Fallback for a sprite that cannot be loaded: a loud magenta/black checker."""
+    canvas = Canvas(64, 64)
+    for y in range(64):
+        for x in range(64):
+            canvas.set_pixel(x, y, MAGENTA if (x // 8 + y // 8) % 2 == 0 else BLACK)
+    return canvas
+
+
+PICTURES = {
+    "sprite/FUCK.png": missing,
+}
