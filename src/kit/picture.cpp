@@ -1,0 +1,340 @@
+#include <cerrno>
+#include <cmath>
+#include <new>
+#include <vector>
+
+#include "kit/surface.h"
+
+namespace
+{
+
+constexpr unsigned int maxSide = 16384;
+
+std::size_t textures = 0;
+std::size_t targets = 0;
+
+kit::Picture *impl(t_bunny_picture *picture) { return static_cast<kit::Picture *>(picture); }
+
+kit::Picture *newPicture(std::unique_ptr<sf::Image> image)
+{
+  kit::Picture *picture = new (std::nothrow) kit::Picture;
+  if (!picture)
+  {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  picture->type = BUNNY_PICTURE_BUFFER;
+  picture->width = image->getSize().x;
+  picture->height = image->getSize().y;
+  picture->image = std::move(image);
+  return picture;
+}
+
+void dropTexture(kit::Picture *picture)
+{
+  if (picture->texture)
+    --textures;
+  picture->texture.reset();
+}
+
+void dropTarget(kit::Picture *picture)
+{
+  if (picture->target)
+    --targets;
+  picture->target.reset();
+}
+
+sf::Color colorOf(t_bunny_color word)
+{
+  return sf::Color(word & 0xFF, (word >> 8) & 0xFF, (word >> 16) & 0xFF, (word >> 24) & 0xFF);
+}
+
+sf::Vertex vertexOf(const t_bunny_vertex &v, bool textured, float shift)
+{
+  sf::Vertex out;
+  out.position = sf::Vector2f(static_cast<float>(v.pos.x) + shift,
+                              static_cast<float>(v.pos.y) + shift);
+  out.color = textured ? sf::Color::White : colorOf(v.color);
+  out.texCoords = sf::Vector2f(static_cast<float>(v.tex.x), static_cast<float>(v.tex.y));
+  return out;
+}
+
+// Lines are drawn through pixel centres, and the last pixel of each segment, which the
+// rasteriser leaves out, is added as a point: a line then covers both of its end pixels.
+void drawLines(sf::RenderTarget &target, const t_bunny_vertex *v, std::size_t count, bool strip,
+               bool textured, const sf::RenderStates &states)
+{
+  std::size_t used = strip ? count : count - count % 2;
+  if (used < 2)
+    return;
+  std::vector<sf::Vertex> lines;
+  std::vector<sf::Vertex> ends;
+  lines.reserve(used);
+  ends.reserve(strip ? 1 : used / 2);
+  for (std::size_t i = 0; i < used; ++i)
+  {
+    lines.push_back(vertexOf(v[i], textured, 0.5f));
+    if (strip ? i + 1 == used : i % 2 == 1)
+      ends.push_back(lines.back());
+  }
+  target.draw(lines.data(), lines.size(), strip ? sf::LineStrip : sf::Lines, states);
+  target.draw(ends.data(), ends.size(), sf::Points, states);
+}
+
+void drawQuads(sf::RenderTarget &target, const t_bunny_vertex *v, std::size_t count,
+               bool textured, const sf::RenderStates &states)
+{
+  std::size_t quads = count / 4;
+  if (quads == 0)
+    return;
+  std::vector<sf::Vertex> triangles;
+  triangles.reserve(quads * 6);
+  for (std::size_t q = 0; q < quads; ++q)
+  {
+    const t_bunny_vertex *p = v + q * 4;
+    for (int corner : {0, 1, 3, 1, 2, 3})
+      triangles.push_back(vertexOf(p[corner], textured, 0));
+  }
+  target.draw(triangles.data(), triangles.size(), sf::Triangles, states);
+}
+
+void drawFan(sf::RenderTarget &target, const t_bunny_vertex *v, std::size_t count,
+             bool textured, const sf::RenderStates &states)
+{
+  if (count < 3)
+    return;
+  std::vector<sf::Vertex> fan;
+  fan.reserve(count);
+  for (std::size_t i = 0; i < count; ++i)
+    fan.push_back(vertexOf(v[i], textured, 0));
+  target.draw(fan.data(), fan.size(), sf::TriangleFan, states);
+}
+
+} // namespace
+
+namespace kit
+{
+
+const sf::Texture *textureOf(t_bunny_picture *picture)
+{
+  Picture *p = impl(picture);
+  if (p->target)
+  {
+    if (p->targetDirty)
+    {
+      p->target->display();
+      p->targetDirty = false;
+    }
+    return &p->target->getTexture();
+  }
+  if (p->texture)
+    return p->texture.get();
+  if (!displayAvailable())
+  {
+    errno = ENXIO;
+    return nullptr;
+  }
+  auto texture = std::make_unique<sf::Texture>();
+  if (!texture->loadFromImage(*p->image))
+  {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  p->texture = std::move(texture);
+  p->image.reset();
+  ++textures;
+  return p->texture.get();
+}
+
+sf::RenderTarget *renderTarget(t_bunny_buffer *buffer)
+{
+  if (!buffer)
+  {
+    errno = EINVAL;
+    return nullptr;
+  }
+  if (buffer->type == BUNNY_WINDOW_BUFFER)
+    return &static_cast<Window *>(buffer)->window;
+  Picture *p = impl(static_cast<t_bunny_picture *>(buffer));
+  if (p->target)
+    return p->target.get();
+  const sf::Texture *before = textureOf(p);
+  if (!before)
+    return nullptr;
+  auto target = std::make_unique<sf::RenderTexture>();
+  if (!target->create(p->width, p->height))
+  {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  // The picture's pixels so far become the target's, exactly (no blending).
+  sf::Sprite sprite(*before);
+  target->draw(sprite, sf::RenderStates(sf::BlendNone));
+  dropTexture(p);
+  p->target = std::move(target);
+  p->targetDirty = true;
+  ++targets;
+  return p->target.get();
+}
+
+void touched(t_bunny_buffer *buffer)
+{
+  if (buffer->type == BUNNY_PICTURE_BUFFER)
+    impl(static_cast<t_bunny_picture *>(buffer))->targetDirty = true;
+}
+
+} // namespace kit
+
+t_bunny_picture *bunny_new_picture(unsigned int width, unsigned int height)
+{
+  if (width == 0 || height == 0 || width > maxSide || height > maxSide)
+  {
+    errno = EINVAL;
+    return nullptr;
+  }
+  auto image = std::make_unique<sf::Image>();
+  image->create(width, height, sf::Color::Transparent);
+  return newPicture(std::move(image));
+}
+
+t_bunny_picture *bunny_load_picture(const char *path)
+{
+  kit::quietBackend();
+  if (!path)
+  {
+    errno = EINVAL;
+    return nullptr;
+  }
+  auto image = std::make_unique<sf::Image>();
+  if (!image->loadFromFile(path))
+  {
+    errno = ENOENT;
+    return nullptr;
+  }
+  sf::Vector2u size = image->getSize();
+  if (size.x == 0 || size.y == 0 || size.x > maxSide || size.y > maxSide)
+  {
+    errno = EINVAL;
+    return nullptr;
+  }
+  return newPicture(std::move(image));
+}
+
+void bunny_delete_clipable(t_bunny_picture *picture)
+{
+  if (!picture)
+    return;
+  kit::Picture *p = impl(picture);
+  dropTexture(p);
+  dropTarget(p);
+  delete p;
+}
+
+void _bunny_delete_clipable(t_bunny_picture *picture) { bunny_delete_clipable(picture); }
+
+bool bunny_set_geometry_vertices(t_bunny_buffer *target, e_bunny_geometry geometry,
+                                 const t_bunny_vertex *vertices, std::size_t count,
+                                 t_bunny_picture *texture)
+{
+  if (geometry != BGY_LINES && geometry != BGY_LINE_STRIP && geometry != BGY_TRIANGLE_FAN &&
+      geometry != BGY_QUADS)
+  {
+    errno = EINVAL;
+    return false;
+  }
+  if (count == 0)
+    return true;
+  if (!vertices)
+  {
+    errno = EINVAL;
+    return false;
+  }
+  sf::RenderTarget *out = kit::renderTarget(target);
+  if (!out)
+    return false;
+  sf::RenderStates states(sf::BlendNone);
+  std::unique_ptr<sf::Texture> copy;
+  if (texture)
+  {
+    const sf::Texture *source = kit::textureOf(texture);
+    if (!source)
+      return false;
+    // Sampling a render target while drawing into it is undefined: draw from a copy.
+    if (texture == target)
+    {
+      copy = std::make_unique<sf::Texture>(*source);
+      source = copy.get();
+    }
+    states = sf::RenderStates(sf::BlendAlpha);
+    states.texture = source;
+  }
+  bool textured = texture != nullptr;
+  switch (geometry)
+  {
+  case BGY_LINES:
+  case BGY_LINE_STRIP:
+    drawLines(*out, vertices, count, geometry == BGY_LINE_STRIP, textured, states);
+    break;
+  case BGY_TRIANGLE_FAN:
+    drawFan(*out, vertices, count, textured, states);
+    break;
+  case BGY_QUADS:
+    drawQuads(*out, vertices, count, textured, states);
+    break;
+  }
+  kit::touched(target);
+  return true;
+}
+
+bool bunny_blit(t_bunny_buffer *target, t_bunny_picture *picture,
+                const t_bunny_position *position)
+{
+  if (!picture)
+  {
+    errno = EINVAL;
+    return false;
+  }
+  int x = position ? position->x : 0;
+  int y = position ? position->y : 0;
+  int w = static_cast<int>(picture->width);
+  int h = static_cast<int>(picture->height);
+  t_bunny_vertex quad[4] = {
+    {{double(x), double(y)}, {0, 0}, 0},
+    {{double(x) + w, double(y)}, {w, 0}, 0},
+    {{double(x) + w, double(y) + h}, {w, h}, 0},
+    {{double(x), double(y) + h}, {0, h}, 0},
+  };
+  return bunny_set_geometry_vertices(target, BGY_QUADS, quad, 4, picture);
+}
+
+bool bunny_read_pixels(t_bunny_picture *picture, t_bunny_color *pixels, std::size_t count)
+{
+  if (!picture || !pixels || count < std::size_t(picture->width) * picture->height)
+  {
+    errno = EINVAL;
+    return false;
+  }
+  kit::Picture *p = impl(picture);
+  sf::Image copy;
+  const sf::Image *image = p->image.get();
+  if (!image)
+  {
+    const sf::Texture *texture = kit::textureOf(p);
+    if (!texture)
+      return false;
+    copy = texture->copyToImage();
+    image = &copy;
+  }
+  const sf::Uint8 *bytes = image->getPixelsPtr();
+  std::size_t n = std::size_t(picture->width) * picture->height;
+  for (std::size_t i = 0; i < n; ++i)
+  {
+    const sf::Uint8 *px = bytes + i * 4;
+    pixels[i] = t_bunny_color(px[0]) | t_bunny_color(px[1]) << 8 | t_bunny_color(px[2]) << 16 |
+                t_bunny_color(px[3]) << 24;
+  }
+  return true;
+}
+
+std::size_t bunny_texture_count(void) { return textures; }
+std::size_t bunny_render_target_count(void) { return targets; }
