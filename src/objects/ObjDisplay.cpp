@@ -1,0 +1,95 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <sstream>
+
+#include "objects/Obj.hpp"
+#include "objects/Saturate.hpp"
+
+namespace orb
+{
+namespace
+{
+
+// Beacons: drawn at their own size at any distance, with a label.
+constexpr int labelledType = 5;
+// Planets: drawn four times larger than their distance alone would make them.
+constexpr int largeType = 2;
+// Sprites this small or smaller are not worth drawing.
+constexpr double minApparentSize = 40.0;
+// Nearer than this, an object fills the view and is not drawn.
+constexpr double minDistance = 50.0;
+
+} // namespace
+
+void Obj::display(std::shared_ptr<Bpixelarray> target, DisplayInfo info)
+{
+  const double dx = position.x - info.centre.x;
+  const double dy = position.y - info.centre.y;
+  double apparent;
+
+  if (type == labelledType)
+  {
+    if (!(info.range >= minDistance + 1))
+      return;
+    apparent = size;
+  }
+  else
+  {
+    const double distance = std::sqrt(dx * dx + dy * dy);
+
+    apparent = size / (distance / size) * 6;
+    if (type == largeType)
+      apparent *= 4;
+    if (!(distance <= info.range && distance > minDistance))
+      return;
+  }
+  if (!(apparent > minApparentSize))
+    return;
+
+  // Bearing from the heading: 0 straight ahead, positive to the right on screen.
+  const double c = std::cos(info.angle);
+  const double s = std::sin(info.angle);
+  const double bearing = std::atan2(c * dy - s * dx, c * dx + s * dy);
+  const double column = 0.5 * info.width * bearing / std::numbers::pi + 0.125 * info.width;
+  const AcuPos corner{column - apparent / 2, info.horizon - apparent / 2, 0};
+
+  target->preparedTex(*texture, corner, AcuPos{apparent, apparent, 0}, 0.0f);
+  if (type == labelledType && info.font)
+  {
+    std::ostringstream label;
+    AcuPos at{corner.x + 25, corner.y - 20, 0};
+
+    label << name << ' ' << std::sqrt(dx * dx + dy * dy) << 'm';
+    target->drawText(info.font, label.str(), at, 1.0);
+  }
+}
+
+void Obj::displayRadar(std::shared_ptr<Bpixelarray> target, DisplayRadarInfo info)
+{
+  if (!(visibility > 0))
+    return;
+
+  // Turn the world so that the viewer's heading points up.
+  const double dx = position.x - info.centre.x;
+  const double dy = position.y - info.centre.y;
+  const double turn = -std::numbers::pi / 2 - info.angle;
+  const double rx = std::cos(turn) * dx - std::sin(turn) * dy;
+  const double ry = std::sin(turn) * dx + std::cos(turn) * dy;
+  const std::int64_t left = info.area.x;
+  const std::int64_t top = info.area.y;
+  const std::int64_t right = left + info.area.width;
+  const std::int64_t bottom = top + info.area.height;
+  const double bx = static_cast<double>(left + info.area.width / 2) + rx * info.zoom;
+  const double by = static_cast<double>(top + info.area.height / 2) + ry * info.zoom;
+
+  if (!(left < bx && bx < right && top < by && by < bottom))
+    return;
+  const int radius = saturateToInt(std::max(1.0, 0.5 * size * info.zoom));
+  const auto alpha = static_cast<std::uint32_t>(std::min(visibility, 1.0) * 255);
+
+  target->circle(AcuPos{bx, by, 0}, radius, 10, alpha << 24 | 0x00FF0000u);
+}
+
+} // namespace orb
