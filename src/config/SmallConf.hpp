@@ -211,6 +211,12 @@ private:
   void writeBindings();
 };
 
+// Computes the expression of a node into its value, variables looked up in the context
+// (its null members already defaulted by the caller). False with errno set and a report
+// when the computation fails. Defined with the expression computation (Evaluate.cpp); the
+// value getters call it before reading a node that holds an expression.
+bool computeValue(SmallConf &node, const EvalContext &context);
+
 // Turns a real into an int, saturating at the int range and giving 0 for NaN.
 int saturatingInt(double value);
 

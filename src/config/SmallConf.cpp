@@ -1,0 +1,727 @@
+// The tree node: value conversions, children and elements, copies, comparisons, bindings.
+#include "config/SmallConf.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include "config/NumberText.hpp"
+
+namespace orb::config {
+
+bool SmallConf::create_mode = false;
+std::vector<std::string> SmallConf::file_read;
+std::vector<std::string> SmallConf::file_path;
+int SmallConf::just_pushed = 0;
+int SmallConf::additionnal_path_to_pop = 0;
+
+void SmallConf::ResetState() {
+  create_mode = false;
+  file_read.assign(1, "");
+  file_path.assign(1, "");
+  just_pushed = 0;
+  additionnal_path_to_pop = 0;
+}
+
+int saturatingInt(double value) {
+  if (std::isnan(value))
+    return 0;
+  if (value >= static_cast<double>(std::numeric_limits<int>::max()))
+    return std::numeric_limits<int>::max();
+  if (value <= static_cast<double>(std::numeric_limits<int>::min()))
+    return std::numeric_limits<int>::min();
+  return static_cast<int>(value);
+}
+
+// --- Children ---------------------------------------------------------------------------
+
+namespace {
+
+struct ByName {
+  bool operator()(const SmallConf *node, std::string_view name) const { return node->name < name; }
+};
+
+}  // namespace
+
+SmallConf *Children::find(std::string_view name) const {
+  auto it = std::lower_bound(nodes.begin(), nodes.end(), name, ByName());
+  return it != nodes.end() && (*it)->name == name ? *it : nullptr;
+}
+
+void Children::insert(SmallConf *child) {
+  // Readers mostly add names in order, so the end is checked first.
+  if (nodes.empty() || nodes.back()->name < child->name) {
+    nodes.push_back(child);
+    return;
+  }
+  nodes.insert(std::lower_bound(nodes.begin(), nodes.end(), child->name, ByName()), child);
+}
+
+std::size_t Children::detach(std::string_view name) {
+  auto first = std::lower_bound(nodes.begin(), nodes.end(), name, ByName());
+  auto last = first;
+  while (last != nodes.end() && (*last)->name == name)
+    ++last;
+  std::size_t count = static_cast<std::size_t>(last - first);
+  nodes.erase(first, last);
+  return count;
+}
+
+std::vector<SmallConf *> Children::release() { return std::exchange(nodes, {}); }
+
+// --- life -------------------------------------------------------------------------------
+
+SmallConf::SmallConf() {
+  if (file_read.empty())
+    file_read.emplace_back();
+  if (file_path.empty())
+    file_path.emplace_back();
+}
+
+SmallConf::~SmallConf() {
+  Clear();
+  if (parent == nullptr)
+    return;
+  // Only entries that are this very node go: another node may share the name.
+  if (named && parent->children.find(name) == this)
+    parent->children.detach(name);
+  auto &siblings = parent->elements;
+  auto it = std::find(siblings.begin(), siblings.end(), this);
+  if (it != siblings.end())
+    siblings.erase(it);
+}
+
+void SmallConf::Clear() {
+  sequence.reset();
+  expression.reset();
+  function.reset();
+  // Children are unhooked first so that their destructors do not search this node.
+  std::vector<SmallConf *> named_children = children.release();
+  for (SmallConf *node : named_children)
+    node->parent = nullptr;
+  for (SmallConf *node : elements)
+    if (node->parent == this)
+      node->parent = nullptr;
+  std::vector<SmallConf *> old_elements = std::exchange(elements, {});
+  // A node both element and named child is owned once.
+  std::sort(named_children.begin(), named_children.end());
+  for (SmallConf *node : old_elements)
+    if (!std::binary_search(named_children.begin(), named_children.end(), node))
+      delete node;
+  for (SmallConf *node : named_children)
+    delete node;
+}
+
+// --- links ------------------------------------------------------------------------------
+
+SmallConf *SmallConf::resolved() {
+  SmallConf *node = this;
+  for (unsigned steps = 0; node->link != nullptr; ++steps) {
+    if (steps == kMaxDepth) {
+      errno = kBadAddress;
+      return nullptr;
+    }
+    node = node->link;
+  }
+  return node;
+}
+
+const SmallConf *SmallConf::resolved() const { return const_cast<SmallConf *>(this)->resolved(); }
+
+SmallConf *SmallConf::root() {
+  SmallConf *node = this;
+  while (node->parent != nullptr && node->parent != node)
+    node = node->parent;
+  return node;
+}
+
+bool SmallConf::isAncestorOf(const SmallConf &node) const {
+  for (const SmallConf *up = node.parent; up != nullptr; up = up->parent)
+    if (up == this)
+      return true;
+  return false;
+}
+
+// --- reading values ---------------------------------------------------------------------
+
+namespace {
+
+bool compute(SmallConf &node, SmallConf *root, SmallConf *local, SmallConf *outer,
+             SmallConf *parameters) {
+  if (!node.expression)
+    return true;
+  EvalContext context{root, local, outer, parameters};
+  if (context.root == nullptr)
+    context.root = node.root();
+  if (context.local == nullptr)
+    context.local = node.parent;
+  if (context.outer == nullptr)
+    context.outer = context.local;
+  return computeValue(node, context);
+}
+
+}  // namespace
+
+bool SmallConf::GetDouble(double &out, SmallConf *root, SmallConf *local, SmallConf *outer,
+                          SmallConf *parameters) {
+  SmallConf *node = resolved();
+  if (node == nullptr)
+    return false;
+  if (node->bindings && node->bindings->bound_real) {
+    out = *node->bindings->bound_real;
+    return true;
+  }
+  if (!compute(*node, root, local, outer, parameters))
+    return false;
+  if (!node->has_value) {
+    double value;
+    if (node->elements.size() != 1 ||
+        !node->elements[0]->GetDouble(value, root, local, outer, parameters)) {
+      errno = kEmptyContainer;
+      return false;
+    }
+    node->real_cache = value;
+    out = value;
+    return true;
+  }
+  if (!node->real_cached) {
+    double value;
+    if (!numberPrefix(node->value_text, value)) {
+      errno = kTypeMismatch;
+      return false;
+    }
+    node->real_cache = value;
+    node->integer_cache = saturatingInt(value);
+    node->real_cached = true;
+  }
+  out = node->real_cache;
+  return true;
+}
+
+bool SmallConf::GetInt(int &out, SmallConf *root, SmallConf *local, SmallConf *outer,
+                       SmallConf *parameters) {
+  SmallConf *node = resolved();
+  if (node == nullptr)
+    return false;
+  if (const Bindings *bound = node->bindings.get()) {
+    if (bound->bound_bool || bound->bound_integer || bound->bound_char) {
+      out = bound->bound_bool      ? (*bound->bound_bool ? 1 : 0)
+            : bound->bound_integer ? *bound->bound_integer
+                                   : static_cast<int>(*bound->bound_char);
+      return true;
+    }
+  }
+  double real;
+  if (node->GetDouble(real, root, local, outer, parameters)) {
+    node->integer_cache = saturatingInt(real);
+    out = node->integer_cache;
+    return true;
+  }
+  int value;
+  if (node->elements.size() == 1 &&
+      node->elements[0]->GetInt(value, root, local, outer, parameters)) {
+    node->real_cache = value;
+    out = value;
+    return true;
+  }
+  return false;
+}
+
+bool SmallConf::GetString(const char *&out, SmallConf *root, SmallConf *local, SmallConf *outer,
+                          SmallConf *parameters) {
+  SmallConf *node = resolved();
+  if (node == nullptr)
+    return false;
+  if (node->bindings && node->bindings->bound_string) {
+    if (*node->bindings->bound_string == nullptr) {
+      errno = kEmptyContainer;
+      return false;
+    }
+    out = *node->bindings->bound_string;
+    return true;
+  }
+  if (!compute(*node, root, local, outer, parameters))
+    return false;
+  if (node->has_value) {
+    out = node->value_text.c_str();
+    return true;
+  }
+  const char *text;
+  if (node->elements.size() != 1 ||
+      !node->elements[0]->GetString(text, root, local, outer, parameters)) {
+    errno = kEmptyContainer;
+    return false;
+  }
+  node->value_text = text;
+  out = node->value_text.c_str();
+  return true;
+}
+
+// --- writing values ---------------------------------------------------------------------
+
+void SmallConf::SetInt(int value) {
+  SmallConf *node = resolved();
+  if (node == nullptr)
+    return;
+  char text[16];
+  std::snprintf(text, sizeof(text), "%d", value);
+  node->value_text = text;
+  node->integer_cache = value;
+  node->real_cache = value;
+  node->real_cached = true;
+  node->has_value = true;
+  node->value_type = kInteger;
+  if (Bindings *bound = node->bindings.get()) {
+    if (bound->bound_integer)
+      *bound->bound_integer = value;
+    if (bound->bound_char)
+      *bound->bound_char = static_cast<char>(value);
+    if (bound->bound_bool)
+      *bound->bound_bool = value != 0;
+  }
+}
+
+void SmallConf::SetDouble(double value) {
+  SmallConf *node = resolved();
+  if (node == nullptr)
+    return;
+  char text[32];
+  std::snprintf(text, sizeof(text), "%g", value);
+  node->value_text = text;
+  node->real_cache = value;
+  node->integer_cache = saturatingInt(value);
+  node->real_cached = true;
+  node->has_value = true;
+  node->value_type = kReal;
+  if (node->bindings && node->bindings->bound_real)
+    *node->bindings->bound_real = value;
+}
+
+namespace {
+
+// A bound string is a heap copy the caller owns; each write replaces it.
+void replaceBoundString(char **variable, const std::string &text) {
+  char *copy = static_cast<char *>(std::malloc(text.size() + 1));
+  if (copy == nullptr) {
+    errno = ENOMEM;
+    return;
+  }
+  std::memcpy(copy, text.c_str(), text.size() + 1);
+  std::free(*variable);
+  *variable = copy;
+}
+
+}  // namespace
+
+void SmallConf::SetString(std::string_view text, bool raw) {
+  SmallConf *node = resolved();
+  if (node == nullptr)
+    return;
+  node->value_text.assign(text);
+  node->has_value = true;
+  node->value_type = raw ? kRaw : kString;
+  node->real_cached = false;
+  if (node->bindings && node->bindings->bound_string)
+    replaceBoundString(node->bindings->bound_string, node->value_text);
+}
+
+// --- children and elements --------------------------------------------------------------
+
+SmallConf *SmallConf::child(std::string_view key, bool create) {
+  if (SmallConf *found = children.find(key))
+    return found;
+  if (!create) {
+    errno = kNotFound;
+    return nullptr;
+  }
+  SmallConf *node = new (std::nothrow) SmallConf;
+  if (node == nullptr) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  node->named = true;
+  node->name.assign(key);
+  node->parent = this;
+  children.insert(node);
+  return node;
+}
+
+SmallConf *SmallConf::makeElement(std::size_t index) {
+  SmallConf *node = new (std::nothrow) SmallConf;
+  if (node == nullptr) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  node->parent = this;
+  node->name.reserve(name.size() + 8);
+  node->name = name;
+  node->name += '[';
+  node->name += std::to_string(index);
+  node->name += ']';
+  return node;
+}
+
+SmallConf *SmallConf::element(long index, bool create) {
+  const long count = static_cast<long>(elements.size());
+  if (index < 0) {
+    if (count == 0) {
+      errno = kNotFound;
+      return nullptr;
+    }
+    // Add 2 * count until the index reaches -count, then count from the end; done in
+    // one step so that a huge negative index costs nothing.
+    __int128 i = index;
+    if (i + count < 0) {
+      __int128 step = 2 * static_cast<__int128>(count);
+      i += ((-count - i) + step - 1) / step * step;
+    }
+    index = static_cast<long>(i < 0 ? i + count : i);
+    return elements[static_cast<std::size_t>(index)];
+  }
+  if (index == 0 && count == 0 && !create) {
+    if (has_value)
+      return this;
+    errno = kNotFound;
+    return nullptr;
+  }
+  if (index < count)
+    return elements[static_cast<std::size_t>(index)];
+  if (!create || static_cast<unsigned long>(index) > kMaxElementIndex) {
+    errno = kNotFound;
+    return nullptr;
+  }
+  elements.reserve(static_cast<std::size_t>(index) + 1);
+  for (long slot = count; slot <= index; ++slot) {
+    SmallConf *node = makeElement(static_cast<std::size_t>(slot));
+    if (node == nullptr)
+      return nullptr;
+    elements.push_back(node);
+  }
+  return elements.back();
+}
+
+SmallConf &SmallConf::operator[](std::string_view key) {
+  SmallConf *node = child(key, create_mode);
+  if (node == nullptr)
+    throw int(errno);
+  return *node;
+}
+
+SmallConf *SmallConf::operator[](long index) {
+  SmallConf *node = element(index, create_mode);
+  if (node == nullptr)
+    throw int(errno);
+  return node;
+}
+
+bool SmallConf::Access(std::string_view key) const { return children.find(key) != nullptr; }
+
+bool SmallConf::Access(long index) const {
+  return index >= 0 && static_cast<std::size_t>(index) < elements.size();
+}
+
+void SmallConf::Remove(std::string_view key) { delete children.find(key); }
+
+void SmallConf::Remove(unsigned index) {
+  if (index < elements.size())
+    delete elements[index];
+}
+
+void SmallConf::AppendElement(SmallConf *node) {
+  node->parent = this;
+  elements.push_back(node);
+}
+
+void SmallConf::NameElement(SmallConf *node, std::string_view key) {
+  node->name.assign(key);
+  node->named = true;
+  children.insert(node);
+}
+
+// --- copies -----------------------------------------------------------------------------
+
+SmallConf &SmallConf::Assign(SmallConf &source, SmallConf *root, SmallConf *local,
+                             SmallConf *outer, SmallConf *parameters) {
+  if (&source == this)
+    return *this;
+  switch (source.resolved() ? source.resolved()->value_type : kRaw + 1) {
+  case kInteger: {
+    int value;
+    if (source.GetInt(value, root, local, outer, parameters))
+      SetInt(value);
+    break;
+  }
+  case kReal: {
+    double value;
+    if (source.GetDouble(value, root, local, outer, parameters))
+      SetDouble(value);
+    break;
+  }
+  case kString:
+  case kRaw: {
+    const char *text;
+    if (source.GetString(text, root, local, outer, parameters))
+      SetString(text, source.resolved()->value_type == kRaw);
+    break;
+  }
+  default:
+    break;
+  }
+  return *this;
+}
+
+SmallConf &SmallConf::operator=(const SmallConf &source) {
+  return Assign(const_cast<SmallConf &>(source));
+}
+
+SmallConf &SmallConf::NoComputeAssign(const SmallConf &source) {
+  if (&source == this)
+    return *this;
+  has_value = source.has_value;
+  if (!has_value)
+    return *this;
+  value_type = source.value_type;
+  value_text = source.value_text;
+  if (source.value_type <= kReal || source.real_cached) {
+    real_cache = source.real_cache;
+    integer_cache = source.integer_cache;
+    real_cached = source.real_cached;
+  } else {
+    real_cached = false;
+  }
+  writeBindings();
+  return *this;
+}
+
+void SmallConf::writeBindings() {
+  Bindings *bound = bindings.get();
+  if (bound == nullptr)
+    return;
+  if (bound->bound_string)
+    replaceBoundString(bound->bound_string, value_text);
+  if (!real_cached)
+    return;
+  if (bound->bound_bool)
+    *bound->bound_bool = real_cache != 0;
+  if (bound->bound_integer)
+    *bound->bound_integer = saturatingInt(real_cache);
+  if (bound->bound_real)
+    *bound->bound_real = real_cache;
+}
+
+namespace {
+
+bool copyTree(SmallConf &target, SmallConf &source, bool with_children, bool with_elements,
+              unsigned depth) {
+  if (depth > kMaxDepth) {
+    errno = kBadAddress;
+    return false;
+  }
+  target.NoComputeAssign(source);
+  if (with_children) {
+    std::vector<std::string> doomed;
+    for (const SmallConf *node : target.children)
+      if (node->name.empty() || node->name[0] != '.')
+        doomed.push_back(node->name);
+    for (const std::string &key : doomed)
+      target.Remove(key);
+    for (SmallConf *node : source.children) {
+      if (!node->name.empty() && node->name[0] == '.')
+        continue;
+      SmallConf *copy = target.child(node->name, true);
+      if (copy == nullptr || !copyTree(*copy, *node, true, with_elements, depth + 1))
+        return false;
+    }
+  }
+  if (with_elements) {
+    while (!target.elements.empty())
+      target.Remove(static_cast<unsigned>(target.elements.size() - 1));
+    for (std::size_t i = 0; i < source.elements.size(); ++i) {
+      SmallConf *node = source.elements[i];
+      if (!node->name.empty() && node->name[0] == '.')
+        continue;
+      SmallConf *copy = target.element(static_cast<long>(i), true);
+      if (copy == nullptr || !copyTree(*copy, *node, with_children, true, depth + 1))
+        return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool SmallConf::RecursiveAssign(SmallConf &target, SmallConf &source, bool with_children,
+                                bool with_elements) {
+  if (&target == &source)
+    return true;
+  // Copying a node into its own subtree would never end, and copying a subtree over its
+  // ancestor would delete the source while it is read.
+  if (target.isAncestorOf(source) || source.isAncestorOf(target)) {
+    errno = kBadAddress;
+    return false;
+  }
+  return copyTree(target, source, with_children, with_elements, 0);
+}
+
+namespace {
+
+bool checkTree(SmallConf &a, SmallConf &b, unsigned depth) {
+  if (depth > kMaxDepth) {
+    errno = kBadAddress;
+    return false;
+  }
+  if (!(a == b))
+    return false;
+  for (SmallConf *node : a.children) {
+    SmallConf *other = b.children.find(node->name);
+    if (other == nullptr || !checkTree(*node, *other, depth + 1))
+      return false;
+  }
+  if (a.elements.size() > b.elements.size())
+    return false;
+  for (std::size_t i = 0; i < a.elements.size(); ++i)
+    if (!checkTree(*a.elements[i], *b.elements[i], depth + 1))
+      return false;
+  return true;
+}
+
+// -1, 0 or 1, or 2 when the values do not compare (other types, unreadable values, words).
+int compareValues(const SmallConf &left, const SmallConf &right) {
+  SmallConf *a = const_cast<SmallConf &>(left).resolved();
+  SmallConf *b = const_cast<SmallConf &>(right).resolved();
+  if (a == nullptr || b == nullptr || a->value_type != b->value_type)
+    return 2;
+  switch (a->value_type) {
+  case SmallConf::kInteger: {
+    int x, y;
+    if (!a->GetInt(x) || !b->GetInt(y))
+      return 2;
+    return (x > y) - (x < y);
+  }
+  case SmallConf::kReal: {
+    double x, y;
+    if (!a->GetDouble(x) || !b->GetDouble(y) || std::isnan(x) || std::isnan(y))
+      return 2;
+    return (x > y) - (x < y);
+  }
+  case SmallConf::kString: {
+    const char *x, *y;
+    if (!a->GetString(x) || !b->GetString(y))
+      return 2;
+    int order = std::strcmp(x, y);
+    return (order > 0) - (order < 0);
+  }
+  default:
+    return 2;
+  }
+}
+
+bool differentTypes(const SmallConf &left, const SmallConf &right) {
+  const SmallConf *a = left.resolved();
+  const SmallConf *b = right.resolved();
+  return a != nullptr && b != nullptr && a->value_type != b->value_type;
+}
+
+}  // namespace
+
+bool SmallConf::RecursiveCheck(SmallConf &a, SmallConf &b) { return checkTree(a, b, 0); }
+
+bool SmallConf::operator==(const SmallConf &other) const { return compareValues(*this, other) == 0; }
+bool SmallConf::operator!=(const SmallConf &other) const {
+  if (differentTypes(*this, other))
+    return true;
+  int order = compareValues(*this, other);
+  return order == -1 || order == 1 || (order == 2 && resolved() && resolved()->value_type == kRaw);
+}
+bool SmallConf::operator<(const SmallConf &other) const { return compareValues(*this, other) == -1; }
+bool SmallConf::operator<=(const SmallConf &other) const {
+  int order = compareValues(*this, other);
+  return order == -1 || order == 0;
+}
+bool SmallConf::operator>(const SmallConf &other) const { return compareValues(*this, other) == 1; }
+bool SmallConf::operator>=(const SmallConf &other) const {
+  int order = compareValues(*this, other);
+  return order == 1 || order == 0;
+}
+
+// --- addresses --------------------------------------------------------------------------
+
+std::string SmallConf::address() const {
+  if (parent == nullptr)
+    return "";
+  std::string prefix = parent->address();
+  if (named)
+    return prefix.empty() ? name : prefix + "." + name;
+  const auto &siblings = parent->elements;
+  auto it = std::find(siblings.begin(), siblings.end(), this);
+  return prefix + "[" + std::to_string(it - siblings.begin()) + "]";
+}
+
+// --- bindings ---------------------------------------------------------------------------
+
+namespace {
+
+Bindings &bindingsOf(SmallConf &node) {
+  if (!node.bindings)
+    node.bindings = std::make_unique<Bindings>();
+  return *node.bindings;
+}
+
+}  // namespace
+
+void SmallConf::Bind(int *variable) {
+  int value;
+  if (GetInt(value))
+    *variable = value;
+  else
+    SetInt(*variable);
+  bindingsOf(*this).bound_integer = variable;
+}
+
+void SmallConf::Bind(char *variable) {
+  int value;
+  if (GetInt(value))
+    *variable = static_cast<char>(value);
+  else
+    SetInt(*variable);
+  bindingsOf(*this).bound_char = variable;
+}
+
+void SmallConf::Bind(bool *variable) {
+  int value;
+  if (GetInt(value))
+    *variable = value != 0;
+  else
+    SetInt(*variable ? 1 : 0);
+  bindingsOf(*this).bound_bool = variable;
+}
+
+void SmallConf::Bind(double *variable) {
+  double value;
+  if (GetDouble(value))
+    *variable = value;
+  else
+    SetDouble(*variable);
+  bindingsOf(*this).bound_real = variable;
+}
+
+void SmallConf::Bind(char **variable) {
+  const char *text;
+  if (GetString(text)) {
+    replaceBoundString(variable, text);
+  } else {
+    if (*variable == nullptr)
+      replaceBoundString(variable, "");
+    SetString(*variable);
+  }
+  bindingsOf(*this).bound_string = variable;
+}
+
+void SmallConf::Unbind() { bindings.reset(); }
+
+}  // namespace orb::config
