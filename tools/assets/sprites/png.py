@@ -1,7 +1,8 @@
 """Minimal PNG encoder and decoder for 8-bit RGBA pictures.
 
-The encoder writes one IDAT chunk with no ancillary chunks (no time stamp,
-no gamma), so the same pixels always give the same bytes.  The decoder only
+The encoder picks a row filter per row, writes one IDAT chunk and no
+ancillary chunks (no time stamp, no gamma), so the same pixels always give
+the same bytes.  The decoder only
 understands what the encoder writes plus the five row filters; it exists so
 the tests can read the generated files back.
 """
@@ -18,6 +19,29 @@ def _chunk(kind, data):
     return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
 
+def _filters(line, prev):
+    """The row under each of the five PNG filters, as (kind, bytes)."""
+    n = len(line)
+    left = bytes(4) + line[:n - 4]
+    corner = bytes(4) + prev[:n - 4]
+    sub = bytes((a - b) & 0xFF for a, b in zip(line, left))
+    up = bytes((a - b) & 0xFF for a, b in zip(line, prev))
+    avg = bytes((a - ((b + c) >> 1)) & 0xFF for a, b, c in zip(line, left, prev))
+    paeth = bytes((a - _paeth(b, c, d)) & 0xFF for a, b, c, d in zip(line, left, prev, corner))
+    return ((0, line), (1, sub), (2, up), (3, avg), (4, paeth))
+
+
+def _cost(row):
+    # The usual heuristic: small signed residues compress best.
+    return sum(v if v < 128 else 256 - v for v in row)
+
+
+def _best_filter(line, prev):
+    if not any(line) and not any(prev):
+        return 0, line
+    return min(_filters(line, prev), key=lambda kf: (_cost(kf[1]), kf[0]))
+
+
 def encode(width, height, rgba):
     """rgba: bytes-like of width*height*4 straight-alpha bytes, rows top to bottom."""
     if not (0 < width <= MAX_SIDE and 0 < height <= MAX_SIDE):
@@ -25,13 +49,21 @@ def encode(width, height, rgba):
     stride = width * 4
     if len(rgba) != stride * height:
         raise ValueError("expected %d bytes, got %d" % (stride * height, len(rgba)))
-    raw = bytearray()
+    plain, filtered = bytearray(), bytearray()
+    prev = bytes(stride)
     for y in range(height):
-        raw.append(0)
-        raw += rgba[y * stride:(y + 1) * stride]
+        line = bytes(rgba[y * stride:(y + 1) * stride])
+        kind, row = _best_filter(line, prev)
+        plain.append(0)
+        plain += line
+        filtered.append(kind)
+        filtered += row
+        prev = line
+    # Flat pictures (glyphs, checkers) pack better unfiltered, shaded ones
+    # filtered: keep whichever is smaller.
+    data = min((zlib.compress(bytes(plain), 9), zlib.compress(bytes(filtered), 9)), key=len)
     header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return (SIGNATURE + _chunk(b"IHDR", header)
-            + _chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + _chunk(b"IEND", b""))
+    return SIGNATURE + _chunk(b"IHDR", header) + _chunk(b"IDAT", data) + _chunk(b"IEND", b"")
 
 
 def write(path, width, height, rgba):

@@ -206,6 +206,17 @@ class Canvas:
             r, g, b, a = colour
             self.r[i], self.g[i], self.b[i], self.a[i] = r * a, g * a, b * a, a
 
+    def blend_pixel(self, x, y, colour):
+        """Blend one pixel over what is there."""
+        if 0 <= x < self.width and 0 <= y < self.height:
+            i = y * self.width + x
+            r, g, b, a = colour
+            keep = 1.0 - a
+            self.r[i] = r * a + self.r[i] * keep
+            self.g[i] = g * a + self.g[i] * keep
+            self.b[i] = b * a + self.b[i] * keep
+            self.a[i] = a + self.a[i] * keep
+
     def alpha_at(self, x, y):
         return self.a[y * self.width + x]
 

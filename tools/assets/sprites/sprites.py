@@ -1,5 +1,6 @@
 """Pictures of the game objects, the buttons and the cockpit."""
 
+import objects
 from raster import Canvas
 
 MAGENTA = (1.0, 0.0, 1.0, 1.0)
@@ -18,3 +19,4 @@ def missing():
 PICTURES = {
     "sprite/FUCK.png": missing,
 }
+PICTURES.update(objects.PICTURES)
