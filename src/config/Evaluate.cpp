@@ -1,0 +1,167 @@
+// Expression computation: operand lookup, the guard against references that loop, and the
+// per-family computations. Only the lone address is computed so far; every other family
+// and call fails with ENOSYS and a report, never with a value.
+#include "config/Evaluate.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "config/Paths.hpp"
+#include "config/Report.hpp"
+#include "config/TextBlock.hpp"
+
+namespace orb::config {
+
+namespace {
+
+// Nodes whose expression is being computed, innermost last: meeting one again means the
+// references loop (x = y with y = x).
+std::vector<const SmallConf *> &inProgress() {
+  static std::vector<const SmallConf *> nodes;
+  return nodes;
+}
+
+class ComputeGuard {
+public:
+  explicit ComputeGuard(const SmallConf &node) : node(node) {
+    std::vector<const SmallConf *> &nodes = inProgress();
+    looping = nodes.size() >= kMaxDepth || std::find(nodes.begin(), nodes.end(), &node) != nodes.end();
+    if (!looping)
+      nodes.push_back(&node);
+  }
+  ~ComputeGuard() {
+    if (!looping)
+      inProgress().pop_back();
+  }
+  ComputeGuard(const ComputeGuard &) = delete;
+  ComputeGuard &operator=(const ComputeGuard &) = delete;
+  bool loops() const { return looping; }
+
+private:
+  const SmallConf &node;
+  bool looping = false;
+};
+
+class CreateMode {
+public:
+  explicit CreateMode(bool on) : saved(SmallConf::create_mode) { SmallConf::create_mode = on; }
+  ~CreateMode() { SmallConf::create_mode = saved; }
+  CreateMode(const CreateMode &) = delete;
+  CreateMode &operator=(const CreateMode &) = delete;
+
+private:
+  bool saved;
+};
+
+const char *contextName(const SmallConf *node) {
+  return node == nullptr ? "" : node->name.c_str();
+}
+
+bool undefined(const Expression &operand, const EvalContext &context) {
+  ORB_REPORT(false, kLabelsResourceSyntax,
+             "Undefined variable or unresolvable address %s from context %s on line %s:%u",
+             operand.value.value_text.c_str(), contextName(context.outer), operand.file.c_str(),
+             operand.line);
+  errno = kBadAddress;
+  return false;
+}
+
+bool unsupported(Expression &expression, bool, const EvalContext &) {
+  const std::string_view name = expression.family == kCall
+                                    ? std::string_view(expression.value.value_text)
+                                    : operatorName(expression.family, expression.operands.size() > 1
+                                                                          ? expression.operands[1]->type
+                                                                          : 0);
+  ORB_REPORT(false, kLabelsResourceSyntax, "Operator '%.*s' cannot be computed on line %s:%u",
+             static_cast<int>(name.size()), name.data(), expression.file.c_str(), expression.line);
+  errno = ENOSYS;
+  return false;
+}
+
+using FamilyCompute = bool (*)(Expression &, bool, const EvalContext &);
+
+// Indexed by family, kCall last; each leaves its result in the expression's value.
+constexpr std::array<FamilyCompute, kFamilyCount + 1> kCompute = {
+    unsupported, unsupported, unsupported, unsupported, unsupported, unsupported, unsupported,
+    unsupported, unsupported, unsupported, unsupported, unsupported, unsupported, unsupported,
+};
+
+// Makes a node ready to be read as an operand: its text block joined, its own expression
+// computed in its own place.
+bool prepare(SmallConf &node) {
+  EvalContext own{node.root(), node.parent, node.parent, nullptr};
+  if (node.text_block && !resolveTextBlock(node, own))
+    return false;
+  return !node.expression || computeExpression(node, false, own);
+}
+
+}  // namespace
+
+SmallConf *lookupOperand(Expression &operand, bool precompute, const EvalContext &context) {
+  if (operand.family != kLeaf || !operand.value.is_reference)
+    return &operand.value;
+  std::array<SmallConf *, 4> list{};
+  std::size_t count = 0;
+  for (SmallConf *candidate : {context.local, context.parameters, context.outer, context.root})
+    if (candidate != nullptr && std::find(list.begin(), list.begin() + count, candidate) ==
+                                    list.begin() + count)
+      list[count++] = candidate;
+  SmallConf *found = nullptr;
+  if (count > 0) {
+    CreateMode off(false);
+    found = resolvePath(operand.value.value_text, std::span(list.data(), count));
+  }
+  if (found == nullptr) {
+    if (precompute)
+      return &operand.value;
+    undefined(operand, context);
+    return nullptr;
+  }
+  return prepare(*found) ? found : nullptr;
+}
+
+bool computeExpression(SmallConf &node, bool precompute, const EvalContext &context) {
+  Expression *expression = node.expression.get();
+  if (expression == nullptr)
+    return node.has_value;
+  if (expression->folded)
+    return true;
+  ComputeGuard guard(node);
+  if (guard.loops()) {
+    ORB_REPORT(false, kLabelsResourceSyntax,
+               "The value of %s refers back to itself on line %s:%u", node.name.c_str(),
+               expression->file.c_str(), expression->line);
+    errno = kBadAddress;
+    return false;
+  }
+  CreateMode on(true);
+  SmallConf *result = &expression->value;
+  if (expression->family == kLeaf) {
+    result = lookupOperand(*expression, precompute, context);
+    if (result == &expression->value)
+      return true;  // precomputing, and the address names nothing yet: nothing to store
+  } else if (!kCompute[static_cast<std::size_t>(expression->family)](*expression, precompute,
+                                                                      context)) {
+    result = nullptr;
+  }
+  if (result == nullptr)
+    return false;
+  if (!SmallConf::RecursiveAssign(node, *result)) {
+    ORB_REPORT(false, kLabelsResourceSyntax,
+               "Cannot copy %s into %s, one holds the other, on line %s:%u",
+               expression->value.value_text.c_str(), node.name.c_str(), expression->file.c_str(),
+               expression->line);
+    errno = kBadAddress;
+    return false;
+  }
+  return true;
+}
+
+bool computeValue(SmallConf &node, const EvalContext &context) {
+  return computeExpression(node, false, context);
+}
+
+}  // namespace orb::config
