@@ -64,16 +64,23 @@ int unreadable(const char *file)
   return 0;
 }
 
-// Reads the whole file, never more than the effect limit whatever its header claims.
-bool decode(const char *file, Effect &effect)
+// Reads the whole file, never more than the effect limit, even past what its header claims.
+// Null, with errno set, when the file is not a sound SFML can decode.
+std::unique_ptr<Effect> decode(const char *file)
 {
   sf::InputSoundFile input;
   if (!input.openFromFile(file))
   {
     errno = EINVAL;
-    return false;
+    return nullptr;
+  }
+  if (input.getSampleCount() > BUNNY_MAX_EFFECT_SAMPLES)
+  {
+    errno = EFBIG;
+    return nullptr;
   }
   std::vector<sf::Int16> data;
+  data.reserve(static_cast<std::size_t>(input.getSampleCount()));
   std::vector<sf::Int16> chunk(std::size_t{1} << 16);
   for (;;)
   {
@@ -83,18 +90,21 @@ bool decode(const char *file, Effect &effect)
     if (data.size() + got > BUNNY_MAX_EFFECT_SAMPLES)
     {
       errno = EFBIG;
-      return false;
+      return nullptr;
     }
     data.insert(data.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
   }
-  if (!effect.samples.loadFromSamples(data.data(), data.size(), input.getChannelCount(),
-                                      input.getSampleRate()))
+  // Only a decoded sound gets an OpenAL buffer and source.
+  prepareAudio();
+  auto effect = std::make_unique<Effect>();
+  if (!effect->samples.loadFromSamples(data.data(), data.size(), input.getChannelCount(),
+                                       input.getSampleRate()))
   {
     errno = EINVAL;
-    return false;
+    return nullptr;
   }
-  effect.voice.setBuffer(effect.samples);
-  return true;
+  effect->voice.setBuffer(effect->samples);
+  return effect;
 }
 
 sf::SoundSource *source(t_bunny_sound *sound)
@@ -160,12 +170,8 @@ t_bunny_effect *bunny_load_effect(const char *file)
     errno = error;
     return nullptr;
   }
-  prepareAudio();
   QuietLoad quiet;
-  auto effect = std::make_unique<Effect>();
-  if (!decode(file, *effect))
-    return nullptr;
-  return effect.release();
+  return decode(file).release();
 }
 
 void bunny_sound_play(t_bunny_sound *sound)
