@@ -79,42 +79,45 @@ bool readReal(std::string_view code, std::size_t &pos, double &value) {
   return true;
 }
 
-bool readInteger(std::string_view code, std::size_t &pos, int &value) {
+bool readCInteger(std::string_view code, std::size_t &pos, int &value) {
   std::size_t at = pos;
-  std::uint32_t magnitude = 0;
-  auto prefixed = [&](std::size_t skip, unsigned base) {
-    std::size_t digits = at + skip;
-    if (readDigits(code, digits, base, magnitude) == 0)
-      return false;
-    at = digits;
-    return true;
-  };
   bool negative = false;
-  bool done = false;
-  if (code.substr(at, 2) == "0b")
-    done = prefixed(2, 2);
-  else if (code.substr(at, 2) == "0c")
-    done = prefixed(2, 3);
-  else if (at < code.size() && (code[at] == 'x' || code[at] == 'u'))
-    done = prefixed(1, 16);
-  if (!done) {
-    if (at < code.size() && (code[at] == '+' || code[at] == '-'))
-      negative = code[at++] == '-';
-    if (at >= code.size() || !isDigit(code[at]))
-      return false;
-    if (code[at] == '0' && at + 2 < code.size() && (code[at + 1] == 'x' || code[at + 1] == 'X') &&
-        digitValue(code[at + 2]) < 16)
-      done = prefixed(2, 16);
-    else if (code[at] == '0')
-      readDigits(code, at, 8, magnitude);
-    else
-      readDigits(code, at, 10, magnitude);
+  if (at < code.size() && (code[at] == '+' || code[at] == '-'))
+    negative = code[at++] == '-';
+  if (at >= code.size() || !isDigit(code[at]))
+    return false;
+  std::uint32_t magnitude = 0;
+  if (code[at] == '0' && at + 2 < code.size() && (code[at + 1] == 'x' || code[at + 1] == 'X') &&
+      digitValue(code[at + 2]) < 16) {
+    at += 2;
+    readDigits(code, at, 16, magnitude);
+  } else {
+    readDigits(code, at, code[at] == '0' ? 8 : 10, magnitude);
   }
-  if (negative)
-    magnitude = 0u - magnitude;
-  value = static_cast<int>(magnitude);
+  value = static_cast<int>(negative ? 0u - magnitude : magnitude);
   pos = at;
   return true;
+}
+
+bool readInteger(std::string_view code, std::size_t &pos, int &value) {
+  unsigned base = 0;
+  std::size_t skip = 0;
+  if (code.substr(pos, 2) == "0b")
+    base = 2, skip = 2;
+  else if (code.substr(pos, 2) == "0c")
+    base = 3, skip = 2;
+  else if (pos < code.size() && (code[pos] == 'x' || code[pos] == 'u'))
+    base = 16, skip = 1;
+  if (base != 0) {
+    std::size_t at = pos + skip;
+    std::uint32_t magnitude = 0;
+    if (readDigits(code, at, base, magnitude) > 0) {
+      value = static_cast<int>(magnitude);
+      pos = at;
+      return true;
+    }
+  }
+  return readCInteger(code, pos, value);
 }
 
 bool numberPrefix(std::string_view text, double &value) {

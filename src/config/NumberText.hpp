@@ -16,6 +16,9 @@ bool readReal(std::string_view code, std::size_t &pos, double &value);
 // sign, "0x" hexadecimal, leading "0" octal, decimal). Only the low 32 bits are kept.
 bool readInteger(std::string_view code, std::size_t &pos, int &value);
 
+// A C integer literal only: optional sign, "0x" hexadecimal, leading "0" octal, decimal.
+bool readCInteger(std::string_view code, std::size_t &pos, int &value);
+
 // A value text read as a number from its start, a real first, then an integer; only a
 // prefix has to be a number ("12abc" reads 12).
 bool numberPrefix(std::string_view text, double &value);

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "config/NumberText.hpp"
+#include "config/TextBlock.hpp"
 
 namespace orb::config {
 
@@ -151,9 +152,10 @@ bool SmallConf::isAncestorOf(const SmallConf &node) const {
 
 namespace {
 
+// Computes an expression, or joins a text block, before the value is read.
 bool compute(SmallConf &node, SmallConf *root, SmallConf *local, SmallConf *outer,
              SmallConf *parameters) {
-  if (!node.expression)
+  if (!node.expression && !node.text_block)
     return true;
   EvalContext context{root, local, outer, parameters};
   if (context.root == nullptr)
@@ -162,7 +164,9 @@ bool compute(SmallConf &node, SmallConf *root, SmallConf *local, SmallConf *oute
     context.local = node.parent;
   if (context.outer == nullptr)
     context.outer = context.local;
-  return computeValue(node, context);
+  if (node.expression && !computeValue(node, context))
+    return false;
+  return !node.text_block || resolveTextBlock(node, context);
 }
 
 }  // namespace

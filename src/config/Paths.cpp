@@ -1,0 +1,256 @@
+// Path resolution.
+#include "config/Paths.hpp"
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "config/NumberText.hpp"
+#include "config/Report.hpp"
+
+namespace orb::config {
+
+namespace {
+
+bool isNameChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// One resolution: the text, the position, the contexts and how deep indirections,
+// dereferences and nested paths have gone.
+class Resolver {
+public:
+  Resolver(std::string_view text, std::span<SmallConf *const> contexts, unsigned depth)
+      : text(text), contexts(contexts), depth(depth) {}
+
+  SmallConf *run();
+  std::size_t position() const { return pos; }
+
+private:
+  SmallConf *fail(int error = kNotFound) {
+    errno = error;
+    return nullptr;
+  }
+  bool at(char c) const { return pos < text.size() && text[pos] == c; }
+  bool atText(std::string_view token) const { return text.substr(pos, token.size()) == token; }
+  SmallConf *lastContext() const { return contexts.back(); }
+  // The node a leading "_" or "[" applies to.
+  SmallConf *startNode() const {
+    return contexts.size() == 1 ? contexts[0] : contexts[contexts.size() - 2];
+  }
+
+  SmallConf *indirection();
+  bool prefix(SmallConf *&current);
+  SmallConf *name(SmallConf *current, std::string_view key);
+  bool indexes(SmallConf *&current);
+  // Resolves code one level deeper; consumed receives the characters it used.
+  SmallConf *nested(std::string_view code, std::span<SmallConf *const> scope,
+                    std::size_t *consumed = nullptr);
+
+  std::string_view text;
+  std::span<SmallConf *const> contexts;
+  unsigned depth;
+  std::size_t pos = 0;
+};
+
+SmallConf *Resolver::nested(std::string_view code, std::span<SmallConf *const> scope,
+                             std::size_t *consumed) {
+  if (depth >= kMaxDepth) {
+    ORB_REPORT(false, kLabelsLookup, "%.*s address -> (nil) (indirections nested too deep)",
+               static_cast<int>(code.size() > 64 ? 64 : code.size()), code.data());
+    return fail(kBadAddress);
+  }
+  Resolver inner(code, scope, depth + 1);
+  SmallConf *found = inner.run();
+  if (consumed != nullptr)
+    *consumed = inner.position();
+  return found;
+}
+
+SmallConf *Resolver::indirection() {
+  std::size_t used = 0;
+  SmallConf *found = nested(text.substr(pos), contexts, &used);
+  pos += used;
+  if (found == nullptr || !executeNode(*found, nullptr, nullptr))
+    return nullptr;
+  SmallConf *target = found->resolved();
+  if (target == nullptr || !target->has_value || target->value_type != SmallConf::kRaw)
+    return fail();
+  // Copy the text: resolving may create nodes and so touch the one holding it.
+  std::string address = target->value_text;
+  return nested(address, contexts);
+}
+
+bool Resolver::prefix(SmallConf *&current) {
+  if (atText("[]")) {
+    pos += 2;
+    current = lastContext()->root();
+  } else if (atText("[.]")) {
+    pos += 3;
+    current = nullptr;
+    for (SmallConf *context : contexts) {
+      for (SmallConf *up = context; up != nullptr && current == nullptr; up = up->parent)
+        if (up->file_root)
+          current = up;
+      if (current != nullptr)
+        break;
+    }
+    if (current == nullptr)
+      current = lastContext()->root();
+  } else if (atText("[#")) {
+    std::size_t end = pos + 2;
+    while (end < text.size() && isNameChar(text[end]))
+      ++end;
+    if (end >= text.size() || text[end] != ']')
+      return false;
+    std::string_view key = text.substr(pos + 2, end - pos - 2);
+    pos = end + 1;
+    current = nullptr;
+    for (SmallConf *up = contexts[0]; up != nullptr && current == nullptr; up = up->parent)
+      if (up->name == key)
+        current = up;
+    if (current == nullptr)
+      current = contexts[0]->root();
+  } else {
+    return true;
+  }
+  if (at('.'))
+    ++pos;
+  return true;
+}
+
+SmallConf *Resolver::name(SmallConf *current, std::string_view key) {
+  if (key == "_") {
+    SmallConf *base = current ? current : startNode();
+    return base->parent ? base->parent : fail();
+  }
+  if (current != nullptr) {
+    SmallConf *found = current->child(key, SmallConf::create_mode);
+    if (found == nullptr)
+      ORB_REPORT(false, kLabelsLookup, "%p conf, %.*s child -> %p", static_cast<void *>(current),
+                 static_cast<int>(key.size()), key.data(), static_cast<void *>(nullptr));
+    return found;
+  }
+  for (SmallConf *context : contexts) {
+    if (SmallConf *found = context->children.find(key))
+      return found;
+    ORB_REPORT(false, kLabelsLookup, "%p conf, %.*s child -> %p", static_cast<void *>(context),
+               static_cast<int>(key.size()), key.data(), static_cast<void *>(nullptr));
+  }
+  return SmallConf::create_mode ? contexts[0]->child(key, true) : fail();
+}
+
+bool Resolver::indexes(SmallConf *&current) {
+  while (at('[')) {
+    ++pos;
+    std::size_t start = pos;
+    int index;
+    SmallConf *next = nullptr;
+    if (readCInteger(text, pos, index) && at(']')) {
+      next = current->element(index, SmallConf::create_mode);
+    } else {
+      pos = start;
+      std::size_t used = 0;
+      SmallConf *key = nested(text.substr(pos), contexts, &used);
+      pos += used;
+      const char *word;
+      if (key == nullptr || !at(']'))
+        return false;
+      if (key->GetInt(index))
+        next = current->element(index, SmallConf::create_mode);
+      else if (key->GetString(word))
+        next = current->child(word, SmallConf::create_mode);
+    }
+    if (next == nullptr) {
+      ORB_REPORT(false, kLabelsLookup, "%p(%s) conf, %d index -> %p", static_cast<void *>(current),
+                 current->name.c_str(), index, static_cast<void *>(nullptr));
+      errno = kNotFound;
+      return false;
+    }
+    ++pos;
+    current = next;
+  }
+  return true;
+}
+
+SmallConf *Resolver::run() {
+  if (at('@')) {
+    ++pos;
+    return indirection();
+  }
+  SmallConf *current = nullptr;
+  if (!prefix(current))
+    return fail();
+  for (;;) {
+    if (at('[')) {
+      if (current == nullptr)
+        current = startNode();
+    } else if (pos < text.size() && isNameChar(text[pos])) {
+      std::size_t start = pos;
+      while (pos < text.size() && isNameChar(text[pos]))
+        ++pos;
+      if (pos - start > kMaxNameLength)
+        return fail();
+      current = name(current, text.substr(start, pos - start));
+      if (current == nullptr)
+        return nullptr;
+    } else {
+      break;
+    }
+    if (!indexes(current))
+      return nullptr;
+    if (atText("->")) {
+      pos += 2;
+      const char *address;
+      if (!current->GetString(address))
+        return fail(kBadAddress);
+      std::string copy = address;
+      SmallConf *root = lastContext()->root();
+      current = nested(copy, std::span<SmallConf *const>(&root, 1));
+      if (current == nullptr)
+        return nullptr;
+    } else if (at('.')) {
+      ++pos;
+    } else {
+      break;
+    }
+  }
+  return current ? current : contexts[0];
+}
+
+}  // namespace
+
+SmallConf *resolvePath(std::string_view path, std::span<SmallConf *const> contexts) {
+  Resolver resolver(path, contexts, 0);
+  return resolver.run();
+}
+
+bool executeNode(SmallConf &node, SmallConf *parameters, SmallConf *context) {
+  bool saved = SmallConf::create_mode;
+  SmallConf::create_mode = true;
+  bool ok = true;
+  // An explicit stack: trees built by programs may run deeper than the C++ stack allows.
+  std::vector<SmallConf *> pending{&node};
+  while (ok && !pending.empty()) {
+    SmallConf *current = pending.back();
+    pending.pop_back();
+    if (current->function) {
+      // Compiled functions come with the program reader; until then none can run.
+      errno = kTypeMismatch;
+      ok = false;
+      break;
+    }
+    if (current->expression) {
+      SmallConf *outer = context && context->parent ? context->parent : current->parent;
+      ok = computeValue(*current, EvalContext{current->root(), current, outer, parameters});
+    }
+    for (auto it = current->elements.rbegin(); it != current->elements.rend(); ++it)
+      pending.push_back(*it);
+    for (auto it = current->children.end(); it != current->children.begin();)
+      pending.push_back(*--it);
+  }
+  SmallConf::create_mode = saved;
+  return ok;
+}
+
+}  // namespace orb::config

@@ -1,0 +1,25 @@
+// Resolution of textual paths ("Ship.weapon[2]", "[].a->b", "@x", "[#scope].field", "_.y")
+// against an ordered list of context nodes.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+#include "config/SmallConf.hpp"
+
+namespace orb::config {
+
+inline constexpr std::size_t kMaxPathLength = 4096;  // built paths, terminator included
+inline constexpr std::size_t kMaxNameLength = 4094;  // one component of a path
+
+// The node a path names, or null with errno 10006 (10002 for indirections or dereferences
+// that loop). Missing nodes are created when SmallConf::create_mode is on. contexts must
+// not be empty. Each failing lookup step writes a failure report.
+SmallConf *resolvePath(std::string_view path, std::span<SmallConf *const> contexts);
+
+// Runs the programs of a subtree (the node's function or expression, then its children
+// and elements); parameters and context may be null.
+bool executeNode(SmallConf &node, SmallConf *parameters, SmallConf *context);
+
+}  // namespace orb::config
