@@ -5,12 +5,22 @@
 #include <string>
 #include <vector>
 
-#include "config/NumberText.hpp"
 #include "config/Report.hpp"
+#include "kit/textread.h"
 
 namespace orb::config {
 
 namespace {
+
+// An index written as a C integer literal (sign, decimal, "0x" hexadecimal, "0" octal).
+bool readIndex(std::string_view code, std::size_t &pos, int &index) {
+  std::string_view rest = code.substr(pos);
+  if (rest.empty() || !(text::isDigit(static_cast<unsigned char>(rest[0])) || rest[0] == '+' ||
+                        rest[0] == '-') ||
+      rest.starts_with("0b") || rest.starts_with("0c"))
+    return false;
+  return text::readInteger(code, pos, index);
+}
 
 bool isNameChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
@@ -146,7 +156,7 @@ bool Resolver::indexes(SmallConf *&current) {
     std::size_t start = pos;
     int index;
     SmallConf *next = nullptr;
-    if (readCInteger(text, pos, index) && at(']')) {
+    if (readIndex(text, pos, index) && at(']')) {
       next = current->element(index, SmallConf::create_mode);
     } else {
       pos = start;

@@ -10,8 +10,8 @@
 #include <limits>
 #include <utility>
 
-#include "config/NumberText.hpp"
 #include "config/TextBlock.hpp"
+#include "kit/textread.h"
 
 namespace orb::config {
 
@@ -151,6 +151,19 @@ bool SmallConf::isAncestorOf(const SmallConf &node) const {
 // --- reading values ---------------------------------------------------------------------
 
 namespace {
+
+// A value text read as a number from its start, a real first, then an integer; only a
+// prefix has to be a number ("12abc" reads 12).
+bool numberPrefix(std::string_view text, double &value) {
+  std::size_t pos = 0;
+  int integer;
+  if (text::readDouble(text, pos, value))
+    return true;
+  if (!text::readInteger(text, pos, integer, false))
+    return false;
+  value = integer;
+  return true;
+}
 
 // Computes an expression, or joins a text block, before the value is read.
 bool compute(SmallConf &node, SmallConf *root, SmallConf *local, SmallConf *outer,
