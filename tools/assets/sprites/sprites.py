@@ -1,6 +1,8 @@
 """Pictures of the game objects, the buttons and the cockpit."""
 
+import cockpit
 import objects
+import weapons
 from raster import Canvas
 
 MAGENTA = (1.0, 0.0, 1.0, 1.0)
@@ -20,3 +22,5 @@ PICTURES = {
     "sprite/FUCK.png": missing,
 }
 PICTURES.update(objects.PICTURES)
+PICTURES.update(weapons.PICTURES)
+PICTURES.update(cockpit.PICTURES)
