@@ -64,12 +64,45 @@ int unreadable(const char *file)
   return 0;
 }
 
+// The largest file an effect may come from: the longest effect in the widest sample format
+// (64-bit floats), plus room for the headers.
+constexpr std::uintmax_t maxEffectFileBytes = 8 * BUNNY_MAX_EFFECT_SAMPLES + (64 << 10);
+
+bool readWhole(const char *file, std::vector<char> &bytes)
+{
+  std::error_code error;
+  const std::uintmax_t size = fs::file_size(file, error);
+  if (error)
+  {
+    errno = EINVAL;
+    return false;
+  }
+  if (size > maxEffectFileBytes)
+  {
+    errno = EFBIG;
+    return false;
+  }
+  bytes.resize(static_cast<std::size_t>(size));
+  std::ifstream in(file, std::ios::binary);
+  if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())))
+  {
+    errno = EINVAL;
+    return false;
+  }
+  return true;
+}
+
 // Reads the whole file, never more than the effect limit, even past what its header claims.
 // Null, with errno set, when the file is not a sound SFML can decode.
 std::unique_ptr<Effect> decode(const char *file)
 {
+  // SFML decodes a sample at a time through its input stream; from memory that is several
+  // times faster than through the C library's file calls.
+  std::vector<char> bytes;
+  if (!readWhole(file, bytes))
+    return nullptr;
   sf::InputSoundFile input;
-  if (!input.openFromFile(file))
+  if (!input.openFromMemory(bytes.data(), bytes.size()))
   {
     errno = EINVAL;
     return nullptr;
