@@ -34,10 +34,6 @@ def samples(seconds):
     return int(round(seconds * RATE))
 
 
-def times(n):
-    return [i / RATE for i in range(n)]
-
-
 def whole_cycles(freq, n):
     """The frequency nearest to freq that fits a whole number of periods in n samples."""
     cycles = max(1, round(freq * n / RATE))
@@ -294,20 +290,21 @@ def space_boss(rng):
 
 
 EFFECTS = {
-    "BigKaboom": (big_kaboom, False),
-    "explosion": (explosion, False),
-    "airRelease": (air_release, False),
-    "button": (button, False),
-    "deliver": (deliver, False),
-    "deliveryGood": (delivery_good, False),
-    "sonar": (sonar, False),
-    "startGame": (start_game, False),
-    "tankShot": (tank_shot, False),
-    "shipMove": (ship_move, True),
-    "turretTurn": (turret_turn, True),
-    "commandRoom": (command_room, True),
-    "turretRoom": (turret_room, True),
-    "tolvane space boss": (space_boss, True),
+    "BigKaboom": big_kaboom,
+    "explosion": explosion,
+    "airRelease": air_release,
+    "button": button,
+    "deliver": deliver,
+    "deliveryGood": delivery_good,
+    "sonar": sonar,
+    "startGame": start_game,
+    "tankShot": tank_shot,
+    # Looped by the game.
+    "shipMove": ship_move,
+    "turretTurn": turret_turn,
+    "commandRoom": command_room,
+    "turretRoom": turret_room,
+    "tolvane space boss": space_boss,
 }
 
 
@@ -342,10 +339,6 @@ def rms_db(x):
     return 10.0 * math.log10(sum(v * v for v in x) / len(x))
 
 
-def peak_db(x):
-    return 20.0 * math.log10(max(abs(v) for v in x))
-
-
 def level(x, target_db):
     """Brings x to the target RMS, then keeps its peak under the limit with a soft knee."""
     gain = 10.0 ** ((target_db - rms_db(x)) / 20.0)
@@ -377,7 +370,7 @@ def main():
     music_dir = os.path.join(root, "music")
     os.makedirs(effects_dir, exist_ok=True)
     os.makedirs(music_dir, exist_ok=True)
-    for seed, (name, (make, _looped)) in enumerate(sorted(EFFECTS.items())):
+    for seed, (name, make) in enumerate(sorted(EFFECTS.items())):
         write_wav(os.path.join(effects_dir, name + ".wav"), level(make(random.Random(seed)), TARGET_RMS_DB))
     if shutil.which("sox") is None:
         sys.exit("synth.py: sox is needed to encode res/audio/music/og.ogg")
