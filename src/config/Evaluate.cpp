@@ -61,11 +61,11 @@ const char *contextName(const SmallConf *node) {
 }
 
 bool undefined(const Expression &operand, const EvalContext &context) {
+  errno = kBadAddress;
   ORB_REPORT(false, kLabelsResourceSyntax,
              "Undefined variable or unresolvable address %s from context %s on line %s:%u",
              operand.value.value_text.c_str(), contextName(context.outer), operand.file.c_str(),
              operand.line);
-  errno = kBadAddress;
   return false;
 }
 
@@ -75,9 +75,9 @@ bool unsupported(Expression &expression, bool, const EvalContext &) {
                                     : operatorName(expression.family, expression.operands.size() > 1
                                                                           ? expression.operands[1]->type
                                                                           : 0);
+  errno = ENOSYS;
   ORB_REPORT(false, kLabelsResourceSyntax, "Operator '%.*s' cannot be computed on line %s:%u",
              static_cast<int>(name.size()), name.data(), expression.file.c_str(), expression.line);
-  errno = ENOSYS;
   return false;
 }
 
@@ -131,10 +131,10 @@ bool computeExpression(SmallConf &node, bool precompute, const EvalContext &cont
     return true;
   ComputeGuard guard(node);
   if (guard.loops()) {
+    errno = kBadAddress;
     ORB_REPORT(false, kLabelsResourceSyntax,
                "The value of %s refers back to itself on line %s:%u", node.name.c_str(),
                expression->file.c_str(), expression->line);
-    errno = kBadAddress;
     return false;
   }
   CreateMode on(true);
@@ -150,11 +150,11 @@ bool computeExpression(SmallConf &node, bool precompute, const EvalContext &cont
   if (result == nullptr)
     return false;
   if (!SmallConf::RecursiveAssign(node, *result)) {
+    errno = kBadAddress;
     ORB_REPORT(false, kLabelsResourceSyntax,
                "Cannot copy %s into %s, one holds the other, on line %s:%u",
                expression->value.value_text.c_str(), node.name.c_str(), expression->file.c_str(),
                expression->line);
-    errno = kBadAddress;
     return false;
   }
   return true;

@@ -10,8 +10,8 @@ bool resolveTextBlock(SmallConf &node, const EvalContext &context) {
     return true;
   std::string text;
   for (SmallConf *piece : node.elements) {
-    if (!piece->has_value)
-      continue;  // an inserted value not computed yet contributes nothing
+    if (!piece->has_value && !piece->expression)
+      continue;
     const char *part = nullptr;
     if (!piece->GetString(part, context.root, context.local, context.outer, context.parameters))
       return false;

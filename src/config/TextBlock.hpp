@@ -6,10 +6,10 @@
 
 namespace orb::config {
 
-// Joins the valued elements of a node marked text_block (read with GetString in the
-// context), turns tabs into 8 spaces, stores the result as the node's string and drops the
-// elements. A node that is no text block is already resolved. On failure the node is left
-// as it was.
+// Joins the elements of a node marked text_block, read with GetString in the context (so
+// inserted values are computed there), turns tabs into 8 spaces, stores the result as the
+// node's string and drops the elements. A node that is no text block is already resolved.
+// On failure the node is left as it was.
 bool resolveTextBlock(SmallConf &node, const EvalContext &context);
 
 }  // namespace orb::config

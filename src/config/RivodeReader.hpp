@@ -1,0 +1,47 @@
+// The reader of the Rivode data language: scopes, fields, arrays, values, expressions,
+// text blocks, directives; "[Sequence" blocks are stored as written.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "config/SmallConf.hpp"
+#include "kit/textread.h"
+
+namespace orb::config {
+
+// Reads a whole Rivode text into root (format 1). file names the text in syntax reports
+// (null: the name on top of SmallConf::file_read). On a syntax error errno is 10001, a
+// report names the file and line, and the nodes read so far stay in root.
+bool readRivode(std::string_view code, const char *file, SmallConf &root);
+
+// A whole ".dabseq" text: stored as root's sequence.
+bool readRivodeSequence(std::string_view code, const char *file, SmallConf &root);
+
+// A whole ".expr" text: one expression, stored in root as a constant value or as the
+// expression to compute when root is read.
+bool readRivodeExpression(std::string_view code, const char *file, SmallConf &root);
+
+// A whole text file (format 10) read as text-block content into root, then joined into
+// root's string value. insertion: the mark that, followed by "(", inserts a value (empty:
+// no insertion); terminator: ends the text early (empty: the whole text is read); lineMark:
+// drops the rest of its line (empty: none).
+bool readTextFile(std::string_view code, const char *file, SmallConf &root,
+                  std::string_view insertion, std::string_view terminator,
+                  std::string_view lineMark);
+
+// One expression at pos, from family on (kTernary in data), into node: a constant becomes
+// its value, anything else its expression. kAbsent when nothing readable is there; kError
+// after a syntax report.
+text::Read readExpressionInto(std::string_view code, std::size_t &pos, SmallConf &node,
+                              int family, const char *file);
+
+// A text-block token list at pos ("(" t1 "," t2 "," t3 ")"), tokens trimmed and checked.
+// kAbsent when no "(" is there; kError after a syntax report (closeMessage is the report
+// for a list never closed by ")").
+text::Read readTextTokens(std::string_view code, std::size_t &pos, const char *file,
+                          std::array<std::string, 3> &tokens, const char *closeMessage);
+
+}  // namespace orb::config
