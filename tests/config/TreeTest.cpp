@@ -1,0 +1,361 @@
+// The tree node: value conversions, lookups, copies, comparisons, bindings, links.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "config/SmallConf.hpp"
+
+using orb::config::SmallConf;
+
+namespace {
+
+class Tree : public ::testing::Test {
+protected:
+  void SetUp() override { SmallConf::ResetState(); }
+  void TearDown() override { SmallConf::ResetState(); }
+};
+
+// A node holding a value text, as a reader leaves it.
+void store(SmallConf &node, const char *text) { node.SetString(text); }
+
+struct NumericRow {
+  const char *text;
+  bool int_ok;
+  int integer;
+  bool real_ok;
+  double real;
+};
+
+TEST_F(Tree, ValueTextsReadAsNumbers) {
+  const NumericRow rows[] = {
+      {"12abc", true, 12, true, 12},
+      {"3.7", true, 3, true, 3.7},
+      {"-3.7", true, -3, true, -3.7},
+      {"0x10", true, 16, true, 16},
+      {"50%", true, 0, true, 0.5},
+      {"1.5e3", true, 1500, true, 1500},
+      {"1.0e300", true, INT_MAX, true, 1e300},
+      {"-1.0e300", true, INT_MIN, true, -1e300},
+      {"abc", false, 0, false, 0},
+      {"", false, 0, false, 0},
+  };
+  for (const NumericRow &row : rows) {
+    SCOPED_TRACE(row.text);
+    SmallConf node;
+    store(node, row.text);
+    int integer = -99;
+    double real = -99;
+    EXPECT_EQ(node.GetInt(integer), row.int_ok);
+    EXPECT_EQ(integer, row.int_ok ? row.integer : -99);
+    EXPECT_EQ(node.GetDouble(real), row.real_ok);
+    EXPECT_DOUBLE_EQ(real, row.real_ok ? row.real : -99);
+    const char *text = nullptr;
+    ASSERT_TRUE(node.GetString(text));
+    EXPECT_STREQ(text, row.text);
+  }
+}
+
+TEST_F(Tree, SettersReplaceTheValueAndItsCaches) {
+  SmallConf node;
+  node.SetInt(5);
+  node.SetString("7");
+  int value = 0;
+  ASSERT_TRUE(node.GetInt(value));
+  EXPECT_EQ(value, 7);
+  EXPECT_EQ(node.value_type, SmallConf::kString);
+
+  const struct {
+    double value;
+    const char *text;
+    int integer;
+  } reals[] = {{0.5, "0.5", 0}, {1000000, "1e+06", 1000000}, {-2.75, "-2.75", -2},
+               {1e300, "1e+300", INT_MAX}, {NAN, "nan", 0}};
+  for (const auto &row : reals) {
+    SCOPED_TRACE(row.text);
+    node.SetDouble(row.value);
+    EXPECT_EQ(node.value_text, row.text);
+    EXPECT_EQ(node.integer_cache, row.integer);
+    EXPECT_EQ(node.value_type, SmallConf::kReal);
+  }
+  node.SetString("word", true);
+  EXPECT_EQ(node.value_type, SmallConf::kRaw);
+  EXPECT_FALSE(node.real_cached);
+}
+
+TEST_F(Tree, OneElementReadsLikeAPlainValue) {
+  SmallConf::create_mode = true;
+  SmallConf node;
+  node[0L]->SetInt(4);
+  int integer = 0;
+  double real = 0;
+  const char *text = nullptr;
+  EXPECT_TRUE(node.GetInt(integer));
+  EXPECT_TRUE(node.GetDouble(real));
+  EXPECT_TRUE(node.GetString(text));
+  EXPECT_EQ(integer, 4);
+  EXPECT_EQ(real, 4);
+  EXPECT_STREQ(text, "4");
+  node[1L]->SetInt(5);
+  integer = -1;
+  EXPECT_FALSE(node.GetInt(integer));
+  EXPECT_EQ(integer, -1);
+}
+
+TEST_F(Tree, NegativeIndexesCountFromTheEnd) {
+  SmallConf::create_mode = true;
+  SmallConf node;
+  node.name = "a";
+  node[2L];
+  SmallConf::create_mode = false;
+  const struct {
+    long index;
+    long expected;
+  } rows[] = {{-1, 2}, {-2, 1}, {-3, 0}, {-4, 2}, {-6, 0}, {-7, 2}, {LONG_MIN, 1}, {0, 0},
+              {2, 2}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.index);
+    SmallConf *found = node.element(row.index, false);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found, node.elements[row.expected]);
+  }
+  SmallConf empty;
+  errno = 0;
+  EXPECT_EQ(empty.element(-1, false), nullptr);
+  EXPECT_EQ(errno, orb::config::kNotFound);
+  EXPECT_THROW(node[3L], int);
+}
+
+TEST_F(Tree, CreatedElementsAreNamedAfterTheirArray) {
+  SmallConf::create_mode = true;
+  SmallConf root;
+  SmallConf &array = root["a"];
+  array[3L];
+  ASSERT_EQ(array.elements.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(array.elements[i]->name, "a[" + std::to_string(i) + "]");
+    EXPECT_FALSE(array.elements[i]->named);
+    EXPECT_EQ(array.elements[i]->parent, &array);
+  }
+  array.elements[2]->child("b", true);
+  EXPECT_EQ(array.elements[2]->children.find("b")->address(), "a[2].b");
+  EXPECT_EQ(array.address(), "a");
+  EXPECT_EQ(root.address(), "");
+}
+
+TEST_F(Tree, ElementIndexInCreateModeIsBounded) {
+  SmallConf node;
+  errno = 0;
+  EXPECT_EQ(node.element(2000000000L, true), nullptr);
+  EXPECT_EQ(errno, orb::config::kNotFound);
+  EXPECT_TRUE(node.elements.empty());
+}
+
+TEST_F(Tree, IndexZeroOfAValuedNodeIsTheNodeItself) {
+  SmallConf node;
+  EXPECT_EQ(node.element(0, false), nullptr);
+  node.SetInt(1);
+  EXPECT_EQ(node.element(0, false), &node);
+}
+
+TEST_F(Tree, MissingChildOutsideCreateModeThrows) {
+  SmallConf node;
+  errno = 0;
+  EXPECT_THROW(node["x"], int);
+  EXPECT_EQ(errno, orb::config::kNotFound);
+  EXPECT_FALSE(node.Access("x"));
+  SmallConf::create_mode = true;
+  SmallConf &child = node["x"];
+  EXPECT_TRUE(node.Access("x"));
+  EXPECT_TRUE(child.named);
+  EXPECT_EQ(&node["x"], &child);
+}
+
+TEST_F(Tree, ChildrenIterateInByteOrder) {
+  SmallConf node;
+  for (const char *name : {"b", "B", "a", "_", "a1"})
+    node.child(name, true);
+  std::string order;
+  for (const SmallConf *child : node.children)
+    order += child->name + " ";
+  EXPECT_EQ(order, "B _ a a1 b ");
+}
+
+TEST_F(Tree, DeletingANodeUnhooksItFromItsParent) {
+  SmallConf root;
+  SmallConf *child = root.child("c", true);
+  SmallConf *element = root.element(1, true);
+  root.NameElement(element, "named");
+  delete child;
+  EXPECT_FALSE(root.Access("c"));
+  delete element;
+  EXPECT_FALSE(root.Access("named"));
+  ASSERT_EQ(root.elements.size(), 1u);
+  root.Remove(0u);
+  EXPECT_TRUE(root.elements.empty());
+}
+
+TEST_F(Tree, ANodeBothElementAndChildLeavesBothPlaces) {
+  SmallConf root;
+  root.NameElement(root.element(1, true), "e");
+  root.Remove("e");
+  EXPECT_FALSE(root.Access("e"));
+  ASSERT_EQ(root.elements.size(), 1u);
+  root.NameElement(root.elements[0], "f");
+  // Deleting root now must free the node once (the sanitizers would tell).
+}
+
+TEST_F(Tree, ComparisonsNeedTheSameType) {
+  SmallConf integer, real, text, other, word;
+  integer.SetInt(2);
+  real.SetDouble(2);
+  text.SetString("abc");
+  other.SetString("abd");
+  word.SetString("abc", true);
+  EXPECT_FALSE(integer == real);
+  EXPECT_TRUE(integer != real);
+  EXPECT_FALSE(integer < real);
+  EXPECT_TRUE(text < other);
+  EXPECT_TRUE(text <= other);
+  EXPECT_FALSE(text >= other);
+  EXPECT_TRUE(other > text);
+  SmallConf copy;
+  copy.SetString("abc", true);
+  EXPECT_FALSE(word == copy);
+  EXPECT_TRUE(word != copy);
+  EXPECT_FALSE(word < copy);
+}
+
+TEST_F(Tree, AssignmentCopiesTheValueOnly) {
+  SmallConf source, target;
+  source.SetDouble(2.5);
+  source.child("kid", true);
+  target = source;
+  double value = 0;
+  ASSERT_TRUE(target.GetDouble(value));
+  EXPECT_EQ(value, 2.5);
+  EXPECT_TRUE(target.children.empty());
+  SmallConf empty;
+  target = empty;  // unreadable source: unchanged
+  EXPECT_EQ(target.value_text, "2.5");
+}
+
+TEST_F(Tree, RecursiveAssignCopiesAllButAnnotations) {
+  SmallConf source, target;
+  source.child("a", true)->SetInt(1);
+  source.child(".prototype", true)->SetInt(2);
+  source.element(1, true)->child("deep", true)->SetString("x");
+  target.child("old", true);
+  target.child(".keep", true);
+  ASSERT_TRUE(SmallConf::RecursiveAssign(target, source));
+  EXPECT_TRUE(target.Access("a"));
+  EXPECT_FALSE(target.Access(".prototype"));
+  EXPECT_FALSE(target.Access("old"));
+  EXPECT_TRUE(target.Access(".keep"));
+  ASSERT_EQ(target.elements.size(), 2u);
+  EXPECT_EQ(target.elements[1]->children.find("deep")->value_text, "x");
+}
+
+TEST_F(Tree, RecursiveAssignRefusesNestedNodes) {
+  SmallConf root;
+  SmallConf *inner = root.child("a", true)->child("b", true);
+  errno = 0;
+  EXPECT_FALSE(SmallConf::RecursiveAssign(*inner, root));
+  EXPECT_EQ(errno, orb::config::kBadAddress);
+  errno = 0;
+  EXPECT_FALSE(SmallConf::RecursiveAssign(root, *inner));
+  EXPECT_EQ(errno, orb::config::kBadAddress);
+  EXPECT_TRUE(root.children.find("a")->Access("b"));
+}
+
+TEST_F(Tree, RecursiveCheckComparesValuesChildrenAndElements) {
+  SmallConf a, b;
+  a.SetInt(1);
+  b.SetInt(1);
+  a.child("x", true)->SetString("s");
+  b.child("x", true)->SetString("s");
+  b.child("extra", true)->SetInt(3);
+  EXPECT_TRUE(SmallConf::RecursiveCheck(a, b));
+  EXPECT_FALSE(SmallConf::RecursiveCheck(b, a));
+  a.child("x", true)->SetString("t");
+  EXPECT_FALSE(SmallConf::RecursiveCheck(a, b));
+  SmallConf valueless, other;
+  EXPECT_FALSE(SmallConf::RecursiveCheck(valueless, other));
+}
+
+TEST_F(Tree, BindingsFollowTheVariable) {
+  SmallConf held, empty;
+  held.SetInt(4);
+  int x = 9, y = 9;
+  held.Bind(&x);
+  empty.Bind(&y);
+  EXPECT_EQ(x, 4);
+  EXPECT_EQ(empty.value_text, "9");
+  x = 11;
+  int read = 0;
+  ASSERT_TRUE(held.GetInt(read));
+  EXPECT_EQ(read, 11);
+  held.SetInt(12);
+  EXPECT_EQ(x, 12);
+  held.Unbind();
+  x = 20;
+  ASSERT_TRUE(held.GetInt(read));
+  EXPECT_EQ(read, 12);
+
+  SmallConf flags;
+  bool flag = true;
+  char letter = 'A';
+  flags.Bind(&flag);
+  EXPECT_EQ(flags.value_text, "1");
+  flags.Unbind();
+  flags.Bind(&letter);
+  EXPECT_EQ(letter, 1);
+  flags.SetInt(0x141);
+  EXPECT_EQ(letter, 0x41);
+
+  SmallConf real;
+  double d = 1.25;
+  real.Bind(&d);
+  real.SetDouble(3.5);
+  EXPECT_EQ(d, 3.5);
+
+  SmallConf text;
+  char *s = nullptr;
+  text.Bind(&s);
+  ASSERT_NE(s, nullptr);
+  EXPECT_STREQ(s, "");
+  text.SetString("hello");
+  EXPECT_STREQ(s, "hello");
+  text.Unbind();
+  std::free(s);
+}
+
+TEST_F(Tree, LinksRedirectAndLoopsFail) {
+  SmallConf a, b, c;
+  c.SetInt(3);
+  a.link = &b;
+  b.link = &c;
+  int value = 0;
+  ASSERT_TRUE(a.GetInt(value));
+  EXPECT_EQ(value, 3);
+  a.SetInt(8);
+  EXPECT_EQ(c.value_text, "8");
+  c.link = &a;
+  errno = 0;
+  EXPECT_FALSE(a.GetInt(value));
+  EXPECT_EQ(errno, orb::config::kBadAddress);
+  c.link = nullptr;
+}
+
+TEST_F(Tree, ProcessStateIsNeverEmpty) {
+  SmallConf::file_read.clear();
+  SmallConf::file_path.clear();
+  SmallConf node;
+  EXPECT_EQ(SmallConf::file_read.size(), 1u);
+  EXPECT_EQ(SmallConf::file_path.size(), 1u);
+}
+
+}  // namespace
