@@ -116,6 +116,7 @@ def nav_overlay():
     panel(canvas, bezel, hull_paint(ry - 16, H), (0, ry - 18, rx + rw + 18, H))
     canvas.fill(segment(rx + 12, ry - 8, rx + 120, ry - 8, 3), solid(with_alpha(GREEN, 0.8)),
                 (0, ry - 14, 130, ry - 2))
+    canvas.erase(area_box(RADAR), area_bbox(RADAR, 1))
     # Range rings and cross hairs, faint so the blips stay visible through them.
     cx, cy = rx + rw // 2, ry + rh // 2
     marks = union(ring(circle(cx, cy, 60), 1.0), ring(circle(cx, cy, 120), 1.0),
@@ -126,7 +127,7 @@ def nav_overlay():
     for (ax, ay, sx, sy) in ((rx + 4, ry + 4, 1, 1), (rx + rw - 4, ry + 4, -1, 1),
                              (rx + 4, ry + rh - 4, 1, -1), (rx + rw - 4, ry + rh - 4, -1, -1)):
         corner = union(segment(ax, ay, ax + sx * 18, ay, 2), segment(ax, ay, ax, ay + sy * 18, 2))
-        canvas.fill(corner, solid(with_alpha(GREEN, 0.6)), (ax - 20, ay - 20, ax + 20, ay + 20))
+        canvas.fill(corner, solid(with_alpha(GREEN, 0.28)), (ax - 20, ay - 20, ax + 20, ay + 20))
     # Console to the right of the radar, with the delivery button's opening.
     console = subtract(box(rx + rw + 4, top, W + 20, H + 20, 12), area_box(SEND, 10, 8))
     panel(canvas, console, hull_paint(top, H), (rx + rw, top - 2, W, H))

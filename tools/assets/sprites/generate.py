@@ -12,15 +12,11 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import png  # noqa: E402
-import font  # noqa: E402
 import sprites  # noqa: E402
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".."))
 
-PICTURES = {
-    "font.png": font.build,
-}
-PICTURES.update(sprites.PICTURES)
+PICTURES = sprites.PICTURES
 
 
 def main(argv):

@@ -10,6 +10,7 @@ DARK_EDGE = rgb("#0b0e12")
 
 
 def shade(colour, k):
+    """Scale a colour's brightness, keeping its alpha."""
     return (clamp(colour[0] * k), clamp(colour[1] * k), clamp(colour[2] * k), colour[3])
 
 

@@ -9,21 +9,13 @@ them along +x.  Light comes from the upper left on every sprite.
 import math
 import random
 
-from raster import (Canvas, box, circle, clamp, ellipse, fbm, mix_colour, polygon,
+from metal import shade, with_alpha
+from raster import (Canvas, box, circle, clamp, ellipse, fbm, intersect, mix_colour, polygon,
                     rgb, ring, segment, solid, subtract, union, value_noise)
 
 LIGHT = (-0.55, -0.6, 0.58)
 _norm = math.sqrt(sum(c * c for c in LIGHT))
 LIGHT = tuple(c / _norm for c in LIGHT)
-
-
-def shade(colour, k):
-    """Scale a colour's brightness, keeping its alpha."""
-    return (clamp(colour[0] * k), clamp(colour[1] * k), clamp(colour[2] * k), colour[3])
-
-
-def with_alpha(colour, a):
-    return colour[:3] + (a,)
 
 
 # --- planets ---------------------------------------------------------------------
@@ -251,36 +243,40 @@ def planet_lava():
 # --- rock ------------------------------------------------------------------------
 
 def rock():
-    """Irregular, faceted asteroid with a few craters."""
-    size, c = 128, 64.0
+    """Irregular, lumpy asteroid with scattered craters."""
+    size, c = 256, 128.0
     rng = random.Random(7)
     corners = []
-    n = 13
+    n = 17
     for i in range(n):
-        a = 2 * math.pi * i / n + rng.uniform(-0.18, 0.18)
-        r = 50.0 * (0.72 + 0.28 * rng.random())
-        corners.append((c + r * math.cos(a), c + r * math.sin(a) * 0.86))
+        a = 2 * math.pi * i / n + rng.uniform(-0.12, 0.12)
+        r = 108.0 * (0.68 + 0.32 * rng.random())
+        corners.append((c + r * math.cos(a), c + r * math.sin(a) * 0.84))
     body = polygon(corners)
-    craters = [(c + rng.uniform(-25, 25), c + rng.uniform(-22, 22), rng.uniform(4, 10)) for _ in range(6)]
-    base = [(0.0, rgb("#3e342c")), (0.5, rgb("#7d6a58")), (1.0, rgb("#b09a80"))]
+    craters = []
+    while len(craters) < 8:
+        cx, cy, cr = c + rng.uniform(-62, 62), c + rng.uniform(-52, 52), rng.uniform(7, 19)
+        if body(cx, cy) < -cr and all(math.hypot(cx - x, cy - y) > cr + r + 6 for x, y, r in craters):
+            craters.append((cx, cy, cr))
+    base = [(0.0, rgb("#3a3029")), (0.45, rgb("#76634f")), (1.0, rgb("#b39b7c"))]
 
     def paint(x, y):
-        # Treat the lump as a squashed ball for its light, then roughen it.
-        nx, ny = (x - c) / 54.0, (y - c) / 48.0
+        # Light it as a squashed ball whose normal is bent by large-scale bumps.
+        nx, ny = (x - c) / 112.0, (y - c) / 96.0
         nz = math.sqrt(max(0.05, 1.0 - nx * nx - ny * ny))
-        dn = fbm(x / 9.0, y / 9.0, 61, 3) - 0.5
-        k = Sphere.light(nx + dn * 0.8, ny + dn * 0.5, nz, ambient=0.12)
-        edge = clamp(-body(x, y) / 6.0)
-        k *= 0.55 + 0.45 * edge
+        bx = fbm(x / 26.0, y / 26.0, 61, 3) - 0.5
+        by = fbm(x / 26.0 + 7.1, y / 26.0 + 3.3, 63, 3) - 0.5
+        k = Sphere.light(nx + bx * 1.4, ny + by * 1.4, nz, ambient=0.08)
+        k *= 0.6 + 0.4 * clamp(-body(x, y) / 10.0)
         for cx, cy, cr in craters:
             d = math.hypot(x - cx, y - cy) / cr
-            if d < 1.0:
-                # Inside a crater the lit side is the far wall.
-                wall = ((x - cx) * LIGHT[0] + (y - cy) * LIGHT[1]) / cr
-                k *= 0.75 - 0.35 * wall
-            elif d < 1.25:
-                k *= 1.12
-        return shade(_palette(base, fbm(x / 14.0, y / 14.0, 62, 4) * 1.3 - 0.15), k)
+            if d < 1.3:
+                s = ((x - cx) * LIGHT[0] + (y - cy) * LIGHT[1]) / cr
+                k *= (0.8 - 0.45 * s) if d < 1.0 else (1.0 + 0.3 * s)
+        tone = fbm(x / 40.0, y / 40.0, 62, 3) * 1.2 - 0.1
+        grain = (value_noise(x / 2.2, y / 2.2, 64) - 0.5) * 0.12
+        col = shade(_palette(base, tone), k)
+        return (clamp(col[0] + grain), clamp(col[1] + grain), clamp(col[2] + grain), 1.0)
 
     canvas = Canvas(size, size)
     canvas.fill(body, paint)
@@ -423,7 +419,7 @@ def proj_heavy():
         return with_alpha(col, clamp(1.0 - across) * t)
     canvas.fill(polygon([(2, 32), (26, 21), (26, 43)]), flame, soft=2.0)
     shell = union(box(22, 23, 46, 41, 2), circle(44, 32, 9))
-    shell = intersect_x(shell, 22, 55)
+    shell = intersect(shell, box(22, 0, 55, size))
     canvas.fill(lambda x, y: shell(x, y) - 1.3, solid(rgb("#2b1d0c")))
 
     def brass(x, y):
@@ -434,10 +430,6 @@ def proj_heavy():
     canvas.fill(box(34, 23, 37, 41), solid(rgb("#6b4a14")))
     canvas.fill(box(24, 25, 47, 27.5, 1), solid(rgb("#ffffff", 0.45)))
     return canvas
-
-
-def intersect_x(shape, x0, x1):
-    return lambda x, y: max(shape(x, y), x0 - x, x - x1)
 
 
 def proj_arc():

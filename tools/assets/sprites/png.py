@@ -116,7 +116,7 @@ def decode(data):
     for y in range(height):
         kind = raw[y * (stride + 1)]
         line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
+        for i in range(stride if kind else 0):
             left = line[i - 4] if i >= 4 else 0
             up = prev[i]
             corner = prev[i - 4] if i >= 4 else 0

@@ -1,6 +1,7 @@
-"""Pictures of the game objects, the buttons and the cockpit."""
+"""Every picture under res/, by path relative to res/, with the function that draws it."""
 
 import cockpit
+import font
 import objects
 import weapons
 from raster import Canvas
@@ -19,6 +20,7 @@ def missing():
 
 
 PICTURES = {
+    "font.png": font.build,
     "sprite/FUCK.png": missing,
 }
 PICTURES.update(objects.PICTURES)
