@@ -1,0 +1,143 @@
+// orbconf: the configuration library from the command line, for modders and black-box tests.
+//   orbconf [--log] [--complete] check FILE...
+//   orbconf [--log] [--complete] get [--int|--double|--bool|--cases] FILE PATH
+//   orbconf [--log] [--complete] dump FILE
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/SmallConf.hpp"
+#include "config/Writer.hpp"
+#include "config/configuration.h"
+#include "kit/log.h"
+
+namespace {
+
+constexpr int kUsage = 2;
+
+int usage() {
+  std::fputs("usage: orbconf [--log] [--complete] check FILE...\n"
+             "       orbconf [--log] [--complete] get [--int|--double|--bool|--cases] FILE PATH\n"
+             "       orbconf [--log] [--complete] dump FILE\n",
+             stderr);
+  return kUsage;
+}
+
+t_bunny_configuration *load(const char *file) {
+  return bunny_load_configuration(bunny_which_format(file), file, nullptr, "");
+}
+
+int check(const std::vector<const char *> &files) {
+  if (files.empty())
+    return usage();
+  int status = 0;
+  for (const char *file : files) {
+    t_bunny_configuration *config = load(file);
+    if (config == nullptr)
+      status = 1;
+    bunny_delete_configuration(config);
+  }
+  return status;
+}
+
+// Reads the value at path with the getter the mode names and prints it; false on failure.
+bool printValue(t_bunny_configuration *config, std::string_view mode, const char *path) {
+  if (mode == "--cases") {
+    std::printf("%zd\n", bunny_configuration_casesf(config, "%s", path));
+    return true;
+  }
+  if (mode == "--int") {
+    int value;
+    if (!bunny_configuration_go_get_int(config, &value, path))
+      return false;
+    std::printf("%d\n", value);
+  } else if (mode == "--double") {
+    double value;
+    if (!bunny_configuration_go_get_double(config, &value, path))
+      return false;
+    std::printf("%.17g\n", value);
+  } else if (mode == "--bool") {
+    bool value;
+    if (!bunny_configuration_getf_bool(config, &value, "%s", path))
+      return false;
+    std::printf("%s\n", value ? "true" : "false");
+  } else {
+    const char *value;
+    if (!bunny_configuration_go_get_string(config, &value, path))
+      return false;
+    std::printf("%s\n", value);
+  }
+  return true;
+}
+
+int get(std::vector<const char *> args) {
+  std::string_view mode = "--string";
+  if (!args.empty() && std::strncmp(args[0], "--", 2) == 0) {
+    mode = args[0];
+    if (mode != "--int" && mode != "--double" && mode != "--bool" && mode != "--cases")
+      return usage();
+    args.erase(args.begin());
+  }
+  if (args.size() != 2)
+    return usage();
+  t_bunny_configuration *config = load(args[0]);
+  if (config == nullptr) {
+    std::fprintf(stderr, "%s: %s\n", args[0], bunny_strerror(errno));
+    return 2;
+  }
+  int status = 0;
+  if (!printValue(config, mode, args[1])) {
+    std::fprintf(stderr, "%s: %s\n", args[1], bunny_strerror(errno));
+    status = 1;
+  }
+  bunny_delete_configuration(config);
+  return status;
+}
+
+int dump(const std::vector<const char *> &args) {
+  if (args.size() != 1)
+    return usage();
+  t_bunny_configuration *config = load(args[0]);
+  if (config == nullptr) {
+    std::fprintf(stderr, "%s: %s\n", args[0], bunny_strerror(errno));
+    return 2;
+  }
+  std::string text;
+  bool ok = orb::config::writeTree(text, *static_cast<orb::config::SmallConf *>(config));
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  bunny_delete_configuration(config);
+  return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  int arg = 1;
+  bool log = false;
+  for (; arg < argc && std::strncmp(argv[arg], "--", 2) == 0; ++arg) {
+    if (std::strcmp(argv[arg], "--log") == 0)
+      log = true;
+    else if (std::strcmp(argv[arg], "--complete") == 0)
+      bunny_set_log_mode(true);
+    else
+      return usage();
+  }
+  if (arg >= argc)
+    return usage();
+  std::string_view command = argv[arg];
+  std::vector<const char *> rest(argv + arg + 1, argv + argc);
+  if (log)
+    bunny_set_log_descriptor(2);
+  if (command == "check" || command == "dump")
+    bunny_set_error_descriptor(2);
+  if (command == "check")
+    return check(rest);
+  if (command == "get")
+    return get(rest);
+  if (command == "dump")
+    return dump(rest);
+  return usage();
+}
