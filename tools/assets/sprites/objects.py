@@ -20,6 +20,11 @@ LIGHT = tuple(c / _norm for c in LIGHT)
 
 # --- planets ---------------------------------------------------------------------
 
+# Planets are often seen several hundred pixels wide, so they get the largest
+# sprites; shapes below are laid out for 256 pixels and scaled by K.
+PLANET = 384
+K = PLANET / 256.0
+
 class Sphere:
     """Maps canvas points on a disc to the surface of a lit ball."""
 
@@ -102,12 +107,12 @@ def planet_home():
         cl = fbm(lon * 3.0 + 40, lat * 5.0, 13, 4)
         return mix_colour(col, cloud, clamp((cl - 0.52) * 3.2) * 0.9)
 
-    return _planet(256, 108, surface, halo=rgb("#6fb8ff"), halo_width=14)
+    return _planet(PLANET, 108 * K, surface, halo=rgb("#6fb8ff"), halo_width=14 * K)
 
 
 def planet_ringed():
     """Banded ochre gas giant with a storm and a tilted ring."""
-    size, radius = 256, 74
+    size, radius = PLANET, 74 * K
     bands = [(0.0, rgb("#f1d9a6")), (0.2, rgb("#d79a5a")), (0.35, rgb("#f3e1b8")),
              (0.5, rgb("#b86a3a")), (0.65, rgb("#e8c48c")), (0.8, rgb("#a9643e")),
              (1.0, rgb("#f0d7a8"))]
@@ -117,14 +122,14 @@ def planet_ringed():
         wobble = 0.06 * (fbm(lon * 3.0, lat * 9.0, 21, 3) - 0.5)
         t = (math.sin((lat + wobble) * 5.5) * 0.5 + 0.5)
         col = _palette(bands, t)
-        sd = math.hypot((lon - 0.35) / 0.28, (lat - 0.38) / 0.12)
+        sd = math.hypot((lon + 0.25) / 0.3, (lat - 0.3) / 0.11)
         if sd < 1.0:
-            col = mix_colour(col, storm, clamp((1.0 - sd) * 2.5))
+            col = mix_colour(col, storm, clamp((1.0 - sd) * 2.0) * 0.85)
         return col
 
     c = size / 2.0
     tilt = -0.32           # ring plane turned so it climbs to the right
-    rx_out, rx_in, squash = 124.0, 88.0, 0.3
+    rx_out, rx_in, squash = 124.0 * K, 88.0 * K, 0.3
     ring_bands = [(0.0, rgb("#7c6448", 0.55)), (0.3, rgb("#d9c39a", 0.9)), (0.55, rgb("#a68a63", 0.35)),
                   (0.62, rgb("#e6d2ab", 0.85)), (1.0, rgb("#8d7658", 0.5))]
 
@@ -145,16 +150,12 @@ def planet_ringed():
             if (v > 0) != front:
                 return (0, 0, 0, 0)
             rho = math.hypot(u, v)
-            col = _palette(ring_bands, (rho - rx_in) / (rx_out - rx_in))
-            # The ball's shadow falls on the far part of the ring.
-            if not front and abs(u + 18) < radius * 0.95 and v < 0:
-                col = shade(col, 0.35)
-            return col
+            return _palette(ring_bands, (rho - rx_in) / (rx_out - rx_in))
         return paint
 
     back = Canvas(size, size)
     back.fill(ring_shape, ring_paint(False))
-    ball = _planet(size, radius, surface, halo=rgb("#ffd9a0"), halo_width=6)
+    ball = _planet(size, radius, surface, halo=rgb("#ffd9a0"), halo_width=6 * K)
     front = Canvas(size, size)
     front.fill(ring_shape, ring_paint(True))
     return _stack(size, back, ball, front)
@@ -205,7 +206,7 @@ def planet_cratered():
             col = mix_colour(col, rgb("#f4e6dc"), 0.7)
         return shade(col, k)
 
-    return _planet(256, 104, surface, halo=rgb("#e07a50"), halo_width=6)
+    return _planet(PLANET, 104 * K, surface, halo=rgb("#e07a50"), halo_width=6 * K)
 
 
 def planet_ice():
@@ -221,7 +222,7 @@ def planet_ice():
         band = math.sin(lat * 9.0 + 2.0 * h)
         return mix_colour(col, rgb("#a7b8e8"), clamp(band - 0.7) * 0.5)
 
-    return _planet(256, 96, surface, halo=rgb("#bff0ff"), halo_width=10)
+    return _planet(PLANET, 96 * K, surface, halo=rgb("#bff0ff"), halo_width=10 * K)
 
 
 def planet_lava():
@@ -237,7 +238,7 @@ def planet_lava():
         heat *= 0.6 + 0.4 * value_noise(lon * 9, lat * 9, 53)
         return (heat * 1.0, heat * (0.25 + 0.6 * heat), heat * heat * 0.15)
 
-    return _planet(256, 100, surface, halo=rgb("#ff5a1e"), halo_width=12, emission=emission)
+    return _planet(PLANET, 100 * K, surface, halo=rgb("#ff5a1e"), halo_width=12 * K, emission=emission)
 
 
 # --- rock ------------------------------------------------------------------------

@@ -153,8 +153,8 @@ class FontTest(unittest.TestCase):
 class PictureSetTest(unittest.TestCase):
     SIZES = {
         "sprite/FUCK.png": (64, 64), "sprite/ship.png": (128, 128), "sprite/rock.png": (256, 256),
-        "sprite/planet.png": (256, 256), "sprite/planet1.png": (256, 256), "sprite/planet2.png": (256, 256),
-        "sprite/planet3.png": (256, 256), "sprite/planetf.png": (256, 256), "sprite/balise.png": (64, 64),
+        "sprite/planet.png": (384, 384), "sprite/planet1.png": (384, 384), "sprite/planet2.png": (384, 384),
+        "sprite/planet3.png": (384, 384), "sprite/planetf.png": (384, 384), "sprite/balise.png": (64, 64),
         "sprite/ping.png": (32, 32), "sprite/proj_light.png": (64, 64), "sprite/proj_heavy.png": (64, 64),
         "sprite/proj_arc.png": (64, 64), "sprite/battery.png": (128, 128), "sprite/generator.png": (128, 128),
         "sprite/weapon_light.png": (640, 468), "sprite/weapon_heavy.png": (640, 468),
