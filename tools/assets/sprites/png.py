@@ -108,8 +108,10 @@ def decode(data):
     if width is None:
         raise ValueError("missing IHDR")
     stride = width * 4
-    raw = zlib.decompress(bytes(idat))
-    if len(raw) != (stride + 1) * height:
+    expected = (stride + 1) * height
+    # Never inflate more than the header promises, whatever the stream holds.
+    raw = zlib.decompressobj().decompress(bytes(idat), expected + 1)
+    if len(raw) != expected:
         raise ValueError("pixel data has the wrong size")
     out = bytearray(stride * height)
     prev = bytearray(stride)

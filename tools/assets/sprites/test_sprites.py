@@ -89,8 +89,12 @@ class PngTest(unittest.TestCase):
         good = png.encode(2, 2, bytes(range(16)))
         crc_hit = bytearray(good)
         crc_hit[20] ^= 0x40                       # inside the IHDR body
+        header = struct.pack(">IIBBBBB", 2, 2, 8, 6, 0, 0, 0)
+        too_much = (png.SIGNATURE + png._chunk(b"IHDR", header)
+                    + png._chunk(b"IDAT", zlib.compress(bytes(10 ** 6))) + png._chunk(b"IEND", b""))
         for name, data in (("signature", b"GIF89a" + good[6:]), ("crc", bytes(crc_hit)),
-                           ("truncated", good[:40]), ("no header", png.SIGNATURE)):
+                           ("truncated", good[:40]), ("no header", png.SIGNATURE),
+                           ("more pixels than the header says", too_much)):
             with self.subTest(name), self.assertRaises((ValueError, zlib.error)):
                 png.decode(data)
 
