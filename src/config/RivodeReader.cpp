@@ -106,6 +106,7 @@ public:
     skip();
     if (!operandStarts())
       return false;
+    minFamily = family;
     ExpressionPtr expression = level(family, node);
     storeExpression(node, std::move(expression));
     return true;
@@ -154,6 +155,7 @@ private:
   std::size_t linePos = 0;
   unsigned lineCount = 1;
   // The operator found after the last operand, kept for the levels above it.
+  int minFamily = kTernary;  // data values hold no assignments
   std::size_t opFrom = std::string_view::npos;
   std::size_t opAt = 0;
   OperatorMatch op;
@@ -667,7 +669,7 @@ private:
       opFrom = pos;
       opAt = pos;
       text::skipSeparators(code, opAt);
-      op = matchOperator(code, opAt, kTernary);
+      op = matchOperator(code, opAt, minFamily);
       if (op.family != kLeaf && text::isNameChar(static_cast<unsigned char>(code[opAt + op.length - 1]))) {
         std::size_t p = opAt + op.length;
         text::skipSeparators(code, p);
@@ -741,7 +743,8 @@ private:
     ExpressionPtr leaf = newNode(kLeaf);
     leaf->value.SetString(address, true);
     leaf->value.is_reference = true;
-    if (p < code.size() && code[p] == '(') {
+    // "(" opens the arguments, unless it begins an operator such as "(==)".
+    if (p < code.size() && code[p] == '(' && matchOperator(code, p, minFamily).family == kLeaf) {
       pos = p + 1;
       return call(std::move(leaf));
     }

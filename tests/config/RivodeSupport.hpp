@@ -1,0 +1,60 @@
+// Shared fixture of the reader tests: a fresh tree, the process-wide state reset, and the
+// error channel captured so that tests can check the report lines.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "config/Expression.hpp"
+#include "config/Paths.hpp"
+#include "config/RivodeReader.hpp"
+#include "config/SmallConf.hpp"
+#include "kit/log.h"
+
+namespace orb::config::testing {
+
+class RivodeTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    SmallConf::ResetState();
+    errors = std::tmpfile();
+    ASSERT_NE(errors, nullptr);
+    gl_complete_log = false;
+    bunny_set_log_filter("");
+    bunny_set_log_descriptor(-1);
+    bunny_set_error_descriptor(fileno(errors));
+  }
+  void TearDown() override {
+    bunny_set_error_descriptor(-1);
+    std::fclose(errors);
+    SmallConf::ResetState();
+  }
+
+  bool read(std::string_view code) { return readRivode(code, "test.dab", root); }
+
+  // The node at path from the root, or null.
+  SmallConf *at(std::string_view path) {
+    SmallConf *contexts[] = {&root};
+    return resolvePath(path, contexts);
+  }
+
+  // Everything written on the error channel so far.
+  std::string errorText() {
+    std::fflush(errors);
+    std::string text;
+    std::rewind(errors);
+    char chunk[512];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof(chunk), errors)) > 0;)
+      text.append(chunk, n);
+    std::fseek(errors, 0, SEEK_END);
+    return text;
+  }
+
+  SmallConf root;
+  std::FILE *errors = nullptr;
+};
+
+}  // namespace orb::config::testing
