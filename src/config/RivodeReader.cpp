@@ -181,15 +181,15 @@ private:
 
   unsigned line() {
     // Lines are asked for in increasing positions nearly always: count from the last one.
-    if (pos < linePos) {
+    const std::size_t end = std::min(pos, code.size());
+    if (end < linePos) {
       linePos = 0;
       lineCount = 1;
     }
-    const std::size_t last = code.empty() ? 0 : std::min(pos, code.size() - 1);
-    for (std::size_t k = std::max<std::size_t>(linePos, 0) + 1; k <= last; ++k)
+    for (std::size_t k = linePos; k < end; ++k)
       if (code[k] == '\n' || (code[k] == '\r' && (k + 1 >= code.size() || code[k + 1] != '\n')))
         ++lineCount;
-    linePos = std::max(linePos, last);
+    linePos = end;
     return lineCount;
   }
 

@@ -264,6 +264,11 @@ Read readString(std::string_view code, std::size_t &pos, std::string &out) {
     out.append(code.substr(p, end - p));
     p = end;
   }
+  if (out.size() >= kMaxString) {
+    std::fprintf(stderr, "The litteral string is too long. Max is %zu. (Line %u)\n", kMaxString,
+                 whichLine(code, pos));
+    return kError;
+  }
   if (p >= code.size())
     return kAbsent;  // never closed: not a string, the caller reports what it expected
   pos = p + 1;
@@ -286,8 +291,8 @@ Read readRaw(std::string_view code, std::size_t &pos, std::string_view stop, std
 
 unsigned whichLine(std::string_view code, std::size_t pos) {
   unsigned line = 1;
-  const std::size_t last = code.empty() ? 0 : std::min(pos, code.size() - 1);
-  for (std::size_t k = 1; k <= last; ++k)
+  const std::size_t end = std::min(pos, code.size());
+  for (std::size_t k = 0; k < end; ++k)
     if (code[k] == '\n' || (code[k] == '\r' && (k + 1 >= code.size() || code[k + 1] != '\n')))
       ++line;
   return line;

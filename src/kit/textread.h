@@ -92,7 +92,7 @@ enum Read : int { kError = 0, kAbsent = 1, kDone = 2 };
 Read readString(std::string_view code, std::size_t &pos, std::string &out);
 // Up to a stop character, a line break or the end; trailing blanks kept.
 Read readRaw(std::string_view code, std::size_t &pos, std::string_view stop, std::string &out);
-// 1 plus the line breaks (LF, or CR not followed by LF) at offsets 1 to pos inclusive.
+// 1 plus the line breaks (LF, or CR not followed by LF) before pos.
 unsigned whichLine(std::string_view code, std::size_t pos);
 
 }  // namespace orb::text
