@@ -1,0 +1,153 @@
+// Report lines: layouts, channels, the label filter and the error texts.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <regex>
+#include <string>
+#include <unistd.h>
+
+#include "config/Report.hpp"
+#include "config/SmallConf.hpp"
+#include "config/configuration.h"
+#include "kit/log.h"
+
+namespace {
+
+// Points both channels at a pipe and gives back what was written.
+class Report : public ::testing::Test {
+protected:
+  void SetUp() override {
+    orb::config::SmallConf::ResetState();
+    ASSERT_EQ(pipe2(fds, O_NONBLOCK), 0);
+  }
+  void TearDown() override {
+    bunny_set_log_descriptor(-1);
+    bunny_set_error_descriptor(-1);
+    bunny_set_log_mode(false);
+    bunny_set_log_filter(nullptr);
+    close(fds[0]);
+    close(fds[1]);
+  }
+  void open(bool log, bool error) {
+    bunny_set_log_descriptor(log ? fds[1] : -1);
+    bunny_set_error_descriptor(error ? fds[1] : -1);
+  }
+  std::string written() {
+    std::string text;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(fds[0], buffer, sizeof(buffer))) > 0)
+      text.append(buffer, static_cast<std::size_t>(got));
+    return text;
+  }
+  int fds[2] = {-1, -1};
+};
+
+TEST_F(Report, ShortLayouts) {
+  open(true, true);
+  bunny_configuration_get_nbr_case(nullptr);
+  EXPECT_EQ(written(), "(nil) -> 0.\n");
+  t_bunny_configuration *node = bunny_new_configuration();
+  written();
+  EXPECT_EQ(bunny_configuration_get_child(node, "x"), nullptr);
+  char expected[128];
+  std::snprintf(expected, sizeof(expected), "Cannot find requested element - %p conf, x child -> (nil).\n",
+                node);
+  EXPECT_EQ(written(), expected);
+  bunny_delete_configuration(node);
+}
+
+TEST_F(Report, CompleteLayouts) {
+  open(true, true);
+  bunny_set_log_mode(true);
+  bunny_configuration_create_mode(false);
+  const std::string success = written();
+  EXPECT_TRUE(std::regex_match(
+      success, std::regex(R"(LOG     \[configuration\]\[\d{16}\]\[ +[A-Za-z]+\.cpp:\d+\]\[false\]\.\n)")))
+      << success;
+  EXPECT_TRUE(std::regex_search(success, std::regex(R"(\]\[[ A-Za-z.]{16}:\d+\])")))
+      << "the source file is right-aligned in 16 columns";
+  t_bunny_configuration *node = bunny_new_configuration();
+  written();
+  bunny_configuration_get_case(node, 3);
+  const std::string failure = written();
+  EXPECT_TRUE(std::regex_match(
+      failure, std::regex(R"(FAILURE \[configuration\]\[\d{16}\]\[ *[A-Za-z.]+:\d+\])"
+                          R"(\[Cannot find requested element\]\[0x[0-9a-f]+\(\) conf, 3 index -> \(nil\)\]\n)")))
+      << failure;
+  bunny_delete_configuration(node);
+}
+
+TEST_F(Report, ClosedChannelsWriteNothing) {
+  open(false, true);
+  bunny_configuration_get_nbr_case(nullptr);
+  EXPECT_EQ(written(), "");
+  open(true, false);
+  t_bunny_configuration *node = bunny_new_configuration();
+  written();
+  bunny_configuration_get_child(node, "x");
+  EXPECT_EQ(written(), "");
+  bunny_delete_configuration(node);
+}
+
+TEST_F(Report, FilterMatchesWholeLabels) {
+  const struct {
+    const char *filter;
+    bool lookups;   // "configuration"
+    bool resource;  // "ressource,configuration"
+  } rows[] = {
+      {"", true, true},
+      {"configuration", true, true},
+      {"ressource", false, true},
+      {"config", false, false},
+      {"syntax, ressource", false, true},
+      {"nothing configuration", true, true},
+  };
+  open(true, true);
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.filter);
+    bunny_set_log_filter(row.filter);
+    EXPECT_EQ(bunny_filter_label("configuration"), row.lookups);
+    EXPECT_EQ(bunny_filter_label("ressource,configuration"), row.resource);
+    bunny_configuration_get_nbr_case(nullptr);
+    EXPECT_EQ(!written().empty(), row.lookups);
+    bunny_delete_configuration(nullptr);
+    EXPECT_EQ(!written().empty(), row.resource);
+  }
+}
+
+TEST_F(Report, ReportsKeepErrno) {
+  open(true, true);
+  errno = orb::config::kTypeMismatch;
+  ORB_REPORT(false, orb::config::kLabelsLookup, "%s", "detail");
+  EXPECT_EQ(errno, orb::config::kTypeMismatch);
+  EXPECT_EQ(written(), "Type mismatch - detail.\n");
+  ORB_REPORT_SYNTAX(orb::config::kLabelsSyntax, "line %d", 3);
+  EXPECT_EQ(errno, orb::config::kSyntaxError);
+  EXPECT_EQ(written(), "Syntax error encountered - line 3.\n");
+}
+
+TEST(ErrorTexts, KitCodesAndSystemCodes) {
+  const struct {
+    int code;
+    const char *text;
+  } rows[] = {
+      {10001, "Syntax error encountered"},
+      {10002, "Bad address or variable"},
+      {10003, "Type mismatch"},
+      {10004, "Container is empty and cannot supply any value"},
+      {10005, "Duplication of the stored element failed."},
+      {10006, "Cannot find requested element"},
+      {ENOENT, std::strerror(ENOENT)},
+  };
+  for (const auto &row : rows)
+    EXPECT_STREQ(bunny_strerror(row.code), row.text) << row.code;
+}
+
+TEST(Dprintf, NegativeDescriptorWritesNothing) {
+  EXPECT_EQ(bunny_dprintf(-1, "%s", "x"), -1);
+}
+
+}  // namespace
