@@ -1,0 +1,127 @@
+// Values that are a lone address: looked up at each read, copied deeply, and guarded
+// against references that loop or copies that would hold themselves.
+#include <cerrno>
+
+#include "RivodeSupport.hpp"
+#include "config/Evaluate.hpp"
+
+namespace orb::config::testing {
+namespace {
+
+struct LookupCase {
+  const char *code;
+  const char *path;
+  int value;
+};
+
+void PrintTo(const LookupCase &c, std::ostream *out) { *out << '"' << c.code << '"'; }
+
+class ExpressionLookupRead : public RivodeTest, public ::testing::WithParamInterface<LookupCase> {};
+
+TEST_P(ExpressionLookupRead, ReadsTheValueFound) {
+  const LookupCase &c = GetParam();
+  ASSERT_TRUE(read(c.code)) << errorText();
+  int value = -1;
+  ASSERT_TRUE(at(c.path)->GetInt(value)) << errorText();
+  EXPECT_EQ(value, c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, ExpressionLookupRead,
+    ::testing::Values(LookupCase{"y = 3 x = y", "x", 3},
+                      LookupCase{"x = y y = 3", "x", 3},
+                      LookupCase{"x = y y = z z = 4", "x", 4},
+                      LookupCase{"[s a = 1 b = a] a = 9", "s.b", 1},
+                      LookupCase{"top = 5 [s b = top]", "s.b", 5},
+                      LookupCase{"[s a = 2 [t c = [].s.a]]", "s.t.c", 2},
+                      LookupCase{"[s a = 2 [t c = _.a]]", "s.t.c", 2},
+                      LookupCase{"list = {a, 2} a = 7", "list[0]", 7},
+                      LookupCase{"list = 10, 20, 30 x = list[-1]", "x", 30},
+                      LookupCase{"x = [].s [s = 6]", "x", 6}));
+
+TEST_F(RivodeTest, ReferenceFollowsLaterChanges) {
+  ASSERT_TRUE(read("y = 3 x = y")) << errorText();
+  at("y")->SetInt(11);
+  int value = 0;
+  ASSERT_TRUE(at("x")->GetInt(value));
+  EXPECT_EQ(value, 11);
+  const char *text = nullptr;
+  at("y")->SetString("word");
+  ASSERT_TRUE(at("x")->GetString(text));
+  EXPECT_STREQ(text, "word");
+}
+
+TEST_F(RivodeTest, ReferenceCopiesChildrenAndElements) {
+  ASSERT_TRUE(read("[s a = 1 b = \"q\" {l 1, 2}] c = s")) << errorText();
+  SmallConf &c = *at("c");
+  ASSERT_TRUE(computeValue(c, EvalContext{&root, &root, &root, nullptr})) << errorText();
+  ASSERT_NE(at("c.b"), nullptr);
+  EXPECT_EQ(at("c.b")->value_text, "q");
+  ASSERT_NE(at("c.l"), nullptr);
+  EXPECT_EQ(at("c.l")->elements.size(), 2u);
+  EXPECT_NE(at("c.l"), at("s.l"));
+}
+
+struct BadCase {
+  const char *code;
+  const char *path;
+  int error;
+  const char *report;
+};
+
+void PrintTo(const BadCase &c, std::ostream *out) { *out << '"' << c.code << '"'; }
+
+class ExpressionLookupFailure : public RivodeTest, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(ExpressionLookupFailure, FailsCleanlyAndKeepsTheOutput) {
+  const BadCase &c = GetParam();
+  ASSERT_TRUE(read(c.code)) << errorText();
+  int value = -7;
+  errno = 0;
+  EXPECT_FALSE(at(c.path)->GetInt(value));
+  EXPECT_EQ(errno, c.error);
+  EXPECT_EQ(value, -7);
+  EXPECT_NE(errorText().find(c.report), std::string::npos) << errorText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ExpressionLookupFailure,
+    ::testing::Values(
+        BadCase{"x = y y = x", "x", kBadAddress, "The value of x refers back to itself on line test.dab:1"},
+        BadCase{"x = x", "x", kBadAddress, "refers back to itself"},
+        BadCase{"a = b b = c c = a", "b", kBadAddress, "refers back to itself"},
+        BadCase{"[a b = a]", "a.b", kBadAddress, "Cannot copy a into b, one holds the other, on line test.dab:1"},
+        BadCase{"[a b = 1] a = a.b", "a", kBadAddress, "Cannot copy a.b into a"},
+        BadCase{"x = nothing", "x", kBadAddress,
+                "Undefined variable or unresolvable address nothing from context  on line test.dab:1"},
+        BadCase{"\n[s x = gone]", "s.x", kBadAddress,
+                "Undefined variable or unresolvable address gone from context s on line test.dab:2"},
+        BadCase{"x = 1 + 2", "x", ENOSYS, "Operator '+' cannot be computed on line test.dab:1"},
+        BadCase{"x = f(2)", "x", ENOSYS, "Operator 'f' cannot be computed on line test.dab:1"},
+        BadCase{"x = y y = 1 * 2", "x", ENOSYS, "Operator '*' cannot be computed"}));
+
+// A long chain of references ends at the depth bound instead of exhausting the stack.
+TEST_F(RivodeTest, LongReferenceChainIsBounded) {
+  std::string code;
+  for (int i = 0; i < 2000; ++i)
+    code += "v" + std::to_string(i) + " = v" + std::to_string(i + 1) + "\n";
+  code += "v2000 = 1";
+  ASSERT_TRUE(read(code));
+  int value = 0;
+  EXPECT_FALSE(at("v0")->GetInt(value));
+  EXPECT_EQ(errno, kBadAddress);
+  ASSERT_TRUE(at("v1990")->GetInt(value));
+  EXPECT_EQ(value, 1);
+}
+
+TEST_F(RivodeTest, FailedComputationLeavesCreateModeAlone) {
+  ASSERT_TRUE(read("x = nothing"));
+  SmallConf::create_mode = false;
+  int value = 0;
+  EXPECT_FALSE(at("x")->GetInt(value));
+  EXPECT_FALSE(SmallConf::create_mode);
+  EXPECT_EQ(at("nothing"), nullptr);
+}
+
+}  // namespace
+}  // namespace orb::config::testing
