@@ -1,6 +1,7 @@
 #include "kit/surface.h"
 
 #include <SFML/System/Err.hpp>
+#include <cstdlib>
 
 // Xlib last: its macros (None, Status, Bool) clash with names in the SFML headers.
 #include <X11/Xlib.h>
@@ -10,19 +11,16 @@ namespace kit
 
 bool displayAvailable()
 {
-  static const bool available = [] {
-    Display *display = XOpenDisplay(nullptr);
-    if (!display)
-      return false;
-    XCloseDisplay(display);
-    return true;
-  }();
-  return available;
+  // The probe's connection stays open for the life of the process: an X server that sees a
+  // connection close and the next one open in the same instant can drop the new one, and the
+  // graphics connection follows right after this probe.
+  static Display *const probe = XOpenDisplay(nullptr);
+  return probe != nullptr;
 }
 
 void quietBackend()
 {
-  sf::err().rdbuf(nullptr);
+  if (!getenv("ORB_NOISY")) sf::err().rdbuf(nullptr);
 }
 
 } // namespace kit
