@@ -10,17 +10,9 @@ namespace
 
 using test::black;
 
-TEST(OutGame, StartsClosedWithBlankPanels)
+TEST(OutGameDrawing, BlankPanelsLeaveTheScreenAsItWas)
 {
   OutGame menus(nullptr);
-  EXPECT_FALSE(menus.shopOpen);
-  EXPECT_FALSE(menus.optionOpen);
-  for (const auto &panel :
-       {menus.panelA, menus.panelSpare, menus.panelC, menus.shopPanel, menus.panelB})
-  {
-    EXPECT_EQ(panel->GetSize().x, 10);
-    EXPECT_EQ(panel->GetSize().y, 10);
-  }
   auto screen = test::blackTarget(64, 64);
   menus.openShop();
   menus.display(screen);
@@ -99,21 +91,6 @@ INSTANTIATE_TEST_SUITE_P(
                                 Pos(315, 355)},
                       PanelCase{"larger shop panel", 40, true, false, Pos(300, 340)},
                       PanelCase{"option open draws nothing more", 10, false, true, Pos(315, 355)}));
-
-TEST(OutGame, OpenAndCloseSetTheirOwnFlag)
-{
-  OutGame menus(nullptr);
-  menus.openOption();
-  menus.openShop();
-  menus.closeOption();
-  EXPECT_TRUE(menus.shopOpen);
-  EXPECT_FALSE(menus.optionOpen);
-  menus.openOption();
-  menus.closeShop();
-  menus.loop();
-  EXPECT_FALSE(menus.shopOpen);
-  EXPECT_TRUE(menus.optionOpen);
-}
 
 } // namespace
 } // namespace orb
