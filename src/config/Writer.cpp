@@ -203,6 +203,14 @@ private:
     return !node.name.empty() && node.name[0] == '.';
   }
 
+  // Children written as fields: neither annotations nor elements known by a name.
+  static bool hasFields(const SmallConf &node) {
+    for (const SmallConf *child : node.children)
+      if (!annotation(*child) && !isElementOf(*child, node))
+        return true;
+    return false;
+  }
+
   // Every named child of node that is not also one of its elements.
   void fields(SmallConf &node, unsigned depth) {
     for (SmallConf *child : node.children) {
@@ -239,7 +247,7 @@ private:
       array(node, node.name, depth);
       out += '\n';
     }
-    if (!node.children.empty() || (!valued && !node.sequence && node.elements.empty())) {
+    if (hasFields(node) || (!valued && !node.sequence && node.elements.empty())) {
       indent(depth);
       out += '[';
       out += node.name;
@@ -273,9 +281,7 @@ private:
       return;
     }
     bool valued = node.has_value || node.expression || node.text_block;
-    bool has_children = false;
-    for (SmallConf *child : node.children)
-      has_children |= !annotation(*child) && !isElementOf(*child, node);
+    bool has_children = hasFields(node);
     if (node.sequence) {
       out += "[Sequence";
       out += node.sequence->code;
