@@ -1,6 +1,7 @@
 #include "objects/Health.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <iostream>
 
@@ -48,7 +49,11 @@ void Health::takeDamage(ImpactData impact)
   std::cout << "health takeDamage impactData.force " << impact.force << " shred " << factor
             << "\n";
   std::cout << "health takeDamage before " << health << "\n";
-  health = saturateToInt(health - factor * impact.force);
+  const double left = health - factor * impact.force;
+
+  // An impact that measures nothing (NaN) does no harm.
+  if (!std::isnan(left))
+    health = saturateToInt(left);
   std::cout << "health takeDamage after " << health << std::endl;
 }
 
