@@ -1,6 +1,5 @@
 // Directives. A directive loads files through the public loader, which pushes their names
-// and directories; this file only keeps the chain of files being loaded by directives, so
-// that a file including itself, directly or through others, fails instead of recursing.
+// and directories and refuses a file that includes itself, directly or through others.
 #include "config/Directives.hpp"
 
 #include <dirent.h>
@@ -29,12 +28,6 @@ constexpr std::size_t kMaxFormatWord = 30;
 std::string &sandbox() {
   static std::string directory;
   return directory;
-}
-
-// Real names of the files directives are loading, outermost first.
-std::vector<std::string> &loading() {
-  static std::vector<std::string> files;
-  return files;
 }
 
 std::string realName(const std::string &file) {
@@ -110,19 +103,11 @@ struct Directive {
   }
 
   bool load(const std::string &name, SmallConf &target) const {
-    const std::string real = realName(name);
-    std::vector<std::string> &chain = loading();
-    if (chain.size() >= kMaxIncludeDepth || std::find(chain.begin(), chain.end(), real) != chain.end()) {
-      errno = ELOOP;
-      return done(false, "Error while loading ", name);
-    }
     const int chosen = format >= 0 ? format : bunny_which_format(name.c_str());
     const std::string terminator = withTokens ? tokens[1] + "]" : std::string();
-    chain.push_back(real);
-    const bool ok = bunny_load_configuration(chosen, name.c_str(), &target, tokens[0].c_str(),
-                                             terminator.c_str(), tokens[2].c_str()) != nullptr;
-    chain.pop_back();
-    return ok || done(false, "Error while loading ", name);
+    return bunny_load_configuration(chosen, name.c_str(), &target, tokens[0].c_str(),
+                                    terminator.c_str(), tokens[2].c_str()) != nullptr ||
+           done(false, "Error while loading ", name);
   }
 
   // Loads into a temporary child, then puts its elements where the directive stood: in
@@ -244,8 +229,9 @@ text::Read readDirective(std::string_view code, std::size_t &pos, SmallConf &nod
     return text::kError;
   const char *text = nullptr;
   EvalContext context{node.root(), &node, &node, nullptr};
-  if (read == text::kAbsent || (fileName.expression && !computeValue(fileName, context)) ||
-      !fileName.GetString(text)) {
+  const bool computed = read == text::kDone && (!fileName.expression || computeValue(fileName, context));
+  fileName.expression.reset();  // computed once here, in the directive's own context
+  if (!computed || !fileName.GetString(text)) {
     errno = kSyntaxError;
     directive.done(false, "Cannot resolve directive ", "");
     return text::kError;

@@ -26,7 +26,7 @@ text::Read readDirective(std::string_view code, std::size_t &pos, SmallConf &nod
 // for harnesses that feed arbitrary texts to the readers.
 void setDirectiveSandbox(const std::string &directory);
 
-// Bound on files loaded by directives inside each other.
+// Bound on files loaded inside each other through directives.
 inline constexpr std::size_t kMaxIncludeDepth = 32;
 
 }  // namespace orb::config

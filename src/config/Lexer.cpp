@@ -185,3 +185,16 @@ text::Read readValue(std::string_view code, std::size_t &pos, SmallConf &node) {
 }
 
 }  // namespace orb::config
+
+extern "C" bool bunny_read_value(const char *code, ssize_t *i, t_bunny_configuration *config) {
+  if (code == nullptr || i == nullptr || *i < 0 || config == nullptr ||
+      (gl_bunny_read_whitespace != nullptr && !gl_bunny_read_whitespace(code, i)))
+    return false;
+  const std::string_view rest(code + *i);
+  std::size_t pos = 0;
+  if (orb::config::readValue(rest, pos, *static_cast<orb::config::SmallConf *>(config)) !=
+      orb::text::kDone)
+    return false;
+  *i += static_cast<ssize_t>(pos);
+  return true;
+}

@@ -843,7 +843,8 @@ bool readTextFile(std::string_view code, const char *file, SmallConf &root,
   const std::string mark = insertion.empty() ? std::string() : std::string(insertion) + "(";
   const bool ok = guarded([&] {
     Parser(code, file).readTextFile(root, mark, terminator, lineMark);
-  }) && resolveTextBlock(root, EvalContext{&root, &root, &root, nullptr});
+  }) && resolveTextBlock(root, EvalContext{root.root(), &root, root.parent ? root.parent : &root,
+                                             nullptr});
   reportRead(ok, code, root);
   return ok;
 }

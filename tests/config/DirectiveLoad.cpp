@@ -1,0 +1,180 @@
+// Directives in files on disk: where each one loads, directories, search paths, text
+// files, and the failures.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "RivodeSupport.hpp"
+#include "config/Directives.hpp"
+#include "config/configuration.h"
+
+namespace orb::config::testing {
+namespace {
+
+class DirectiveTest : public RivodeTest {
+protected:
+  void SetUp() override {
+    RivodeTest::SetUp();
+    char pattern[] = "/tmp/orb-directives-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override {
+    setDirectiveSandbox("");
+    std::system(("rm -rf '" + dir + "'").c_str());
+    RivodeTest::TearDown();
+  }
+
+  std::string write(const std::string &name, const std::string &text) {
+    const std::string path = dir + "/" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  void makeDir(const std::string &name) { ASSERT_EQ(::mkdir((dir + "/" + name).c_str(), 0700), 0); }
+
+  SmallConf *load(const std::string &name) {
+    return static_cast<SmallConf *>(bunny_load_configuration(BC_DABSIC, (dir + "/" + name).c_str(), &root));
+  }
+  std::string text(const char *path) {
+    const char *value = nullptr;
+    SmallConf *node = at(path);
+    return node && node->GetString(value) ? value : "<none>";
+  }
+
+  std::string dir;
+};
+
+TEST_F(DirectiveTest, IncludeMergesAtTheRoot) {
+  write("other.dab", "[s b = 2 a = 3]");
+  write("main.dab", "[s a = 1 c = 0 @include \"other.dab\"]");
+  ASSERT_NE(load("main.dab"), nullptr) << errorText();
+  EXPECT_EQ(text("s.a"), "3");
+  EXPECT_EQ(text("s.b"), "2");
+  EXPECT_EQ(text("s.c"), "0");
+}
+
+TEST_F(DirectiveTest, InsertLoadsIntoTheCurrentScope) {
+  write("fields.dab", "x = 1 y = \"two\"");
+  write("main.dab", "[s @insert \"fields.dab\"] t = @insert \"fields.dab\"");
+  ASSERT_NE(load("main.dab"), nullptr) << errorText();
+  EXPECT_EQ(text("s.x"), "1");
+  EXPECT_EQ(text("s.y"), "two");
+  EXPECT_EQ(text("t.y"), "two");
+  EXPECT_EQ(at("x"), nullptr);
+}
+
+TEST_F(DirectiveTest, PushAppendsElementsInPlace) {
+  write("more.dab", "= 2, 3");
+  write("main.dab", "list = {1, @push \"more.dab\", 4}");
+  ASSERT_NE(load("main.dab"), nullptr) << errorText();
+  SmallConf *list = at("list");
+  ASSERT_EQ(list->elements.size(), 4u);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(list->elements[i]->value_text, std::to_string(i + 1));
+    EXPECT_EQ(list->elements[i]->parent, list);
+  }
+  EXPECT_EQ(at("list._Temporary"), nullptr);
+  EXPECT_EQ(SmallConf::just_pushed, 0);
+}
+
+TEST_F(DirectiveTest, IncludeOfADirectoryLoadsEveryVisibleFile) {
+  makeDir("parts");
+  write("parts/a.dab", "a = 1");
+  write("parts/b.dab", "b = 2");
+  write("parts/.hidden.dab", "h = 3");
+  write("main.dab", "@include \"parts\"");
+  ASSERT_NE(load("main.dab"), nullptr) << errorText();
+  EXPECT_EQ(text("a"), "1");
+  EXPECT_EQ(text("b"), "2");
+  EXPECT_EQ(at("h"), nullptr);
+  EXPECT_EQ(SmallConf::file_path.size(), 1u);
+}
+
+TEST_F(DirectiveTest, AddPathIsSearchedUntilTheLoadEnds) {
+  makeDir("lib");
+  write("lib/inner.dab", "inner = 5");
+  write("main.dab", "@addpath \"lib\"\n@include \"inner.dab\"");
+  const std::size_t paths = SmallConf::file_path.size();
+  ASSERT_NE(load("main.dab"), nullptr) << errorText();
+  EXPECT_EQ(text("inner"), "5");
+  EXPECT_EQ(SmallConf::file_path.size(), paths);
+  EXPECT_EQ(SmallConf::additionnal_path_to_pop, 0);
+}
+
+TEST_F(DirectiveTest, FileNameMayBeAnExpressionAndFormatAWord) {
+  write("settings.cfg", "speed = 4");
+  write("main.dab", "name = \"settings.cfg\"\n[s @insert dab name]");
+  ASSERT_NE(load("main.dab"), nullptr) << errorText();
+  EXPECT_EQ(text("s.speed"), "4");
+}
+
+TEST_F(DirectiveTest, TextFilesBecomeOneString) {
+  write("note.txt", "line one\n\tindented (kept)\n");
+  write("tpl.txt", "Hi $(who)! END] ignored");
+  write("main.dab", "who = \"you\" n = @insert \"note.txt\" t = @insert txt ($, END) \"tpl.txt\"");
+  ASSERT_NE(load("main.dab"), nullptr) << errorText();
+  EXPECT_EQ(text("n"), "line one\n        indented (kept)\n");
+  EXPECT_EQ(text("t"), "Hi you! ");
+}
+
+struct FailureCase {
+  const char *main;
+  const char *report;
+};
+
+void PrintTo(const FailureCase &c, std::ostream *out) { *out << '"' << c.main << '"'; }
+
+class DirectiveFailure : public DirectiveTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(DirectiveFailure, FailsTheLoadWithItsReport) {
+  write("self.dab", "@include \"self.dab\"");
+  write("ping.dab", "@include \"pong.dab\"");
+  write("pong.dab", "@include \"ping.dab\"");
+  write("broken.dab", "x = ");
+  write("main.dab", GetParam().main);
+  EXPECT_EQ(load("main.dab"), nullptr);
+  EXPECT_NE(errno, 0);
+  EXPECT_NE(errorText().find(GetParam().report), std::string::npos) << errorText();
+  EXPECT_EQ(SmallConf::file_path.size(), 1u);
+  EXPECT_EQ(SmallConf::file_read.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, DirectiveFailure,
+    ::testing::Values(
+        FailureCase{"@include \"missing.dab\"", "-> false (Cannot find file  missing.dab on line 1)"},
+        FailureCase{"\n@insert \"self.dab\"", "(Error while loading "},
+        FailureCase{"@include \"ping.dab\"", "(Error while loading "},
+        FailureCase{"@include \"broken.dab\"", "A scope, value or directive was expected after '=' on line "},
+        FailureCase{"@include txt (a, b \"x.txt\"",
+                    "The token ')' was expected to close the text terminator specification for the directive on line "},
+        FailureCase{"@include", "(Cannot resolve directive   on line 1)"},
+        FailureCase{"@include nothing", "Undefined variable or unresolvable address nothing"}));
+
+TEST_F(DirectiveTest, SandboxKeepsFilesInsideItsFolder) {
+  write("main.dab", "@include \"/etc/hostname\"");
+  setDirectiveSandbox(dir);
+  EXPECT_EQ(load("main.dab"), nullptr);
+  EXPECT_NE(errorText().find("Cannot find file  /etc/hostname"), std::string::npos) << errorText();
+}
+
+TEST_F(RivodeTest, UnknownDirectiveIsNoField) {
+  EXPECT_FALSE(read("@import \"x\""));
+  EXPECT_NE(errorText().find("An end of scope was expected on line test.dab:1"), std::string::npos);
+}
+
+TEST_F(RivodeTest, RecognisingADirectiveConsumesNothing) {
+  const std::string code = "@include \"x\"";
+  std::size_t pos = 0;
+  EXPECT_EQ(readDirective(code, pos, root, root, text::skipSeparators, kTernary, true, "t"), text::kDone);
+  EXPECT_EQ(pos, 0u);
+  const std::string other = "@x.y";
+  EXPECT_EQ(readDirective(other, pos, root, root, text::skipSeparators, kTernary, true, "t"), text::kAbsent);
+}
+
+}  // namespace
+}  // namespace orb::config::testing
