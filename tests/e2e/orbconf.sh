@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# orbconf as a modder runs it: check, get and dump on files outside the repository, exit
+# statuses, what goes to standard output and what to standard error.
+set -uo pipefail
+bin="$1"
+orbconf="$bin/orbconf"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# expect STATUS STDOUT STDERR-PATTERN -- ARGS...: runs orbconf and checks all three.
+expect() {
+  local status="$1" out="$2" err="$3"
+  shift 4
+  "$orbconf" "$@" >"$work/out" 2>"$work/err"
+  local got=$?
+  [[ $got == "$status" ]] || fail "orbconf $* exited $got, expected $status"
+  [[ "$(cat "$work/out")" == "$out" ]] || fail "orbconf $* printed '$(cat "$work/out")', expected '$out'"
+  if [[ -z "$err" ]]; then
+    [[ ! -s "$work/err" ]] || fail "orbconf $* wrote on standard error: $(cat "$work/err")"
+  else
+    grep -Eq -- "$err" "$work/err" || fail "orbconf $* standard error '$(cat "$work/err")' lacks /$err/"
+  fi
+}
+
+cat >"$work/ship.dab" <<'DAB'
+' a ship
+[Ship
+  weapon = "a.dab", "b.dab"
+  mass = 2.9
+  hex = 0x10
+  word = "abc"
+  on = true
+]
+copy = Ship.mass
+DAB
+printf '[Ship\n  mass = 1\n' >"$work/broken.dab"
+printf 'a = 1\n\nb = = 2\n' >"$work/bad.dab"
+
+# check
+expect 0 "" "" -- check res/ships/*.dab res/*.dab
+expect 1 "" "Syntax error encountered - .*dictionnary scope on line .*broken.dab:3" -- check "$work/ship.dab" "$work/broken.dab"
+expect 1 "" "on line .*bad.dab:3" -- check "$work/bad.dab"
+expect 1 "" "No such file or directory - 1 type, $work/none.dab file" -- check "$work/none.dab"
+expect 1 "" "^FAILURE \[ressource,configuration\]\[[0-9]{16}\]" -- --complete check "$work/none.dab"
+expect 0 "" "^LOG .*\[1 type, .*ship.dab file" -- --log --complete check "$work/ship.dab"
+
+# get
+expect 0 "b.dab" "" -- get "$work/ship.dab" "Ship.weapon[1]"
+expect 0 "b.dab" "" -- get "$work/ship.dab" "Ship.weapon[-1]"
+expect 0 "0x10" "" -- get "$work/ship.dab" Ship.hex
+expect 0 "16" "" -- get --int "$work/ship.dab" Ship.hex
+expect 0 "2" "" -- get --int "$work/ship.dab" Ship.mass
+expect 0 "2.8999999999999999" "" -- get --double "$work/ship.dab" Ship.mass
+expect 0 "2.8999999999999999" "" -- get --double "$work/ship.dab" copy
+expect 0 "true" "" -- get --bool "$work/ship.dab" Ship.on
+expect 0 "2" "" -- get --cases "$work/ship.dab" Ship.weapon
+expect 0 "-1" "" -- get --cases "$work/ship.dab" Ship.nothing
+expect 1 "" "^Ship.weapon\[2\]: Cannot find requested element$" -- get "$work/ship.dab" "Ship.weapon[2]"
+expect 1 "" "Type mismatch" -- get --int "$work/ship.dab" Ship.word
+expect 1 "" "^%s%n%s%n: Container is empty" -- get "$work/ship.dab" "%s%n%s%n"
+expect 2 "" "No such file or directory" -- get "$work/none.dab" Ship
+expect 2 "" "usage" -- get --float "$work/ship.dab" Ship
+
+# dump reads back the same
+for file in "$work/ship.dab" res/ships/*.dab; do
+  "$orbconf" dump "$file" >"$work/dump.dab" 2>"$work/err" || fail "dump $file: $(cat "$work/err")"
+  expect 0 "" "" -- check "$work/dump.dab"
+done
+"$orbconf" dump "$work/ship.dab" >"$work/dump.dab"
+expect 0 "2.8999999999999999" "" -- get --double "$work/dump.dab" copy
+expect 0 "b.dab" "" -- get "$work/dump.dab" "Ship.weapon[1]"
+expect 0 "0x10" "" -- get "$work/dump.dab" Ship.hex
+expect 2 "" "No such file" -- dump "$work/none.dab"
+expect 2 "" "usage" -- frobnicate
+
+if ((failures > 0)); then
+  echo "$failures failure(s)" >&2
+  exit 1
+fi
+echo "orbconf: all checks passed"
