@@ -1,0 +1,35 @@
+#include "shell/Game.hpp"
+
+namespace orb
+{
+
+Game::Game(int width, int height)
+  : window(bunny_start(static_cast<unsigned int>(width), static_cast<unsigned int>(height), false,
+                       "test")),
+    canvas(std::make_shared<Bpixelarray>()),
+    font(std::make_shared<Bpixelarray>())
+{
+  canvas->Init(static_cast<unsigned int>(width), static_cast<unsigned int>(height));
+  font->Init("res/font.png");
+}
+
+void Game::display()
+{
+  canvas->Clear(0xFF000000);
+  Pos size = canvas->GetSize();
+  if (!window)
+    return;
+  // Stretch the whole canvas over the window at the size it was opened with; the kit keeps
+  // that size as the window's coordinates when the player resizes it.
+  double w = window->width;
+  double h = window->height;
+  s_bunny_vertex_array<4> frame{4, {{{0, 0}, {0, 0}, 0xFFFF00FF},
+                                    {{w, 0}, {size.x, 0}, 0xFF000000},
+                                    {{w, h}, {size.x, size.y}, 0xFFFF00FF},
+                                    {{0, h}, {0, size.y}, 0xFF000000}}};
+  bunny_set_geometry(window, BGY_QUADS, &frame, canvas->GetClip());
+  bunny_blit(window, canvas->GetClip(), nullptr);
+  bunny_display(window);
+}
+
+} // namespace orb

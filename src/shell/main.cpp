@@ -1,0 +1,27 @@
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+
+#include "shell/Game.hpp"
+#include "shell/callbacks.hpp"
+
+int main()
+{
+  std::srand(static_cast<unsigned int>(std::time(nullptr)));
+  t_bunny_window *window = nullptr;
+  {
+    orb::Game game(1280, 720);
+    window = game.window;
+    if (!window)
+    {
+      std::cerr << "orb: cannot open the game window (an X display is needed)" << std::endl;
+      return 1;
+    }
+    bunny_set_key_response(orb::key);
+    bunny_set_display_function(orb::display);
+    bunny_loop(window, 60, &game);
+  }
+  // The pictures are gone with the game; the window goes last.
+  bunny_stop(window);
+  return 0;
+}
