@@ -11,6 +11,8 @@ Game::Game(int width, int height)
 {
   canvas->Init(static_cast<unsigned int>(width), static_cast<unsigned int>(height));
   font->Init("res/font.png");
+  // Every sound is loaded now, so that no sound is first read from disk in the middle of play.
+  audio = std::make_shared<Audio>();
 }
 
 void Game::display()

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "audio/Audio.hpp"
 #include "canvas/Bpixelarray.hpp"
 #include "kit/window.h"
 
@@ -26,6 +27,7 @@ public:
   t_bunny_window *window;
   std::shared_ptr<Bpixelarray> canvas;
   std::shared_ptr<Bpixelarray> font;
+  std::shared_ptr<Audio> audio;
 };
 
 } // namespace orb
