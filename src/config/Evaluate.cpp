@@ -26,7 +26,7 @@ std::vector<const SmallConf *> &inProgress() {
 
 class ComputeGuard {
 public:
-  explicit ComputeGuard(const SmallConf &node) : node(node) {
+  explicit ComputeGuard(const SmallConf &node) {
     std::vector<const SmallConf *> &nodes = inProgress();
     looping = nodes.size() >= kMaxDepth || std::find(nodes.begin(), nodes.end(), &node) != nodes.end();
     if (!looping)
@@ -41,7 +41,6 @@ public:
   bool loops() const { return looping; }
 
 private:
-  const SmallConf &node;
   bool looping = false;
 };
 
