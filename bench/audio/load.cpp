@@ -28,6 +28,9 @@ void LoadGameSoundSet(benchmark::State &state)
     benchmark::DoNotOptimize(audio.effectSounds().size());
   }
 }
+// The game's one load also opens the audio device; registered first, this single run pays
+// for that as the game does. Later runs show the loading alone.
+BENCHMARK(LoadGameSoundSet)->Name("FirstLoadOpeningTheDevice")->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadGameSoundSet)->Unit(benchmark::kMillisecond);
 
 } // namespace
