@@ -1,0 +1,284 @@
+// The Rivode reader side by side with libconfig on the same generated data (one parse per
+// process, as the game reads its data), and path reads on loaded trees.
+//   bench_config [benchmark flags]     runs everything and prints the comparison
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <ctime>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <libconfig.h++>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "config/configuration.h"
+
+extern char **environ;
+
+namespace {
+
+// A deterministic generator, so that every run measures the same text.
+struct Random {
+  unsigned long state = 12345;
+  unsigned next(unsigned bound) {
+    state = state * 6364136223846793005ul + 1442695040888963407ul;
+    return static_cast<unsigned>((state >> 33) % bound);
+  }
+};
+
+// The same records in both languages: scopes of numbers and strings, arrays, a nested
+// scope, as in the game's ship, weapon and object files, gathered in blocks of 50 pairs as
+// files gather a few dozen definitions (libconfig checks names within a group one by one).
+void writeData(const std::string &rivode, const std::string &libconfig, std::size_t target) {
+  std::string ours, theirs;
+  Random random;
+  char line[512];
+  for (unsigned i = 0; ours.size() < target; ++i) {
+    if (i % 50 == 0) {
+      if (i > 0) {
+        ours += "]\n";
+        theirs += "};\n";
+      }
+      ours += "[Block" + std::to_string(i / 50) + "\n";
+      theirs += "Block" + std::to_string(i / 50) + " = {\n";
+    }
+    unsigned mass = random.next(1000), size = random.next(100), heat = random.next(50);
+    std::snprintf(line, sizeof(line),
+                  "[Obj%u\n  type = %u\n  name = \"Orb courier %u\"\n  size = %u.5\n"
+                  "  mass = %u.25\n  noColide = false\n  texPath = \"res/sprite/ship%u.png\"\n]\n",
+                  i, i % 7, i, size, mass, i);
+    ours += line;
+    std::snprintf(line, sizeof(line),
+                  "Obj%u = { type = %u; name = \"Orb courier %u\"; size = %u.5;\n"
+                  "  mass = %u.25; noColide = false; texPath = \"res/sprite/ship%u.png\"; };\n",
+                  i, i % 7, i, size, mass, i);
+    theirs += line;
+    std::string points_ours, points_theirs;
+    for (unsigned p = 0; p < 8; ++p) {
+      std::string n = std::to_string(random.next(100000));
+      points_ours += (p ? ", " : "") + n;
+      points_theirs += (p ? ", " : "") + n;
+    }
+    std::snprintf(line, sizeof(line),
+                  "[Ship%u\n  radarRange = 3500.0\n  pingSpeed = %u.0\n"
+                  "  weapon = \"res/weapons/lightGun.dab\", \"res/weapons/heavyCannon.dab\"\n"
+                  "  points = %s\n  [Engine\n    power = 12.5\n    heat = %u\n  ]\n]\n",
+                  i, heat, points_ours.c_str(), heat);
+    ours += line;
+    std::snprintf(line, sizeof(line),
+                  "Ship%u = { radarRange = 3500.0; pingSpeed = %u.0;\n"
+                  "  weapon = [\"res/weapons/lightGun.dab\", \"res/weapons/heavyCannon.dab\"];\n"
+                  "  points = [%s];\n  Engine = { power = 12.5; heat = %u; }; };\n",
+                  i, heat, points_theirs.c_str(), heat);
+    theirs += line;
+  }
+  ours += "]\n";
+  theirs += "};\n";
+  std::ofstream(rivode) << ours;
+  std::ofstream(libconfig) << theirs;
+}
+
+long statusKilobytes(const char *field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(field, 0) == 0)
+      return std::atol(line.c_str() + std::strlen(field));
+  return 0;
+}
+
+// Processor time of this process: other work on a shared machine does not count.
+long long cpuNanoseconds() {
+  timespec now;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return now.tv_sec * 1000000000ll + now.tv_nsec;
+}
+
+// Child side: parse once, print "processor-nanoseconds peak-bytes".
+int parseChild(const std::string &which, const std::string &file) {
+  long before = statusKilobytes("VmRSS:");
+  long long start = cpuNanoseconds();
+  bool ok;
+  if (which == "ours") {
+    t_bunny_configuration *tree = bunny_load_configuration(BC_DABSIC, file.c_str(), nullptr, "");
+    ok = tree != nullptr;
+    long long end = cpuNanoseconds();
+    long peak = statusKilobytes("VmHWM:");
+    std::printf("%lld %ld\n", end - start, (peak - before) * 1024);
+  } else {
+    libconfig::Config config;
+    try {
+      config.readFile(file.c_str());
+      ok = true;
+    } catch (const libconfig::ParseException &error) {
+      std::fprintf(stderr, "libconfig: line %d: %s\n", error.getLine(), error.getError());
+      ok = false;
+    }
+    long long end = cpuNanoseconds();
+    long peak = statusKilobytes("VmHWM:");
+    std::printf("%lld %ld\n", end - start, (peak - before) * 1024);
+  }
+  std::fflush(stdout);
+  return ok ? 0 : 1;
+}
+
+struct Measure {
+  double seconds;
+  double peak_bytes;
+};
+
+// Runs one parse in a fresh process of this same program.
+Measure parseInChild(const char *which, const std::string &file) {
+  int fds[2];
+  if (pipe(fds) != 0)
+    std::abort();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  std::string self = "/proc/self/exe";
+  std::vector<std::string> args = {"bench_config", "--parse-child", which, file};
+  std::vector<char *> argv;
+  for (std::string &arg : args)
+    argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  if (posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+    std::abort();
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  char buffer[128] = {};
+  ssize_t got = read(fds[0], buffer, sizeof(buffer) - 1);
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  long long ns = 0;
+  long peak = 0;
+  if (got <= 0 || status != 0 || std::sscanf(buffer, "%lld %ld", &ns, &peak) != 2)
+    std::abort();
+  return {ns / 1e9, static_cast<double>(peak)};
+}
+
+std::string rivode_file, libconfig_file;
+double input_bytes = 0;
+Measure best_ours{1e9, 0}, best_theirs{1e9, 0};
+double path_read_ns = 0;
+
+void recordBest(Measure &best, const Measure &m) {
+  best.seconds = std::min(best.seconds, m.seconds);
+  best.peak_bytes = std::max(best.peak_bytes, m.peak_bytes);
+}
+
+void parseBenchmark(benchmark::State &state, const char *which, const std::string &file,
+                    Measure &best) {
+  for (auto _ : state) {
+    Measure m = parseInChild(which, file);
+    recordBest(best, m);
+    state.SetIterationTime(m.seconds);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input_bytes));
+  state.counters["peak_bytes_per_input_byte"] = best.peak_bytes / input_bytes;
+}
+
+void BM_ParseRivode(benchmark::State &state) {
+  parseBenchmark(state, "ours", rivode_file, best_ours);
+}
+void BM_ParseLibconfig(benchmark::State &state) {
+  parseBenchmark(state, "libconfig", libconfig_file, best_theirs);
+}
+BENCHMARK(BM_ParseRivode)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseLibconfig)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The game's reads: "Ship.weapon[%d]" and friends on a ship file.
+void BM_PathReadShip(benchmark::State &state) {
+  t_bunny_configuration *ship =
+      bunny_load_configuration(BC_DABSIC, ORB_SOURCE_DIR "/res/ships/testShip.dab", nullptr, "");
+  if (ship == nullptr) {
+    state.SkipWithError("cannot load the ship file");
+    return;
+  }
+  int weapons = static_cast<int>(bunny_configuration_casesf(ship, "Ship.weapon"));
+  int i = 0;
+  for (auto _ : state) {
+    const char *name = nullptr;
+    benchmark::DoNotOptimize(bunny_configuration_getf_string(ship, &name, "Ship.weapon[%d]", i));
+    benchmark::DoNotOptimize(name);
+    i = (i + 1) % weapons;
+  }
+  bunny_delete_configuration(ship);
+}
+BENCHMARK(BM_PathReadShip);
+
+// getf_int on a big tree: thousands of scopes at the root.
+void BM_PathReadBigTree(benchmark::State &state) {
+  t_bunny_configuration *tree =
+      bunny_load_configuration(BC_DABSIC, rivode_file.c_str(), nullptr, "");
+  if (tree == nullptr) {
+    state.SkipWithError("cannot load the generated file");
+    return;
+  }
+  int i = 0;
+  for (auto _ : state) {
+    int value = 0;
+    benchmark::DoNotOptimize(
+        bunny_configuration_getf_int(tree, &value, "Block%d.Ship%d.points[%d]", i % 100, (i * 7919) % 50, i % 8));
+    benchmark::DoNotOptimize(value);
+    ++i;
+  }
+  bunny_delete_configuration(tree);
+}
+BENCHMARK(BM_PathReadBigTree);
+
+// Keeps the path-read figure for the summary.
+class Summary : public benchmark::ConsoleReporter {
+public:
+  void ReportRuns(const std::vector<Run> &runs) override {
+    for (const Run &run : runs)
+      if (run.benchmark_name().rfind("BM_PathRead", 0) == 0)
+        path_read_ns = std::max(path_read_ns, run.GetAdjustedCPUTime());
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--parse-child") == 0)
+    return parseChild(argv[2], argv[3]);
+  std::string dir = std::string(P_tmpdir) + "/orb_bench_config_" + std::to_string(getpid());
+  if (::mkdir(dir.c_str(), 0700) != 0)
+    return 1;
+  rivode_file = dir + "/data.dab";
+  libconfig_file = dir + "/data.cfg";
+  writeData(rivode_file, libconfig_file, 5 * 1000 * 1000);
+  std::ifstream sized(rivode_file, std::ios::ate | std::ios::binary);
+  input_bytes = static_cast<double>(sized.tellg());
+
+  benchmark::Initialize(&argc, argv);
+  Summary reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  if (best_ours.seconds < 1e9 && best_theirs.seconds < 1e9) {
+    std::printf("\nprocessor time of one parse per process\nRivode %.1f MB: parse %.1f ms (%.0f MB/s), libconfig %.1f ms (%.0f MB/s): "
+                "time ratio %.2f (target <= 1.5)\n",
+                input_bytes / 1e6, best_ours.seconds * 1e3, input_bytes / best_ours.seconds / 1e6,
+                best_theirs.seconds * 1e3, input_bytes / best_theirs.seconds / 1e6,
+                best_ours.seconds / best_theirs.seconds);
+    std::printf("peak memory per input byte: Rivode %.1f, libconfig %.1f: ratio %.2f (target <= 3)\n",
+                best_ours.peak_bytes / input_bytes, best_theirs.peak_bytes / input_bytes,
+                best_ours.peak_bytes / best_theirs.peak_bytes);
+  }
+  if (path_read_ns > 0)
+    std::printf("slowest path read: %.0f ns of processor time (target < 1000)\n", path_read_ns);
+  std::remove(rivode_file.c_str());
+  std::remove(libconfig_file.c_str());
+  ::rmdir(dir.c_str());
+  return 0;
+}
