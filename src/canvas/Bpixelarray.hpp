@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,8 +22,15 @@ struct TexBatch
   // A batch takes quads while it holds at most 994 vertices: 249 quads, 996 vertices.
   static constexpr std::size_t capacity = 996;
 
-  std::string name;                          // texPath of the source canvas that opened it
-  t_bunny_picture *texture = nullptr;        // borrowed from that source canvas
+  // Sets the length only: the vertices are written as quads are queued.
+  TexBatch(const std::string &batchName, t_bunny_picture *batchTexture)
+    : name(batchName), texture(batchTexture)
+  {
+    vertices.length = 0;
+  }
+
+  std::string name;                 // texPath of the source canvas that opened it
+  t_bunny_picture *texture;         // borrowed from that source canvas
   s_bunny_vertex_array<capacity> vertices;
 };
 
@@ -33,7 +41,7 @@ public:
   static constexpr std::size_t lineCapacity = 500000;
   static constexpr std::size_t pixelCapacity = 40000;
   // Batches pending before displayTex is forced: a bound on what a frame may queue.
-  static constexpr std::size_t texBatchLimit = 4096;
+  static constexpr std::size_t texBatchLimit = 1024;
 
   Bpixelarray();
   ~Bpixelarray();
@@ -89,7 +97,7 @@ public:
   s_bunny_vertex_array<shapeCapacity> shapeQueue;
   s_bunny_vertex_array<lineCapacity> lineQueue;
   s_bunny_vertex_array<pixelCapacity> pixelQueue;
-  std::vector<TexBatch> texQueue;
+  std::deque<TexBatch> texQueue; // a deque: batches are large and never move once opened
   std::string texPath;
   t_bunny_picture *picture = nullptr;
 

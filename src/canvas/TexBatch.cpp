@@ -53,11 +53,7 @@ TexBatch &Bpixelarray::batchFor(const Bpixelarray &source)
     return *chosen;
   if (texQueue.size() >= texBatchLimit)
     displayTex();
-  TexBatch &batch = texQueue.emplace_back();
-  batch.name = source.texPath;
-  batch.texture = source.picture;
-  batch.vertices.length = 0;
-  return batch;
+  return texQueue.emplace_back(source.texPath, source.picture);
 }
 
 void Bpixelarray::preparedTex(const Bpixelarray &source, const AcuPos &position,

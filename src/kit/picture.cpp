@@ -59,26 +59,37 @@ sf::Vertex vertexOf(const t_bunny_vertex &v, bool textured, float shift)
   return out;
 }
 
-// Lines are drawn through pixel centres, and the last pixel of each segment, which the
-// rasteriser leaves out, is added as a point: a line then covers both of its end pixels.
+// A segment is drawn as a band one pixel wide around the line joining the centres of its end
+// pixels, stretched half a pixel past each end, so that both end pixels are covered and
+// horizontal and vertical lines fill exactly their row or column. (Rasterised lines leave out
+// one end and, through integer coordinates, land off by one.)
+void appendSegment(std::vector<sf::Vertex> &out, const t_bunny_vertex &from,
+                   const t_bunny_vertex &to, bool textured)
+{
+  sf::Vertex a = vertexOf(from, textured, 0.5f);
+  sf::Vertex b = vertexOf(to, textured, 0.5f);
+  sf::Vector2f d = b.position - a.position;
+  float length = std::sqrt(d.x * d.x + d.y * d.y);
+  sf::Vector2f along = length > 1e-6f ? d / length : sf::Vector2f(1, 0);
+  along *= 0.5f;
+  sf::Vector2f across(-along.y, along.x);
+  sf::Vertex corner[4] = {a, b, b, a};
+  corner[0].position = a.position - along + across;
+  corner[1].position = b.position + along + across;
+  corner[2].position = b.position + along - across;
+  corner[3].position = a.position - along - across;
+  for (int i : {0, 1, 3, 1, 2, 3})
+    out.push_back(corner[i]);
+}
+
 void drawLines(sf::RenderTarget &target, const t_bunny_vertex *v, std::size_t count, bool strip,
                bool textured, const sf::RenderStates &states)
 {
-  std::size_t used = strip ? count : count - count % 2;
-  if (used < 2)
-    return;
-  std::vector<sf::Vertex> lines;
-  std::vector<sf::Vertex> ends;
-  lines.reserve(used);
-  ends.reserve(strip ? 1 : used / 2);
-  for (std::size_t i = 0; i < used; ++i)
-  {
-    lines.push_back(vertexOf(v[i], textured, 0.5f));
-    if (strip ? i + 1 == used : i % 2 == 1)
-      ends.push_back(lines.back());
-  }
-  target.draw(lines.data(), lines.size(), strip ? sf::LineStrip : sf::Lines, states);
-  target.draw(ends.data(), ends.size(), sf::Points, states);
+  std::vector<sf::Vertex> bands;
+  bands.reserve(count * 6);
+  for (std::size_t i = 0; i + 1 < count; i += strip ? 1 : 2)
+    appendSegment(bands, v[i], v[i + 1], textured);
+  target.draw(bands.data(), bands.size(), sf::Triangles, states);
 }
 
 void drawQuads(sf::RenderTarget &target, const t_bunny_vertex *v, std::size_t count,
