@@ -107,8 +107,7 @@ public:
     if (!operandStarts())
       return false;
     minFamily = family;
-    ExpressionPtr expression = level(family, node);
-    storeExpression(node, std::move(expression));
+    storeExpression(node, expression(family, node));
     return true;
   }
 
@@ -363,6 +362,8 @@ private:
     node.const_state = node.solid_state = node.eternal_state = 0;
     for (;;) {
       text::skipInline(code, pos);
+      if (pos >= code.size() || std::string_view("cCsSeE").find(code[pos]) == std::string_view::npos)
+        return;
       std::uint8_t *state = nullptr;
       for (auto [word, target] : {std::pair{"const", &node.const_state},
                                   std::pair{"solid", &node.solid_state},
@@ -384,20 +385,24 @@ private:
   // field-value -> sequence | function | csv | xml | array | text | directive | value-list
   void fieldValue(SmallConf &node) {
     skip();
-    if (eatWord("[Sequence")) {
-      sequence(node);
-    } else if (unsupportedBlock()) {
-    } else if (at('{') || ahead("[Data") || ahead("[Array")) {
-      arrayValue(node);
-    } else if (eatWord("[Text")) {
-      textBlock(node);
-    } else if (!(at('@') && directive(node) == kDone)) {
-      valueList(node);
+    if (at('[') || at('<')) {
+      if (eatWord("[Sequence"))
+        return sequence(node);
+      unsupportedBlock();
+      if (ahead("[Data") || ahead("[Array"))
+        return arrayValue(node);
+      if (eatWord("[Text"))
+        return textBlock(node);
+    } else if (at('{')) {
+      return arrayValue(node);
+    } else if (at('@') && directive(node) == kDone) {
+      return;
     }
+    valueList(node);
   }
 
   // Blocks whose readers do not exist yet: each fails with the report of its own end.
-  bool unsupportedBlock() {
+  void unsupportedBlock() {
     const unsigned opened = line();
     if (ahead("<xml>"))
       syntax(kLabelsResourceSyntax, "The token '</xml>' was expected to close the XML scope on line %s:%u",
@@ -410,7 +415,6 @@ private:
     if (text::readWord(code, p, "[CSV"))
       syntax(kLabelsResourceSyntax, "The token ']' was expected to close the CSV scope on line %s:%u",
              file.c_str(), opened);
-    return false;
   }
 
   // sequence -> "[Sequence" ... "]", nested brackets counted, strings skipped
@@ -502,16 +506,20 @@ private:
 
   // element -> sequence | function | xml | csv | array | scope-element | directive | expression
   void element(SmallConf &array, SmallConf &node) {
-    if (eatWord("[Sequence")) {
-      sequence(node);
-    } else if (unsupportedBlock()) {
-    } else if (at('{') || ahead("[Data") || ahead("[Array")) {
-      arrayValue(node);
-    } else if (at('[') && !ahead("[]") && !ahead("[.]") && !ahead("[#")) {
-      scopeElement(array, node);
-    } else if (!(at('@') && directive(node) == kDone)) {
-      expressionInto(node, "A value was expected on line %s:%u");
+    if (at('[') || at('<')) {
+      if (eatWord("[Sequence"))
+        return sequence(node);
+      unsupportedBlock();
+      if (ahead("[Data") || ahead("[Array"))
+        return arrayValue(node);
+      if (at('[') && !ahead("[]") && !ahead("[.]") && !ahead("[#"))
+        return scopeElement(array, node);
+    } else if (at('{')) {
+      return arrayValue(node);
+    } else if (at('@') && directive(node) == kDone) {
+      return;
     }
+    expressionInto(node, "A value was expected on line %s:%u");
   }
 
   // scope-element -> "[" [name] scope-inside "]"; a name followed by "=" is a field
@@ -641,7 +649,7 @@ private:
   void expressionInto(SmallConf &node, const char *nothingMessage) {
     if (!operandStarts())
       syntax(kLabelsResourceSyntax, nothingMessage, file.c_str(), line());
-    storeExpression(node, level(kTernary, node));
+    storeExpression(node, expression(minFamily, node));
   }
 
   // Whether an operand can begin here (the grammar's last resort, an address, needs a
@@ -680,32 +688,39 @@ private:
     return op;
   }
 
-  // level(f) -> level(f + 1) {operator-of-f level(f + 1)}; a lone constant lands in
-  // constant and no tree is made.
-  ExpressionPtr level(int family, SmallConf &constant) {
-    if (family >= kFamilyCount)
-      return operand(constant);
-    ExpressionPtr first = level(family + 1, constant);
-    if (nextOperator().family != family)
-      return first;
-    ExpressionPtr chain = newNode(family);
-    if (!first) {
-      first = newNode(kLeaf);
-      moveValue(constant, first->value);
+  // expression -> operand {operator operand}, grouped by priority: a chain holds the
+  // operands joined by operators of one family; tighter families nest inside it. A lone
+  // constant lands in constant and no tree is made.
+  ExpressionPtr expression(int family, SmallConf &constant) {
+    ExpressionPtr first = operand(constant);
+    return climb(family, std::move(first), constant);
+  }
+
+  // Extends first with the operators of families from family on.
+  ExpressionPtr climb(int family, ExpressionPtr first, SmallConf &constant) {
+    for (int found; (found = nextOperator().family) >= family;) {
+      ExpressionPtr chain = newNode(found);
+      if (!first) {
+        first = newNode(kLeaf);
+        moveValue(constant, first->value);
+      }
+      chain->operands.push_back(std::move(first));
+      while (nextOperator().family == found) {
+        const unsigned index = op.index;
+        pos = opAt + op.length;
+        skip();
+        ExpressionPtr leaf = newNode(kLeaf);
+        ExpressionPtr next = operand(leaf->value);
+        if (nextOperator().family > found)
+          next = climb(found + 1, std::move(next), leaf->value);
+        if (!next)
+          next = std::move(leaf);
+        next->type = index;
+        chain->operands.push_back(std::move(next));
+      }
+      first = std::move(chain);
     }
-    chain->operands.push_back(std::move(first));
-    while (nextOperator().family == family) {
-      const unsigned index = op.index;
-      pos = opAt + op.length;
-      skip();
-      ExpressionPtr leaf = newNode(kLeaf);
-      ExpressionPtr next = level(family + 1, leaf->value);
-      if (!next)
-        next = std::move(leaf);
-      next->type = index;
-      chain->operands.push_back(std::move(next));
-    }
-    return chain;
+    return first;
   }
 
   // operand -> "(" expression ")" | value | address ["(" arguments ")"]
@@ -715,7 +730,7 @@ private:
       skip();
       if (!operandStarts())
         syntax(kLabelsResourceSyntax, "A value was expected on line %s:%u", file.c_str(), line());
-      ExpressionPtr inner = level(kTernary, constant);
+      ExpressionPtr inner = expression(minFamily, constant);
       skip();
       if (!eat(')'))
         syntax(kLabelsResourceSyntax, "Missing token ')' on line %s:%u", file.c_str(), line());
@@ -780,7 +795,7 @@ private:
       }
       if (!operandStarts())
         syntax(kLabelsResourceSyntax, "A value was expected on line %s:%u", file.c_str(), line());
-      ExpressionPtr value = level(kTernary, argument->value);
+      ExpressionPtr value = expression(minFamily, argument->value);
       if (value)
         argument = std::move(value);
       argument->label.assign(label);

@@ -100,10 +100,12 @@ void skipSpace(std::string_view code, std::size_t &pos) {
 void skipSeparators(std::string_view code, std::size_t &pos) {
   for (;;) {
     skipSpace(code, pos);
-    if (pos < code.size() && code[pos] == '\'') {
+    if (pos >= code.size())
+      return;
+    if (code[pos] == '\'') {
       const std::size_t end = code.find('\n', pos);
       pos = end == std::string_view::npos ? code.size() : end;
-    } else if (code.substr(pos).starts_with("[*")) {
+    } else if (code[pos] == '[' && pos + 1 < code.size() && code[pos + 1] == '*') {
       const std::size_t end = code.find("*]", pos + 2);
       pos = end == std::string_view::npos ? code.size() : end + 2;
     } else {
@@ -233,36 +235,33 @@ Read readString(std::string_view code, std::size_t &pos, std::string &out) {
   std::size_t p = pos + 1;
   out.clear();
   while (p < code.size() && code[p] != '"') {
-    if (out.size() >= kMaxString) {
-      std::fprintf(stderr, "The litteral string is too long. Max is %zu. (Line %u)\n", kMaxString,
-                   whichLine(code, pos));
+    // A run of plain bytes at once; a UTF-8 lead byte takes its continuation bytes along,
+    // whatever they are.
+    const std::size_t run = p;
+    while (p < code.size() && code[p] != '"' && code[p] != '\\') {
+      const unsigned char c = static_cast<unsigned char>(code[p]);
+      p += c >= 0xF0 && c <= 0xF7 ? 4 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xC0 && c <= 0xDF ? 2 : 1;
+    }
+    p = std::min(p, code.size());
+    out.append(code.substr(run, p - run));
+    if (p >= code.size() || code[p] != '\\')
+      continue;
+    if (++p >= code.size())
+      break;
+    static constexpr std::string_view plain = "\"'\\abfnrtv";
+    static constexpr std::string_view meant = "\"'\\\a\b\f\n\r\t\v";
+    const std::size_t k = plain.find(code[p]);
+    int byte = 0;
+    if (k != std::string_view::npos) {
+      out.push_back(meant[k]);
+      ++p;
+    } else if ((code[p] == '0' || code[p] == 'x' || code[p] == 'u') &&
+               readInteger(code, p, byte, false)) {
+      out.push_back(static_cast<char>(byte & 0xFF));
+    } else {
+      std::fprintf(stderr, "Unknown escaped character. (Line %u)\n", whichLine(code, p));
       return kError;
     }
-    const unsigned char c = static_cast<unsigned char>(code[p]);
-    if (c == '\\') {
-      if (++p >= code.size())
-        break;
-      static constexpr std::string_view plain = "\"'\\abfnrtv";
-      static constexpr std::string_view meant = "\"'\\\a\b\f\n\r\t\v";
-      const std::size_t k = plain.find(code[p]);
-      int byte = 0;
-      if (k != std::string_view::npos) {
-        out.push_back(meant[k]);
-        ++p;
-      } else if ((code[p] == '0' || code[p] == 'x' || code[p] == 'u') &&
-                 readInteger(code, p, byte, false)) {
-        out.push_back(static_cast<char>(byte & 0xFF));
-      } else {
-        std::fprintf(stderr, "Unknown escaped character. (Line %u)\n", whichLine(code, p));
-        return kError;
-      }
-      continue;
-    }
-    // A UTF-8 lead byte takes its continuation bytes along, whatever they are.
-    const std::size_t extra = c >= 0xF0 && c <= 0xF7 ? 3 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xC0 && c <= 0xDF ? 1 : 0;
-    const std::size_t end = std::min(code.size(), p + 1 + extra);
-    out.append(code.substr(p, end - p));
-    p = end;
   }
   if (out.size() >= kMaxString) {
     std::fprintf(stderr, "The litteral string is too long. Max is %zu. (Line %u)\n", kMaxString,
