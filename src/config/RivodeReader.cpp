@@ -209,7 +209,15 @@ private:
     throw Failure{};
   }
 
-  void skip() { text::skipSeparators(code, pos); }
+  void skip() {
+    // Most tokens follow each other without a separator: answer those without a call.
+    if (pos < code.size()) {
+      const char c = code[pos];
+      if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\'' && c != '[')
+        return;
+    }
+    text::skipSeparators(code, pos);
+  }
   bool at(char c) const { return pos < code.size() && code[pos] == c; }
   bool ahead(std::string_view token) const { return code.substr(pos).starts_with(token); }
   bool eat(char c) {
