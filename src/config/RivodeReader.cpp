@@ -150,7 +150,9 @@ public:
 private:
   std::string_view code;
   std::string file;
-  unsigned depth = 0;
+  // Shared by the readers of files that directives nest inside each other, so that the
+  // bound holds for the whole stack.
+  static inline unsigned depth = 0;
   std::size_t linePos = 0;
   unsigned lineCount = 1;
   // The operator found after the last operand, kept for the levels above it.
@@ -161,17 +163,15 @@ private:
 
   class Nesting {
   public:
-    explicit Nesting(Parser &parser) : parser(parser) {
-      if (++parser.depth > kMaxDepth)
+    explicit Nesting(Parser &parser) {
+      if (depth >= kMaxDepth)
         parser.syntax(kLabelsResourceSyntax, "The nesting is too deep. Maximum is %u on line %s:%u",
                       kMaxDepth, parser.file.c_str(), parser.line());
+      ++depth;
     }
-    ~Nesting() { --parser.depth; }
+    ~Nesting() { --depth; }
     Nesting(const Nesting &) = delete;
     Nesting &operator=(const Nesting &) = delete;
-
-  private:
-    Parser &parser;
   };
 
   static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }

@@ -155,6 +155,21 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"@include", "(Cannot resolve directive   on line 1)"},
         FailureCase{"@include nothing", "Undefined variable or unresolvable address nothing"}));
 
+// The nesting bound holds across the files directives nest, and a failure gives it back.
+TEST_F(DirectiveTest, NestingIsBoundedAcrossIncludedFiles) {
+  std::string inner, outer;
+  for (int i = 0; i < 150; ++i) {
+    inner += "[i ";
+    outer += "[o ";
+  }
+  write("inner.dab", inner + std::string(150, ']'));
+  write("main.dab", outer + "@insert \"inner.dab\"" + std::string(150, ']'));
+  EXPECT_EQ(load("main.dab"), nullptr);
+  EXPECT_NE(errorText().find("The nesting is too deep. Maximum is 256 on line "), std::string::npos);
+  SmallConf fresh;
+  EXPECT_TRUE(readRivode(inner + std::string(150, ']'), "again.dab", fresh)) << errorText();
+}
+
 TEST_F(DirectiveTest, SandboxKeepsFilesInsideItsFolder) {
   write("main.dab", "@include \"/etc/hostname\"");
   setDirectiveSandbox(dir);
