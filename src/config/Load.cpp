@@ -80,9 +80,8 @@ bool readBytes(std::string_view data, SmallConf &root) {
     return false;
   }
   root.kind = SmallConf::kArray;
-  std::size_t base = root.elements.size();
   for (std::size_t i = 0; i < data.size(); ++i) {
-    SmallConf *node = root.element(static_cast<long>(base + i), true);
+    SmallConf *node = root.element(static_cast<long>(i), true);
     if (node == nullptr)
       return false;
     node->SetInt(static_cast<unsigned char>(data[i]));

@@ -165,6 +165,24 @@ bool numberPrefix(std::string_view text, double &value) {
   return true;
 }
 
+// Reads go through links, single elements and computed references, which data can chain
+// into loops that links alone do not show; this bounds how deep reads may nest.
+class ReadDepth {
+public:
+  ReadDepth() { ++depth; }
+  ~ReadDepth() { --depth; }
+  ReadDepth(const ReadDepth &) = delete;
+  bool tooDeep() const {
+    if (depth <= 2 * kMaxDepth)
+      return false;
+    errno = kBadAddress;
+    return true;
+  }
+
+private:
+  static inline unsigned depth = 0;
+};
+
 // Computes an expression, or joins a text block, before the value is read.
 bool compute(SmallConf &node, SmallConf *root, SmallConf *local, SmallConf *outer,
              SmallConf *parameters) {
@@ -186,7 +204,8 @@ bool compute(SmallConf &node, SmallConf *root, SmallConf *local, SmallConf *oute
 
 bool SmallConf::GetDouble(double &out, SmallConf *root, SmallConf *local, SmallConf *outer,
                           SmallConf *parameters) {
-  SmallConf *node = resolved();
+  ReadDepth guard;
+  SmallConf *node = guard.tooDeep() ? nullptr : resolved();
   if (node == nullptr)
     return false;
   if (node->bindings && node->bindings->bound_real) {
@@ -197,11 +216,12 @@ bool SmallConf::GetDouble(double &out, SmallConf *root, SmallConf *local, SmallC
     return false;
   if (!node->has_value) {
     double value;
-    if (node->elements.size() != 1 ||
-        !node->elements[0]->GetDouble(value, root, local, outer, parameters)) {
+    if (node->elements.size() != 1) {
       errno = kEmptyContainer;
       return false;
     }
+    if (!node->elements[0]->GetDouble(value, root, local, outer, parameters))
+      return false;
     node->real_cache = value;
     out = value;
     return true;
@@ -222,7 +242,8 @@ bool SmallConf::GetDouble(double &out, SmallConf *root, SmallConf *local, SmallC
 
 bool SmallConf::GetInt(int &out, SmallConf *root, SmallConf *local, SmallConf *outer,
                        SmallConf *parameters) {
-  SmallConf *node = resolved();
+  ReadDepth guard;
+  SmallConf *node = guard.tooDeep() ? nullptr : resolved();
   if (node == nullptr)
     return false;
   if (const Bindings *bound = node->bindings.get()) {
@@ -251,7 +272,8 @@ bool SmallConf::GetInt(int &out, SmallConf *root, SmallConf *local, SmallConf *o
 
 bool SmallConf::GetString(const char *&out, SmallConf *root, SmallConf *local, SmallConf *outer,
                           SmallConf *parameters) {
-  SmallConf *node = resolved();
+  ReadDepth guard;
+  SmallConf *node = guard.tooDeep() ? nullptr : resolved();
   if (node == nullptr)
     return false;
   if (node->bindings && node->bindings->bound_string) {
@@ -269,11 +291,12 @@ bool SmallConf::GetString(const char *&out, SmallConf *root, SmallConf *local, S
     return true;
   }
   const char *text;
-  if (node->elements.size() != 1 ||
-      !node->elements[0]->GetString(text, root, local, outer, parameters)) {
+  if (node->elements.size() != 1) {
     errno = kEmptyContainer;
     return false;
   }
+  if (!node->elements[0]->GetString(text, root, local, outer, parameters))
+    return false;
   node->value_text = text;
   out = node->value_text.c_str();
   return true;

@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <regex>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "config/Report.hpp"
 #include "config/SmallConf.hpp"
@@ -59,24 +59,59 @@ TEST_F(Report, ShortLayouts) {
   bunny_delete_configuration(node);
 }
 
+// A complete line: an 8-column word, bracketed fields, and what follows the last one.
+struct Complete {
+  std::string word;
+  std::vector<std::string> fields;
+  std::string tail;
+};
+
+Complete split(const std::string &line) {
+  Complete parts{line.substr(0, 8), {}, {}};
+  std::size_t pos = 8;
+  while (pos < line.size() && line[pos] == '[') {
+    std::size_t close = line.find(']', pos);
+    if (close == std::string::npos)
+      break;
+    parts.fields.push_back(line.substr(pos + 1, close - pos - 1));
+    pos = close + 1;
+  }
+  parts.tail = line.substr(pos);
+  return parts;
+}
+
+bool allDigits(const std::string &text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
 TEST_F(Report, CompleteLayouts) {
   open(true, true);
   bunny_set_log_mode(true);
   bunny_configuration_create_mode(false);
-  const std::string success = written();
-  EXPECT_TRUE(std::regex_match(
-      success, std::regex(R"(LOG     \[configuration\]\[\d{16}\]\[ +[A-Za-z]+\.cpp:\d+\]\[false\]\.\n)")))
-      << success;
-  EXPECT_TRUE(std::regex_search(success, std::regex(R"(\]\[[ A-Za-z.]{16}:\d+\])")))
-      << "the source file is right-aligned in 16 columns";
+  Complete success = split(written());
+  EXPECT_EQ(success.word, "LOG     ");
+  ASSERT_EQ(success.fields.size(), 4u);
+  EXPECT_EQ(success.fields[0], "configuration");
+  EXPECT_EQ(success.fields[1].size(), 16u);
+  EXPECT_TRUE(allDigits(success.fields[1]));
+  std::size_t colon = success.fields[2].rfind(':');
+  EXPECT_EQ(colon, 16u) << "the source file is right-aligned in 16 columns";
+  EXPECT_TRUE(allDigits(success.fields[2].substr(colon + 1)));
+  EXPECT_EQ(success.fields[3], "false");
+  EXPECT_EQ(success.tail, ".\n");
+
   t_bunny_configuration *node = bunny_new_configuration();
   written();
   bunny_configuration_get_case(node, 3);
-  const std::string failure = written();
-  EXPECT_TRUE(std::regex_match(
-      failure, std::regex(R"(FAILURE \[configuration\]\[\d{16}\]\[ *[A-Za-z.]+:\d+\])"
-                          R"(\[Cannot find requested element\]\[0x[0-9a-f]+\(\) conf, 3 index -> \(nil\)\]\n)")))
-      << failure;
+  Complete failure = split(written());
+  EXPECT_EQ(failure.word, "FAILURE ");
+  ASSERT_EQ(failure.fields.size(), 5u);
+  EXPECT_EQ(failure.fields[0], "configuration");
+  EXPECT_EQ(failure.fields[3], "Cannot find requested element");
+  char details[64];
+  std::snprintf(details, sizeof(details), "%p() conf, 3 index -> (nil)", node);
+  EXPECT_EQ(failure.fields[4], details);
+  EXPECT_EQ(failure.tail, "\n");
   bunny_delete_configuration(node);
 }
 

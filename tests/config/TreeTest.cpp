@@ -348,6 +348,16 @@ TEST_F(Tree, LinksRedirectAndLoopsFail) {
   EXPECT_FALSE(a.GetInt(value));
   EXPECT_EQ(errno, orb::config::kBadAddress);
   c.link = nullptr;
+
+  // A valueless node reads its only element; that element linked back to the node loops.
+  SmallConf holder;
+  SmallConf *element = holder.element(0, true);
+  element->link = &holder;
+  const char *text = nullptr;
+  errno = 0;
+  EXPECT_FALSE(holder.GetString(text));
+  EXPECT_EQ(errno, orb::config::kBadAddress);
+  element->link = nullptr;
 }
 
 TEST_F(Tree, ProcessStateIsNeverEmpty) {
