@@ -88,6 +88,25 @@ constexpr std::array<FamilyCompute, kFamilyCount + 1> kCompute = {
     unsupported, unsupported, unsupported, unsupported, unsupported, unsupported, unsupported,
 };
 
+// A value copied by a reference may hold at most this many nodes: references to references
+// of big arrays would otherwise multiply the tree at each level.
+constexpr std::size_t kMaxCopiedNodes = 65536;
+
+bool copyFits(const SmallConf &source) {
+  std::vector<const SmallConf *> pending{&source};
+  std::size_t count = 0;
+  while (!pending.empty()) {
+    const SmallConf *node = pending.back();
+    pending.pop_back();
+    if (++count > kMaxCopiedNodes)
+      return false;
+    for (const SmallConf *child : node->children)
+      pending.push_back(child);
+    pending.insert(pending.end(), node->elements.begin(), node->elements.end());
+  }
+  return true;
+}
+
 // Makes a node ready to be read as an operand: its text block joined, its own expression
 // computed in its own place.
 bool prepare(SmallConf &node) {
@@ -148,6 +167,13 @@ bool computeExpression(SmallConf &node, bool precompute, const EvalContext &cont
   }
   if (result == nullptr)
     return false;
+  if (!copyFits(*result)) {
+    errno = kDuplicationFailed;
+    ORB_REPORT(false, kLabelsResourceSyntax,
+               "The value of %s is too big to copy (more than %zu nodes) on line %s:%u",
+               node.name.c_str(), kMaxCopiedNodes, expression->file.c_str(), expression->line);
+    return false;
+  }
   if (!SmallConf::RecursiveAssign(node, *result)) {
     errno = kBadAddress;
     ORB_REPORT(false, kLabelsResourceSyntax,

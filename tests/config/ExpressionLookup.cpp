@@ -114,6 +114,19 @@ TEST_F(RivodeTest, LongReferenceChainIsBounded) {
   EXPECT_EQ(value, 1);
 }
 
+// References to references of big arrays would multiply the tree: copies are bounded.
+TEST_F(RivodeTest, CopiesOfHugeValuesAreRefused) {
+  std::string code = "big = {0";
+  for (int i = 1; i < 70000; ++i)
+    code += ",0";
+  code += "} small = {1, 2} copy = small huge = big";
+  ASSERT_TRUE(read(code));
+  ASSERT_TRUE(computeValue(*at("copy"), EvalContext{&root, &root, &root, nullptr}));
+  EXPECT_FALSE(computeValue(*at("huge"), EvalContext{&root, &root, &root, nullptr}));
+  EXPECT_EQ(errno, kDuplicationFailed);
+  EXPECT_TRUE(at("huge")->elements.empty());
+}
+
 TEST_F(RivodeTest, FailedComputationLeavesCreateModeAlone) {
   ASSERT_TRUE(read("x = nothing"));
   SmallConf::create_mode = false;
