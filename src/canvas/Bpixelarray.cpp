@@ -89,13 +89,8 @@ int Bpixelarray::Init(unsigned int width, unsigned int height)
 
 void Bpixelarray::Clear(unsigned int color)
 {
-  if (!picture)
-    return;
-  double w = picture->width;
-  double h = picture->height;
-  s_bunny_vertex_array<4> quad{4, {vertex(0, 0, color), vertex(w, 0, color), vertex(w, h, color),
-                                   vertex(0, h, color)}};
-  bunny_set_geometry(picture, BGY_QUADS, &quad, nullptr);
+  if (picture)
+    bunny_clear_buffer(picture, color);
 }
 
 void Bpixelarray::circle(AcuPos centre, int radius, int segments, unsigned int color)

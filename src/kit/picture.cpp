@@ -297,6 +297,16 @@ bool bunny_set_geometry_vertices(t_bunny_buffer *target, e_bunny_geometry geomet
   return true;
 }
 
+bool bunny_clear_buffer(t_bunny_buffer *target, t_bunny_color color)
+{
+  sf::RenderTarget *out = kit::renderTarget(target);
+  if (!out)
+    return false;
+  out->clear(colorOf(color));
+  kit::touched(target);
+  return true;
+}
+
 bool bunny_blit(t_bunny_buffer *target, t_bunny_picture *picture,
                 const t_bunny_position *position)
 {

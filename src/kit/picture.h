@@ -114,6 +114,10 @@ bool bunny_set_geometry(t_bunny_buffer *target, e_bunny_geometry geometry,
   return bunny_set_geometry_vertices(target, geometry, array->vertex, count, texture);
 }
 
+// Fills the whole target with the colour, alpha included, as a quad over it without texture
+// would, only faster.
+bool bunny_clear_buffer(t_bunny_buffer *target, t_bunny_color color);
+
 // Draws the whole picture unscaled with its top-left corner at `position` (the origin when
 // null), blended by its alpha.
 bool bunny_blit(t_bunny_buffer *target, t_bunny_picture *picture,
