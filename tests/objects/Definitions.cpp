@@ -389,6 +389,32 @@ TEST_F(DataFiles, EnergyReadsItsThreeKeysInOrder)
   }
 }
 
+TEST_F(DataFiles, HandleTellsWhetherItHoldsATreeAndLoadsAgainOnRetry)
+{
+  const std::string missing = dir + "/later.dab";
+  Bconf conf(missing);
+  EXPECT_TRUE(conf());
+  EXPECT_EQ(conf.Get(), nullptr);
+  EXPECT_TRUE(conf.retry(missing));
+
+  writeText("later.dab", "[Obj\n  type = 4\n]\n");
+  EXPECT_FALSE(conf.retry(missing));
+  ASSERT_NE(conf.Get(), nullptr);
+  int type = 0;
+  EXPECT_TRUE(bunny_configuration_getf_int(conf.Get(), &type, "Obj.type"));
+  EXPECT_EQ(type, 4);
+  // A retry that fails drops the tree it held.
+  std::remove(missing.c_str());
+  EXPECT_TRUE(conf.retry(missing));
+  EXPECT_TRUE(conf());
+
+  Bconf adopted(bunny_read_configuration(BC_DABSIC, "[Obj\n  type = 6\n]\n", nullptr));
+  ASSERT_FALSE(adopted());
+  ObjConf c;
+  test::captureStderr([&] { EXPECT_EQ(c.LoadConf(adopted), -1); });
+  EXPECT_EQ(c.type, 6);
+}
+
 // Counts the report lines about one file on one of the configuration library's channels.
 class Channel
 {
