@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <utility>
 
@@ -45,35 +46,85 @@ namespace {
 
 struct ByName {
   bool operator()(const SmallConf *node, std::string_view name) const { return node->name < name; }
+  bool operator()(const SmallConf *a, const SmallConf *b) const { return a->name < b->name; }
 };
+
+std::size_t hashOf(std::string_view name) { return std::hash<std::string_view>()(name); }
 
 }  // namespace
 
+void Children::sort() const {
+  if (sorted)
+    return;
+  std::stable_sort(nodes.begin(), nodes.end(), ByName());
+  sorted = true;
+}
+
+void Children::index(SmallConf *child) {
+  std::size_t mask = table->size() - 1;
+  std::size_t slot = hashOf(child->name) & mask;
+  while ((*table)[slot] != nullptr)
+    slot = (slot + 1) & mask;
+  (*table)[slot] = child;
+}
+
+void Children::reindex() {
+  if (nodes.size() <= kLinear) {
+    table.reset();
+    return;
+  }
+  std::size_t size = 4 * kLinear;
+  while (size < 2 * nodes.size())
+    size *= 2;
+  table = std::make_unique<std::vector<SmallConf *>>(size, nullptr);
+  for (SmallConf *child : nodes)
+    index(child);
+}
+
 SmallConf *Children::find(std::string_view name) const {
+  if (table) {
+    std::size_t mask = table->size() - 1;
+    for (std::size_t slot = hashOf(name) & mask; (*table)[slot] != nullptr; slot = (slot + 1) & mask)
+      if ((*table)[slot]->name == name)
+        return (*table)[slot];
+    return nullptr;
+  }
+  if (!sorted) {
+    for (SmallConf *child : nodes)
+      if (child->name == name)
+        return child;
+    return nullptr;
+  }
   auto it = std::lower_bound(nodes.begin(), nodes.end(), name, ByName());
   return it != nodes.end() && (*it)->name == name ? *it : nullptr;
 }
 
 void Children::insert(SmallConf *child) {
-  // Readers mostly add names in order, so the end is checked first.
-  if (nodes.empty() || nodes.back()->name < child->name) {
-    nodes.push_back(child);
+  if (sorted && !nodes.empty() && child->name < nodes.back()->name)
+    sorted = false;
+  nodes.push_back(child);
+  if (nodes.size() <= kLinear)
     return;
-  }
-  nodes.insert(std::lower_bound(nodes.begin(), nodes.end(), child->name, ByName()), child);
+  if (!table || 2 * nodes.size() > table->size())
+    reindex();
+  else
+    index(child);
 }
 
 std::size_t Children::detach(std::string_view name) {
-  auto first = std::lower_bound(nodes.begin(), nodes.end(), name, ByName());
-  auto last = first;
-  while (last != nodes.end() && (*last)->name == name)
-    ++last;
-  std::size_t count = static_cast<std::size_t>(last - first);
-  nodes.erase(first, last);
+  std::size_t before = nodes.size();
+  std::erase_if(nodes, [&](const SmallConf *child) { return child->name == name; });
+  std::size_t count = before - nodes.size();
+  if (count > 0)
+    reindex();
   return count;
 }
 
-std::vector<SmallConf *> Children::release() { return std::exchange(nodes, {}); }
+std::vector<SmallConf *> Children::release() {
+  table.reset();
+  sorted = true;
+  return std::exchange(nodes, {});
+}
 
 // --- life -------------------------------------------------------------------------------
 

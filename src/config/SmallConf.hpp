@@ -68,13 +68,20 @@ enum ConfError : int {
   kNotFound = 10006,
 };
 
-// Named children, kept sorted by byte-wise name comparison. Each child carries its own
-// name, so the container holds only pointers; iteration yields children in name order.
+// Named children. Iteration gives them in byte-wise name order (sorting first when they
+// were added out of order); lookups scan small scopes and hash big ones, so that reading
+// a scope of many fields in any order stays linear. Each child carries its own name.
 class Children {
 public:
   using const_iterator = std::vector<SmallConf *>::const_iterator;
-  const_iterator begin() const { return nodes.begin(); }
-  const_iterator end() const { return nodes.end(); }
+  const_iterator begin() const {
+    sort();
+    return nodes.begin();
+  }
+  const_iterator end() const {
+    sort();
+    return nodes.end();
+  }
   std::size_t size() const { return nodes.size(); }
   bool empty() const { return nodes.empty(); }
   SmallConf *find(std::string_view name) const;
@@ -86,7 +93,15 @@ public:
   std::vector<SmallConf *> release();
 
 private:
-  std::vector<SmallConf *> nodes;
+  static constexpr std::size_t kLinear = 8;  // up to this many, a scan beats hashing
+
+  void sort() const;
+  void index(SmallConf *child);
+  void reindex();
+
+  mutable std::vector<SmallConf *> nodes;
+  mutable bool sorted = true;
+  std::unique_ptr<std::vector<SmallConf *>> table;  // open addressing, for big scopes
 };
 
 class SmallConf {

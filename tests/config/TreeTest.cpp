@@ -184,6 +184,27 @@ TEST_F(Tree, ChildrenIterateInByteOrder) {
   EXPECT_EQ(order, "B _ a a1 b ");
 }
 
+TEST_F(Tree, BigScopesFindEveryChildAndKeepTheOrder) {
+  SmallConf node;
+  const int count = 1000;
+  for (int i = count - 1; i >= 0; --i)
+    node.child("f" + std::to_string(i * 7919 % count), true)->SetInt(i);
+  for (int i = 0; i < count; i += 37)
+    ASSERT_NE(node.children.find("f" + std::to_string(i)), nullptr) << i;
+  EXPECT_EQ(node.children.find("f1000"), nullptr);
+  node.Remove("f500");
+  EXPECT_EQ(node.children.find("f500"), nullptr);
+  EXPECT_NE(node.children.find("f501"), nullptr);
+  std::string previous;
+  std::size_t seen = 0;
+  for (const SmallConf *child : node.children) {
+    EXPECT_LT(previous, child->name);
+    previous = child->name;
+    ++seen;
+  }
+  EXPECT_EQ(seen, static_cast<std::size_t>(count - 1));
+}
+
 TEST_F(Tree, DeletingANodeUnhooksItFromItsParent) {
   SmallConf root;
   SmallConf *child = root.child("c", true);
