@@ -320,6 +320,36 @@ TEST_F(Access, SingleNodeOperations) {
   EXPECT_FALSE(bunny_configuration_is_type(nullptr, "node"));
 }
 
+// Whether node is root or lies below it.
+bool inTree(const SmallConf *node, const SmallConf *root) {
+  while (node != nullptr && node != root)
+    node = node->parent;
+  return node == root;
+}
+
+TEST_F(Access, ArbitraryPathsNameNodesOfTheTreeOrNothing) {
+  const std::string alphabet = "Shipweaonmsx_01-[].>@#\"\\ (),";
+  unsigned long state = 7;
+  for (int round = 0; round < 3000; ++round) {
+    std::string path;
+    state = state * 6364136223846793005ul + 1442695040888963407ul;
+    std::size_t length = (state >> 40) % 24;
+    for (std::size_t i = 0; i < length; ++i) {
+      state = state * 6364136223846793005ul + 1442695040888963407ul;
+      path += alphabet[(state >> 33) % alphabet.size()];
+    }
+    SCOPED_TRACE(path);
+    SmallConf *found = at(path.c_str());
+    EXPECT_TRUE(found == nullptr || inTree(found, root));
+    // What a setter could reach, a getter finds again without creating anything.
+    if (round % 3 == 0 && bunny_configuration_setf_int(root, round, "%s", path.c_str())) {
+      t_bunny_configuration *again = nullptr;
+      EXPECT_TRUE(bunny_configuration_getf_node(root, &again, "%s", path.c_str()));
+      EXPECT_TRUE(inTree(static_cast<SmallConf *>(again), root));
+    }
+  }
+}
+
 TEST_F(Access, DeletingAChildThroughTheInterface) {
   SmallConf *ship = at("Ship");
   bunny_delete_configuration(at("Ship.weapon[0]"));
