@@ -94,7 +94,8 @@ int Health::takeDamage(const std::shared_ptr<Proj> &proj)
                            proj->void_damage);
   else
   {
-    Armor = saturateToInt(static_cast<std::int64_t>(Armor) - 2 * static_cast<std::int64_t>(proj->explosive_damage));
+    Armor = saturateToInt(static_cast<std::int64_t>(Armor) -
+                          2 * static_cast<std::int64_t>(proj->explosive_damage));
     health = saturateToInt(static_cast<std::int64_t>(health) - proj->void_damage);
     if (Armor < 0)
       Armor = 0;
