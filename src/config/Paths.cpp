@@ -141,13 +141,15 @@ SmallConf *Resolver::name(SmallConf *current, std::string_view key) {
                  static_cast<int>(key.size()), key.data(), static_cast<void *>(nullptr));
     return found;
   }
-  for (SmallConf *context : contexts) {
+  for (SmallConf *context : contexts)
     if (SmallConf *found = context->children.find(key))
       return found;
+  if (SmallConf::create_mode)
+    return contexts[0]->child(key, true);
+  for (SmallConf *context : contexts)
     ORB_REPORT(false, kLabelsLookup, "%p conf, %.*s child -> %p", static_cast<void *>(context),
                static_cast<int>(key.size()), key.data(), static_cast<void *>(nullptr));
-  }
-  return SmallConf::create_mode ? contexts[0]->child(key, true) : fail();
+  return fail();
 }
 
 bool Resolver::indexes(SmallConf *&current) {

@@ -153,6 +153,29 @@ TEST_F(Report, FilterMatchesWholeLabels) {
   }
 }
 
+TEST_F(Report, FailingLookupsTellEachStep) {
+  t_bunny_configuration *root = bunny_new_configuration();
+  t_bunny_configuration *child = nullptr;
+  ASSERT_TRUE(bunny_configuration_setf_int(root, 1, "x.y"));
+  ASSERT_TRUE(bunny_configuration_getf_node(root, &child, "x"));
+  open(false, true);
+  EXPECT_TRUE(bunny_configuration_setf_int(child, 2, "fresh.value"));
+  EXPECT_EQ(written(), "") << "creating is no failure";
+  int value;
+  EXPECT_FALSE(bunny_configuration_getf_int(child, &value, "missing"));
+  const std::string lines = written();
+  std::size_t count = 0;
+  for (char c : lines)
+    count += c == '\n';
+  EXPECT_EQ(count, 3u) << "one line per context tried, one for the operation:\n" << lines;
+  EXPECT_FALSE(bunny_configuration_getf_int(child, &value, "fresh.none"));
+  count = 0;
+  for (char c : written())
+    count += c == '\n';
+  EXPECT_EQ(count, 2u);
+  bunny_delete_configuration(root);
+}
+
 TEST_F(Report, ReportsKeepErrno) {
   open(true, true);
   errno = orb::config::kTypeMismatch;
