@@ -126,6 +126,47 @@ INSTANTIATE_TEST_SUITE_P(
                       ArrayCase{"m = {{1, 2}, {3}}", "m[0]", {"1", "2"}},
                       ArrayCase{"[s {inner 7, 8}]", "s.inner", {"7", "8"}}));
 
+// One element of each form an array accepts, in order.
+TEST_F(RivodeTest, ArrayElementsOfEveryForm) {
+  ASSERT_TRUE(read("w = {[Sequence go], [s x = 1], {1, 2}, [Data 3], [Array 4], [].a, 5, a + 1, \"t\"}"))
+      << errorText();
+  SmallConf *w = at("w");
+  ASSERT_EQ(w->elements.size(), 9u);
+  ASSERT_NE(w->elements[0]->sequence, nullptr);
+  EXPECT_EQ(w->elements[0]->sequence->code, " go");
+  EXPECT_EQ(w->elements[1]->kind, SmallConf::kScope);
+  EXPECT_EQ(at("w[1].x")->value_text, "1");
+  EXPECT_EQ(w->elements[2]->elements.size(), 2u);
+  EXPECT_EQ(w->elements[3]->elements.at(0)->value_text, "3");
+  EXPECT_EQ(w->elements[4]->elements.at(0)->value_text, "4");
+  ASSERT_NE(w->elements[5]->expression, nullptr);
+  EXPECT_EQ(w->elements[5]->expression->value.value_text, "[].a");
+  EXPECT_EQ(w->elements[6]->value_text, "5");
+  EXPECT_EQ(w->elements[7]->expression->family, kLowMath);
+  EXPECT_EQ(w->elements[8]->value_type, SmallConf::kString);
+}
+
+TEST_F(RivodeTest, ArrayOwnValueComesFirst) {
+  ASSERT_TRUE(read("{w = 9 1, 2}")) << errorText();
+  EXPECT_EQ(at("w")->value_text, "9");
+  EXPECT_EQ(at("w")->elements.size(), 2u);
+}
+
+TEST_F(RivodeTest, SuccessIsLoggedWithTheTextStart) {
+  std::FILE *log = std::tmpfile();
+  bunny_set_log_descriptor(fileno(log));
+  ASSERT_TRUE(read("x = 1 y = 2 z = 3"));
+  bunny_set_log_descriptor(-1);
+  std::rewind(log);
+  char line[256] = {};
+  ASSERT_NE(std::fgets(line, sizeof(line), log), nullptr);
+  std::fclose(log);
+  char expected[128];
+  std::snprintf(expected, sizeof(expected), "x = 1 y =  code, %p config -> %p.\n",
+                static_cast<void *>(&root), static_cast<void *>(&root));
+  EXPECT_STREQ(line, expected);
+}
+
 TEST_F(RivodeTest, EmptyArrayHasNoElements) {
   ASSERT_TRUE(read("list = {} other = []")) << errorText();
   EXPECT_TRUE(at("list")->elements.empty());
