@@ -70,7 +70,9 @@ public:
 
   std::size_t pos = 0;
 
-  // file -> ["#!" line] scope-inside, up to the end or a "]"
+  // file -> ["#!" line] scope-inside
+  // A "]" with no scope to close would end the file there and drop what follows without a
+  // word: it is an error instead.
   void readFile(SmallConf &root) {
     root.file_root = true;
     if (code.starts_with("#!")) {
@@ -78,6 +80,9 @@ public:
       pos = end == std::string_view::npos ? code.size() : end + 1;
     }
     scopeInside(root);
+    if (pos < code.size())
+      syntax(kLabelsResourceSyntax, "An end of scope was expected on line %s:%u", file.c_str(),
+             line());
   }
 
   // sequence-file -> the whole text
@@ -502,7 +507,7 @@ private:
       clearElements(array);
     for (;;) {
       skip();
-      element(array, newElement(array));
+      element(newElement(array));
       skip();
       if (!eat(','))
         return;
@@ -513,7 +518,7 @@ private:
   }
 
   // element -> sequence | function | xml | csv | array | scope-element | directive | expression
-  void element(SmallConf &array, SmallConf &node) {
+  void element(SmallConf &node) {
     if (at('[') || at('<')) {
       if (eatWord("[Sequence"))
         return sequence(node);
@@ -521,7 +526,7 @@ private:
       if (ahead("[Data") || ahead("[Array"))
         return arrayValue(node);
       if (at('[') && !ahead("[]") && !ahead("[.]") && !ahead("[#"))
-        return scopeElement(array, node);
+        return scopeElement(node);
     } else if (at('{')) {
       return arrayValue(node);
     } else if (at('@') && directive(node) == kDone) {
@@ -531,7 +536,7 @@ private:
   }
 
   // scope-element -> "[" [name] scope-inside "]"; a name followed by "=" is a field
-  void scopeElement(SmallConf &, SmallConf &node) {
+  void scopeElement(SmallConf &node) {
     const unsigned opened = line();
     ++pos;
     skip();

@@ -66,6 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"\n[ = 1]", "A name was expected line test.dab:2", "A name was expected. (Line 2)\n"},
         ErrorCase{"{ 1 }", "A name was expected line test.dab:1", "A name was expected. (Line 1)\n"},
         ErrorCase{"x = 1 2", "An end of scope was expected on line test.dab:1"},
+        ErrorCase{"a = 1\n] b = 2", "An end of scope was expected on line test.dab:2"},
         ErrorCase{"w = {{n 1}, {n 2}}", "Setting a new name to an already named node on line test.dab:1"},
         ErrorCase{"w = {n 1}", "Setting a new name to an already named node on line test.dab:1"},
         ErrorCase{"x = " + std::string(300, '(') + "1" + std::string(300, ')'), "The nesting is too deep. Maximum is 256 on line test.dab:1"},
