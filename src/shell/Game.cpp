@@ -6,6 +6,8 @@ namespace orb
 Game::Game(int width, int height)
   : window(bunny_start(static_cast<unsigned int>(width), static_cast<unsigned int>(height), false,
                        "test")),
+    // The menus play no sound; the sound library is made after them.
+    menus(std::make_shared<OutGame>(nullptr)),
     canvas(std::make_shared<Bpixelarray>()),
     font(std::make_shared<Bpixelarray>())
 {
@@ -19,6 +21,11 @@ void Game::display()
 {
   canvas->Clear(0xFF000000);
   Pos size = canvas->GetSize();
+  if (!playing)
+  {
+    menus->display(canvas);
+    buttons.print(*canvas, Pos(*bunny_get_mouse_position()), "", "");
+  }
   if (!window)
     return;
   // Stretch the whole canvas over the window at the size it was opened with; the kit keeps
@@ -32,6 +39,34 @@ void Game::display()
   bunny_set_geometry(window, BGY_QUADS, &frame, canvas->GetClip());
   bunny_blit(window, canvas->GetClip(), nullptr);
   bunny_display(window);
+}
+
+void Game::loop()
+{
+  if (!playing)
+    menus->loop();
+}
+
+void Game::manageClick()
+{
+  std::string word = buttons.checkClick(Pos(*bunny_get_mouse_position()));
+  if (playing)
+    return;
+  // The layout has no "shop" or "option" group: those calls find none and change nothing.
+  if (word == "OpenShop")
+  {
+    buttons.show("shop");
+    buttons.hide("option");
+    menus->openShop();
+    menus->closeOption();
+  }
+  else if (word == "OpenOption")
+  {
+    buttons.show("option");
+    buttons.hide("shop");
+    menus->openOption();
+    menus->closeShop();
+  }
 }
 
 } // namespace orb

@@ -6,6 +6,8 @@
 #include "audio/Audio.hpp"
 #include "canvas/Bpixelarray.hpp"
 #include "kit/window.h"
+#include "ui/ButonManager.hpp"
+#include "ui/OutGame.hpp"
 
 namespace orb
 {
@@ -23,8 +25,16 @@ public:
 
   // One frame: clear the canvas to opaque black, let the current screen draw, show it.
   void display();
+  // One tick of the current screen.
+  void loop();
+  // A mouse press at the current pointer position: acts on the command word of the visible
+  // button under it.
+  void manageClick();
 
+  bool playing = false;
   t_bunny_window *window;
+  ButonManager buttons;
+  std::shared_ptr<OutGame> menus;
   std::shared_ptr<Bpixelarray> canvas;
   std::shared_ptr<Bpixelarray> font;
   std::shared_ptr<Audio> audio;

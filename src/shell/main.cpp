@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "shell/Game.hpp"
+#include "shell/Layout.hpp"
 #include "shell/callbacks.hpp"
 
 int main()
@@ -17,8 +18,13 @@ int main()
       std::cerr << "orb: cannot open the game window (an X display is needed)" << std::endl;
       return 1;
     }
+    // Declared after the game, so released before it.
+    orb::LayoutPictures pictures = orb::loadLayoutPictures();
+    orb::registerLayout(game.buttons, pictures, game.font);
     bunny_set_key_response(orb::key);
+    bunny_set_click_response(orb::mouusse);
     bunny_set_display_function(orb::display);
+    bunny_set_loop_main_function(orb::loop);
     bunny_loop(window, 60, &game);
   }
   // The pictures are gone with the game; the window goes last.

@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# The menu screen as a new player meets it: the game starts on the menu, shows the Play and
+# Option buttons and the shop third where the layout puts them, keeps the screen as it is when
+# Shop or Option is clicked, and quits on Escape.
+# Usage: menu.sh BIN_DIR (run from the repository root, with DISPLAY set to a virtual display).
+set -euo pipefail
+
+bin=${1:?usage: menu.sh BIN_DIR}
+[ -n "${DISPLAY:-}" ] || { echo "menu.sh: DISPLAY is not set" >&2; exit 1; }
+work=$(mktemp -d)
+game_pid=
+cleanup() {
+  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "menu.sh: $*" >&2; exit 1; }
+
+"$bin/orb" >"$work/out" 2>"$work/err" &
+game_pid=$!
+
+window=$(timeout 20 xdotool search --sync --name '^test$' | head -n 1) || fail "no window titled test"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+[ "$WIDTH" = 1280 ] && [ "$HEIGHT" = 720 ] || fail "window is ${WIDTH}x${HEIGHT}, not 1280x720"
+origin_x=$X
+origin_y=$Y
+
+# shot NAME: the window's contents as work/NAME.png, once two frames in a row agree.
+shot() {
+  local previous="$work/$1.prev.png"
+  for _ in $(seq 40); do
+    import -window root -crop "1280x720+${origin_x}+${origin_y}" +repage "$work/$1.png"
+    if [ -f "$previous" ] && [ "$(compare -metric AE "$previous" "$work/$1.png" null: 2>&1)" = 0 ]; then
+      return 0
+    fi
+    cp "$work/$1.png" "$previous"
+    sleep 0.25
+  done
+  fail "the screen never settled"
+}
+
+# colour NAME X Y: "r,g,b" of one pixel of a shot.
+colour() {
+  convert "$work/$1.png" -format '%[fx:int(255*p{'"$2,$3"'}.r)],%[fx:int(255*p{'"$2,$3"'}.g)],%[fx:int(255*p{'"$2,$3"'}.b)]' info:
+}
+
+expect_colour() {
+  local got
+  got=$(colour "$1" "$2" "$3")
+  [ "$got" = "$4" ] || fail "$5: pixel ($2, $3) of $1 is $got, expected $4"
+}
+
+# Park the pointer on empty space so that no button shows its hover picture.
+xdotool mousemove --window "$window" 500 300
+shot menu
+expect_colour menu 12 582 255,255,255 "play button"
+expect_colour menu 108 628 255,255,255 "play button, bottom-right"
+expect_colour menu 12 657 255,255,255 "option button"
+expect_colour menu 1000 300 255,255,0 "shop third"
+expect_colour menu 854 5 255,255,0 "shop third, left edge"
+expect_colour menu 500 300 0,0,0 "empty space"
+expect_colour menu 850 300 0,0,0 "left of the shop"
+expect_colour menu 5 600 0,0,0 "left of the play button"
+expect_colour menu 400 690 0,0,0 "hidden navigation bar"
+
+# The captions: white glyphs with black outlines over the white buttons.
+for caption in "10,590" "10,665"; do
+  dark=$(convert "$work/menu.png" -crop "100x30+${caption}" +repage -threshold 50% \
+    -format '%[fx:int(100*(1-mean))]' info:)
+  [ "$dark" -ge 5 ] || fail "caption at $caption shows no glyph strokes ($dark% dark)"
+done
+
+for target in "1000 300 shop" "50 680 option"; do
+  set -- $target
+  xdotool mousemove --window "$window" "$1" "$2" click 1
+  xdotool mousemove --window "$window" 500 300
+  shot "after_$3"
+  diff=$(compare -metric AE "$work/menu.png" "$work/after_$3.png" null: 2>&1)
+  [ "$diff" = 0 ] || fail "clicking $3 changed $diff pixels of the menu"
+  kill -0 "$game_pid" 2>/dev/null || fail "the game stopped after clicking $3"
+done
+
+xdotool mousemove --window "$window" 500 300 key Escape
+for _ in $(seq 50); do
+  kill -0 "$game_pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$game_pid" 2>/dev/null && fail "Escape did not quit"
+status=0
+wait "$game_pid" || status=$?
+game_pid=
+[ "$status" = 0 ] || fail "the game exited with status $status"
+echo "menu.sh: menu shown, clicks kept the screen, Escape quit"
