@@ -110,10 +110,9 @@ struct Directive {
            done(false, "Error while loading ", name);
   }
 
-  // Loads into a temporary child, then puts its elements where the directive stood: in
-  // place of the array element written for it, or after the node's own elements.
-  bool push(const std::string &name) const {
-    ++SmallConf::just_pushed;
+  // Loads the files into a temporary child, then puts its elements where the directive
+  // stood: in place of the array element written for it, or after the node's own elements.
+  bool push(const std::vector<std::string> &files) const {
     SmallConf *temporary = node.child("_Temporary", true);
     if (temporary == nullptr) {
       ORB_REPORT(false, kLabelsResourceSyntax,
@@ -121,9 +120,12 @@ struct Directive {
                  line);
       return false;
     }
-    if (!load(name, *temporary)) {
-      node.Remove("_Temporary");
-      return false;
+    for (const std::string &each : files) {
+      ++SmallConf::just_pushed;
+      if (!load(each, *temporary)) {
+        node.Remove("_Temporary");
+        return false;
+      }
     }
     std::vector<SmallConf *> moved;
     moved.swap(temporary->elements);
@@ -149,9 +151,7 @@ struct Directive {
 
   bool run(const std::string &name) const {
     char found[1024];
-    if (name.find('\0') != std::string::npos ||
-        !bunny_configuration_resolve_path(name.c_str(), found, sizeof(found)) ||
-        !allowed(found)) {
+    if (!bunny_configuration_resolve_path(name.c_str(), found, sizeof(found)) || !allowed(found)) {
       errno = ENOENT;
       return done(false, "Cannot find file ", name);
     }
@@ -164,20 +164,18 @@ struct Directive {
     } else {
       files.emplace_back(found);
     }
-    const std::string pushedName = name;
+    if (word == kPush)
+      return push(files) && done(true, "Success", name);
     for (const std::string &each : files) {
-      if (word == kAddPath) {
-        if (isDirectory(each)) {
-          SmallConf::file_path.push_back(each);
-          ++SmallConf::additionnal_path_to_pop;
-        }
-      } else if (word == kPush ? !push(each) : !load(each, word == kInclude ? root : node)) {
-        return false;
+      if (word != kAddPath) {
+        if (!load(each, word == kInclude ? root : node))
+          return false;
+      } else if (isDirectory(each)) {
+        SmallConf::file_path.push_back(each);
+        ++SmallConf::additionnal_path_to_pop;
       }
-      if (word == kPush)
-        break;  // the node the elements replaced is gone
     }
-    return done(true, "Success", pushedName);
+    return done(true, "Success", name);
   }
 };
 

@@ -81,6 +81,22 @@ TEST_F(DirectiveTest, PushAppendsElementsInPlace) {
   EXPECT_EQ(SmallConf::just_pushed, 0);
 }
 
+TEST_F(DirectiveTest, PushOfADirectoryAppendsEveryFile) {
+  makeDir("more");
+  write("more/x.dab", "= 2");
+  write("more/y.dab", "= 3, 4");
+  write("main.dab", "list = {1, @push \"more\", 5}");
+  ASSERT_NE(load("main.dab"), nullptr) << errorText();
+  SmallConf *list = at("list");
+  ASSERT_EQ(list->elements.size(), 5u);
+  EXPECT_EQ(list->elements.front()->value_text, "1");
+  EXPECT_EQ(list->elements.back()->value_text, "5");
+  int sum = 0;
+  for (SmallConf *element : list->elements)
+    sum += element->integer_cache;
+  EXPECT_EQ(sum, 15);
+}
+
 TEST_F(DirectiveTest, IncludeOfADirectoryLoadsEveryVisibleFile) {
   makeDir("parts");
   write("parts/a.dab", "a = 1");
