@@ -69,14 +69,15 @@ bool undefined(const Expression &operand, const EvalContext &context) {
 }
 
 bool unsupported(Expression &expression, bool, const EvalContext &) {
-  const std::string_view name = expression.family == kCall
-                                    ? std::string_view(expression.value.value_text)
-                                    : operatorName(expression.family, expression.operands.size() > 1
-                                                                          ? expression.operands[1]->type
-                                                                          : 0);
+  const bool call = expression.family == kCall;
+  const std::string_view name =
+      call ? std::string_view(expression.value.value_text)
+           : operatorName(expression.family,
+                          expression.operands.size() > 1 ? expression.operands[1]->type : 0);
   errno = ENOSYS;
-  ORB_REPORT(false, kLabelsResourceSyntax, "Operator '%.*s' cannot be computed on line %s:%u",
-             static_cast<int>(name.size()), name.data(), expression.file.c_str(), expression.line);
+  ORB_REPORT(false, kLabelsResourceSyntax, "%s '%.*s' cannot be computed on line %s:%u",
+             call ? "Call" : "Operator", static_cast<int>(name.size()), name.data(),
+             expression.file.c_str(), expression.line);
   return false;
 }
 

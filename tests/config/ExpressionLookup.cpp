@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"\n[s x = gone]", "s.x", kBadAddress,
                 "Undefined variable or unresolvable address gone from context s on line test.dab:2"},
         BadCase{"x = 1 + 2", "x", ENOSYS, "Operator '+' cannot be computed on line test.dab:1"},
-        BadCase{"x = f(2)", "x", ENOSYS, "Operator 'f' cannot be computed on line test.dab:1"},
+        BadCase{"x = f(2)", "x", ENOSYS, "Call 'f' cannot be computed on line test.dab:1"},
         BadCase{"x = y y = 1 * 2", "x", ENOSYS, "Operator '*' cannot be computed"}));
 
 // A long chain of references ends at the depth bound instead of exhausting the stack.
