@@ -25,19 +25,47 @@ void put(const std::string &name, const char *text) {
   std::ofstream(scratch + "/" + name) << text;
 }
 
+// A node by the way down from the root: child names and element indexes. Reading a value
+// may recompute a reference and replace the children of the node it copies into, so nodes
+// are found again from the root before each read instead of being kept by pointer.
+struct Step {
+  std::string name;  // empty: an element
+  std::size_t index = 0;
+};
+
+SmallConf *walk(SmallConf &root, const std::vector<Step> &steps) {
+  SmallConf *node = &root;
+  for (const Step &step : steps) {
+    if (step.name.empty())
+      node = step.index < node->elements.size() ? node->elements[step.index] : nullptr;
+    else
+      node = node->Access(step.name) ? &(*node)[step.name] : nullptr;
+    if (node == nullptr)
+      return nullptr;
+  }
+  return node;
+}
+
 // Reads the value of up to a bounded number of nodes, breadth first.
 void readAll(SmallConf &root) {
-  std::vector<SmallConf *> queue{&root};
+  std::vector<std::vector<Step>> queue{{}};
   for (std::size_t next = 0; next < queue.size() && next < 4096; ++next) {
-    SmallConf &node = *queue[next];
+    SmallConf *node = walk(root, queue[next]);
+    if (node == nullptr)
+      continue;
     const char *text = nullptr;
     int integer = 0;
-    node.GetString(text);
-    node.GetInt(integer);
-    for (SmallConf *child : node.children)
-      queue.push_back(child);
-    for (SmallConf *element : node.elements)
-      queue.push_back(element);
+    node->GetString(text);
+    node->GetInt(integer);
+    const std::vector<Step> here = queue[next];
+    for (SmallConf *child : node->children) {
+      queue.push_back(here);
+      queue.back().push_back({child->name, 0});
+    }
+    for (std::size_t i = 0; i < node->elements.size(); ++i) {
+      queue.push_back(here);
+      queue.back().push_back({"", i});
+    }
   }
 }
 
