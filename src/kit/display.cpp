@@ -1,6 +1,7 @@
 #include "kit/surface.h"
 
 #include <SFML/System/Err.hpp>
+#include <SFML/Window/Context.hpp>
 #include <cstdlib>
 
 // Xlib last: its macros (None, Status, Bool) clash with names in the SFML headers.
@@ -9,12 +10,19 @@
 namespace kit
 {
 
+// Made once a display is known to be there, and never released (still reachable at exit).
+const sf::Context *keptContext = nullptr;
+
 bool displayAvailable()
 {
-  // The probe's connection stays open for the life of the process: an X server that sees a
-  // connection close and the next one open in the same instant can drop the new one, and the
-  // graphics connection follows right after this probe.
+  // The probe's connection, and one graphics context, stay for the life of the process.
+  // Otherwise, each time the last picture or window went, the context would go with its X
+  // connection and its driver: an X server that sees a connection close and the next one open
+  // in the same instant can drop the new one, and a driver unloaded before the sanitizers'
+  // leak check leaves its own process-lifetime allocations unnamed, past the suppressions.
   static Display *const probe = XOpenDisplay(nullptr);
+  if (probe && !keptContext)
+    keptContext = new sf::Context;
   return probe != nullptr;
 }
 

@@ -53,7 +53,12 @@ expect_colour() {
 
 # Park the pointer on empty space so that no button shows its hover picture.
 xdotool mousemove --window "$window" 500 300
-shot menu
+# The window shows nothing of the game until it has loaded its sounds and drawn a first frame.
+for _ in $(seq 120); do
+  shot menu
+  [ "$(colour menu 12 582)" = 255,255,255 ] && break
+  sleep 0.25
+done
 expect_colour menu 12 582 255,255,255 "play button"
 expect_colour menu 108 628 255,255,255 "play button, bottom-right"
 expect_colour menu 12 657 255,255,255 "option button"

@@ -41,7 +41,9 @@ eval "$(xdotool getwindowgeometry --shell "$win")"
   fail "window at $X,$Y is not centred on ${screen_w}x${screen_h}"
 
 import -window root "$work/shot.png"
-brightest=$(convert "$work/shot.png" -crop "1280x720+$X+$Y" -format '%[fx:maxima]' info:)
+# The menu's buttons sit at the bottom left and over the right third; between them the frame
+# shows its opaque black.
+brightest=$(convert "$work/shot.png" -crop "600x500+$((X + 150))+$((Y + 20))" -format '%[fx:maxima]' info:)
 [ "$brightest" = "0" ] || fail "the frame is not black (brightest value $brightest)"
 
 xdotool mousemove --window "$win" 640 360
