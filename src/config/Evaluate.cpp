@@ -24,13 +24,21 @@ std::vector<const SmallConf *> &inProgress() {
   return nodes;
 }
 
+// Whether recomputing node would replace one of the nodes being computed: node itself (the
+// references loop), or one of its descendants, which the copy into node would delete.
+bool replacesInProgress(const SmallConf &node) {
+  for (const SmallConf *busy : inProgress())
+    if (busy == &node || node.isAncestorOf(*busy))
+      return true;
+  return false;
+}
+
 class ComputeGuard {
 public:
   explicit ComputeGuard(const SmallConf &node) {
-    std::vector<const SmallConf *> &nodes = inProgress();
-    looping = nodes.size() >= kMaxDepth || std::find(nodes.begin(), nodes.end(), &node) != nodes.end();
+    looping = inProgress().size() >= kMaxDepth || replacesInProgress(node);
     if (!looping)
-      nodes.push_back(&node);
+      inProgress().push_back(&node);
   }
   ~ComputeGuard() {
     if (!looping)
@@ -112,6 +120,12 @@ bool copyFits(const SmallConf &source) {
 // computed in its own place.
 bool prepare(SmallConf &node) {
   EvalContext own{node.root(), node.parent, node.parent, nullptr};
+  if (node.text_block && replacesInProgress(node)) {
+    errno = kBadAddress;
+    ORB_REPORT(false, kLabelsResourceSyntax, "The value of %s refers back to itself",
+               node.name.c_str());
+    return false;
+  }
   if (node.text_block && !resolveTextBlock(node, own))
     return false;
   return !node.expression || computeExpression(node, false, own);

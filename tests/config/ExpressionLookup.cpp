@@ -96,9 +96,19 @@ INSTANTIATE_TEST_SUITE_P(
                 "Undefined variable or unresolvable address nothing from context  on line test.dab:1"},
         BadCase{"\n[s x = gone]", "s.x", kBadAddress,
                 "Undefined variable or unresolvable address gone from context s on line test.dab:2"},
+        BadCase{"[a b = a c = 1] a = c", "a.b", kBadAddress, "The value of a refers back to itself"},
         BadCase{"x = 1 + 2", "x", ENOSYS, "Operator '+' cannot be computed on line test.dab:1"},
         BadCase{"x = f(2)", "x", ENOSYS, "Call 'f' cannot be computed on line test.dab:1"},
         BadCase{"x = y y = 1 * 2", "x", ENOSYS, "Operator '*' cannot be computed"}));
+
+// A text block inserting itself would be joined while its own pieces are read.
+TEST_F(RivodeTest, TextBlockInsertingItselfFails) {
+  ASSERT_TRUE(read("t = [Text($) x $(t) ]")) << errorText();
+  const char *text = nullptr;
+  EXPECT_FALSE(at("t")->GetString(text));
+  EXPECT_EQ(errno, kBadAddress);
+  EXPECT_NE(errorText().find("The value of t refers back to itself"), std::string::npos);
+}
 
 // A long chain of references ends at the depth bound instead of exhausting the stack.
 TEST_F(RivodeTest, LongReferenceChainIsBounded) {
