@@ -126,6 +126,87 @@ std::vector<SmallConf *> Children::release() {
   return std::exchange(nodes, {});
 }
 
+// --- node pool ------------------------------------------------------------------------
+
+namespace {
+
+// Freed slots are chained through their first bytes; chunks are never given back, so a
+// program that read big trees once keeps their room for the next ones. Builds with
+// AddressSanitizer use the general allocator, which tells use after free and leaks.
+class NodePool {
+public:
+  void *take() {
+    if (free_slots != nullptr) {
+      Slot *slot = free_slots;
+      free_slots = slot->next;
+      return slot;
+    }
+    if (used == chunk_size) {
+      std::size_t size = std::clamp<std::size_t>(chunk_size * 2, 64, 4096);
+      try {
+        std::unique_ptr<Slot[]> chunk(new Slot[size]);
+        chunks.push_back(std::move(chunk));
+      } catch (const std::bad_alloc &) {
+        return nullptr;
+      }
+      chunk_size = size;
+      used = 0;
+    }
+    return &chunks.back()[used++];
+  }
+  void give(void *node) {
+    Slot *slot = static_cast<Slot *>(node);
+    slot->next = free_slots;
+    free_slots = slot;
+  }
+
+private:
+  union Slot {
+    Slot *next;
+    alignas(SmallConf) unsigned char bytes[sizeof(SmallConf)];
+  };
+  Slot *free_slots = nullptr;
+  std::vector<std::unique_ptr<Slot[]>> chunks;
+  std::size_t chunk_size = 0;
+  std::size_t used = 0;
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPooled = false;
+#else
+constexpr bool kPooled = true;
+#endif
+
+// Never destroyed: nodes of static trees may be deleted after the pool would be.
+NodePool &pool() {
+  static NodePool *instance = new NodePool;
+  return *instance;
+}
+
+}  // namespace
+
+void *SmallConf::operator new(std::size_t size, const std::nothrow_t &) noexcept {
+  if (!kPooled || size != sizeof(SmallConf))
+    return ::operator new(size, std::nothrow);
+  return pool().take();
+}
+
+void *SmallConf::operator new(std::size_t size) {
+  void *node = operator new(size, std::nothrow);
+  if (node == nullptr)
+    throw std::bad_alloc();
+  return node;
+}
+
+void SmallConf::operator delete(void *node, std::size_t size) noexcept {
+  if (node == nullptr)
+    return;
+  if (!kPooled || size != sizeof(SmallConf))
+    ::operator delete(node);
+  else
+    pool().give(node);
+}
+
 // --- life -------------------------------------------------------------------------------
 
 SmallConf::SmallConf() {

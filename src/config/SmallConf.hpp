@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -109,6 +110,12 @@ public:
   SmallConf();
   ~SmallConf();
   SmallConf(const SmallConf &) = delete;
+
+  // Nodes come from a pool of equal slots: trees hold many of them and readers make and
+  // drop them quickly, which a general allocator does with more time and memory.
+  static void *operator new(std::size_t size);
+  static void *operator new(std::size_t size, const std::nothrow_t &) noexcept;
+  static void operator delete(void *node, std::size_t size) noexcept;
 
   // --- value ---------------------------------------------------------------------------
   // The getters follow the link chain, honour bindings, compute an expression, and read a
