@@ -49,6 +49,13 @@ expect 1 "" "on line .*bad.dab:3" -- check "$work/bad.dab"
 expect 1 "" "No such file or directory - 1 type, $work/none.dab file" -- check "$work/none.dab"
 expect 1 "" "^FAILURE \[ressource,configuration\]\[[0-9]{16}\]" -- --complete check "$work/none.dab"
 expect 0 "" "^LOG .*\[1 type, .*ship.dab file" -- --log --complete check "$work/ship.dab"
+# Files that would block, never end, or include themselves fail with a report.
+mkfifo "$work/fifo.dab"
+printf '@include "self.dab"\n' >"$work/self.dab"
+expect 1 "" "Invalid argument - 12 type, /dev/zero file" -- check /dev/zero
+expect 1 "" "Invalid argument - 1 type, .*fifo.dab file" -- check "$work/fifo.dab"
+expect 1 "" "Is a directory - 12 type, res file" -- check res
+expect 1 "" "1 type, .*self.dab file, \(nil\) config -> \(nil\)" -- check "$work/self.dab"
 
 # get
 expect 0 "b.dab" "" -- get "$work/ship.dab" "Ship.weapon[1]"
