@@ -71,7 +71,7 @@ void Labbel::draw(Bpixelarray &target)
 {
   int gw = 0;
   int gh = 0;
-  if (!visible || !font || !fontCell(*font, gw, gh) || target.GetClip() == nullptr)
+  if (!visible || !font || !fontCell(*font, gw, gh))
     return;
   if (text.size() > maxGlyphs)
     text = tooBigText;

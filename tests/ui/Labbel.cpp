@@ -71,6 +71,15 @@ TEST(Labbel, SharesItsFontWithCopies)
   EXPECT_EQ(font.use_count(), 3);
 }
 
+TEST(Labbel, DrawingReplacesAnOverLongTextWhateverTheTarget)
+{
+  auto font = test::gameSizedFont();
+  Labbel l("g", "l", Pos(0, 0), AcuPos{10, 10, 0}, true, std::string(201, 'x'), font);
+  auto noPicture = std::make_shared<Bpixelarray>();
+  l.draw(*noPicture);
+  EXPECT_EQ(l.text, "text is too big");
+}
+
 TEST(LabbelDump, ListsEveryMemberThenTheArgument)
 {
   auto font = test::gameSizedFont();
