@@ -2,22 +2,31 @@
 # The menu screen as a new player meets it: the game starts on the menu, shows the Play and
 # Option buttons and the shop third where the layout puts them, keeps the screen as it is when
 # Shop or Option is clicked, and quits on Escape.
-# Usage: menu.sh BIN_DIR (run from the repository root, with DISPLAY set to a virtual display).
+# Usage: menu.sh BIN_DIR (run from the repository root). The game gets a virtual display of its
+# own, so that no other window titled "test" can cover it or be taken for it.
 set -euo pipefail
 
 bin=${1:?usage: menu.sh BIN_DIR}
-[ -n "${DISPLAY:-}" ] || { echo "menu.sh: DISPLAY is not set" >&2; exit 1; }
+root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$root/scripts/lib.sh"
+
+# Libraries preloaded for the sanitizer run are meant for the game, not for the X tools.
+orb_preload=${LD_PRELOAD:-}
+unset LD_PRELOAD
+
 work=$(mktemp -d)
 game_pid=
 cleanup() {
-  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
+  if [ -n "$game_pid" ]; then kill "$game_pid" 2>/dev/null || true; fi
   rm -rf "$work"
+  if [ -n "${xvfb_pid:-}" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
 }
-trap cleanup EXIT
 
 fail() { echo "menu.sh: $*" >&2; exit 1; }
 
-"$bin/orb" >"$work/out" 2>"$work/err" &
+start_display >/dev/null
+trap cleanup EXIT
+LD_PRELOAD=$orb_preload "$bin/orb" >"$work/out" 2>"$work/err" &
 game_pid=$!
 
 window=$(timeout 20 xdotool search --sync --name '^test$' | head -n 1) || fail "no window titled test"
