@@ -2,7 +2,6 @@
 
 #include <SFML/System/Err.hpp>
 #include <SFML/Window/Context.hpp>
-#include <cstdlib>
 
 // Xlib last: its macros (None, Status, Bool) clash with names in the SFML headers.
 #include <X11/Xlib.h>
@@ -28,7 +27,7 @@ bool displayAvailable()
 
 void quietBackend()
 {
-  if (!getenv("ORB_NOISY")) sf::err().rdbuf(nullptr);
+  sf::err().rdbuf(nullptr);
 }
 
 } // namespace kit
