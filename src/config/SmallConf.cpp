@@ -120,6 +120,19 @@ std::size_t Children::detach(std::string_view name) {
   return count;
 }
 
+std::vector<SmallConf *> Children::detachIf(bool (*doomed)(const SmallConf &child)) {
+  std::vector<SmallConf *> gone;
+  std::erase_if(nodes, [&](SmallConf *child) {
+    if (!doomed(*child))
+      return false;
+    gone.push_back(child);
+    return true;
+  });
+  if (!gone.empty())
+    reindex();
+  return gone;
+}
+
 std::vector<SmallConf *> Children::release() {
   table.reset();
   sorted = true;
@@ -223,10 +236,11 @@ SmallConf::~SmallConf() {
   // Only entries that are this very node go: another node may share the name.
   if (named && parent->children.find(name) == this)
     parent->children.detach(name);
+  // Arrays are emptied last element first, so the search starts from the end.
   auto &siblings = parent->elements;
-  auto it = std::find(siblings.begin(), siblings.end(), this);
-  if (it != siblings.end())
-    siblings.erase(it);
+  auto it = std::find(siblings.rbegin(), siblings.rend(), this);
+  if (it != siblings.rend())
+    siblings.erase(std::next(it).base());
 }
 
 void SmallConf::Clear() {
@@ -696,12 +710,10 @@ bool copyTree(SmallConf &target, SmallConf &source, bool with_children, bool wit
   }
   target.NoComputeAssign(source);
   if (with_children) {
-    std::vector<std::string> doomed;
-    for (const SmallConf *node : target.children)
-      if (node->name.empty() || node->name[0] != '.')
-        doomed.push_back(node->name);
-    for (const std::string &key : doomed)
-      target.Remove(key);
+    // One pass over the children: removing them one by one costs a pass each.
+    for (SmallConf *node : target.children.detachIf(
+             [](const SmallConf &child) { return child.name.empty() || child.name[0] != '.'; }))
+      delete node;
     for (SmallConf *node : source.children) {
       if (!node->name.empty() && node->name[0] == '.')
         continue;

@@ -90,6 +90,8 @@ public:
   void insert(SmallConf *child);
   // Detaches (does not delete) every entry under that name; returns how many there were.
   std::size_t detach(std::string_view name);
+  // Detaches, in one pass, every child for which doomed answers true; returns them.
+  std::vector<SmallConf *> detachIf(bool (*doomed)(const SmallConf &child));
   // Detaches every entry; the caller owns the nodes returned.
   std::vector<SmallConf *> release();
 

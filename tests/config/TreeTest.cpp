@@ -205,6 +205,22 @@ TEST_F(Tree, BigScopesFindEveryChildAndKeepTheOrder) {
   EXPECT_EQ(seen, static_cast<std::size_t>(count - 1));
 }
 
+// Emptying a big array last element first, and copying over a big scope, take one pass:
+// a quadratic cost would hold this test for minutes.
+TEST_F(Tree, BulkRemovalsStayLinear) {
+  const long count = 200000;
+  SmallConf array, scope, source;
+  array.element(count - 1, true);
+  while (!array.elements.empty())
+    array.Remove(static_cast<unsigned>(array.elements.size() - 1));
+  for (long i = 0; i < count; ++i)
+    scope.child("f" + std::to_string(i), true);
+  source.child("only", true)->SetInt(1);
+  ASSERT_TRUE(SmallConf::RecursiveAssign(scope, source));
+  EXPECT_EQ(scope.children.size(), 1u);
+  EXPECT_TRUE(scope.Access("only"));
+}
+
 TEST_F(Tree, DeletingANodeUnhooksItFromItsParent) {
   SmallConf root;
   SmallConf *child = root.child("c", true);
