@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <new>
@@ -82,13 +83,77 @@ void appendSegment(std::vector<sf::Vertex> &out, const t_bunny_vertex &from,
     out.push_back(corner[i]);
 }
 
+// Horizontal segments of one colour over the same columns on consecutive rows (a curtain, a
+// filled band) cover exactly the rectangle of their rows: drawn as one, they cost one quad
+// instead of one per row. Rows of several such bands may come interleaved; since the bands in
+// the making all have one colour, the order they are drawn in cannot change a pixel.
+struct Run
+{
+  t_bunny_vertex from;
+  t_bunny_vertex to;
+  double lastRow;
+};
+
+void appendRun(std::vector<sf::Vertex> &out, const Run &run)
+{
+  if (run.lastRow == run.from.pos.y)
+  {
+    appendSegment(out, run.from, run.to, false);
+    return;
+  }
+  sf::Color color = colorOf(run.from.color);
+  float left = static_cast<float>(std::min(run.from.pos.x, run.to.pos.x));
+  float right = static_cast<float>(std::max(run.from.pos.x, run.to.pos.x)) + 1;
+  float top = static_cast<float>(run.from.pos.y);
+  float bottom = static_cast<float>(run.lastRow) + 1;
+  sf::Vertex corner[4] = {sf::Vertex({left, top}, color), sf::Vertex({right, top}, color),
+                          sf::Vertex({right, bottom}, color), sf::Vertex({left, bottom}, color)};
+  for (int i : {0, 1, 3, 1, 2, 3})
+    out.push_back(corner[i]);
+}
+
+bool extends(const Run &run, const t_bunny_vertex &from, const t_bunny_vertex &to)
+{
+  return run.from.pos.y == run.to.pos.y && from.pos.y == to.pos.y &&
+         from.pos.y == run.lastRow + 1 && from.pos.x == run.from.pos.x &&
+         to.pos.x == run.to.pos.x && to.color == from.color;
+}
+
 void drawLines(sf::RenderTarget &target, const t_bunny_vertex *v, std::size_t count, bool strip,
                bool textured, const sf::RenderStates &states)
 {
+  constexpr std::size_t openRuns = 8; // bands looked at for the next row
   std::vector<sf::Vertex> bands;
   bands.reserve(count * 6);
-  for (std::size_t i = 0; i + 1 < count; i += strip ? 1 : 2)
-    appendSegment(bands, v[i], v[i + 1], textured);
+  if (strip || textured)
+  {
+    for (std::size_t i = 0; i + 1 < count; i += strip ? 1 : 2)
+      appendSegment(bands, v[i], v[i + 1], textured);
+  }
+  else
+  {
+    std::vector<Run> runs; // all of one colour
+    for (std::size_t i = 0; i + 1 < count; i += 2)
+    {
+      const t_bunny_vertex &from = v[i];
+      const t_bunny_vertex &to = v[i + 1];
+      if (!runs.empty() && (from.color != runs.front().from.color || to.color != from.color))
+      {
+        for (const Run &run : runs)
+          appendRun(bands, run);
+        runs.clear();
+      }
+      auto open = runs.end() - std::min(runs.size(), openRuns);
+      auto found = std::find_if(open, runs.end(),
+                                [&](const Run &run) { return extends(run, from, to); });
+      if (found != runs.end())
+        found->lastRow = from.pos.y;
+      else
+        runs.push_back({from, to, from.pos.y});
+    }
+    for (const Run &run : runs)
+      appendRun(bands, run);
+  }
   target.draw(bands.data(), bands.size(), sf::Triangles, states);
 }
 

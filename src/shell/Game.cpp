@@ -29,7 +29,9 @@ void Game::display()
   if (!window)
     return;
   // Stretch the whole canvas over the window at the size it was opened with; the kit keeps
-  // that size as the window's coordinates when the player resizes it.
+  // that size as the window's coordinates when the player resizes it. The frame is drawn once:
+  // the canvas has the window's opened size, so a second, unscaled copy at the origin would
+  // cover the very same pixels and double the cost of presenting.
   double w = window->width;
   double h = window->height;
   s_bunny_vertex_array<4> frame{4, {{{0, 0}, {0, 0}, 0xFFFF00FF},
@@ -37,7 +39,6 @@ void Game::display()
                                     {{w, h}, {size.x, size.y}, 0xFFFF00FF},
                                     {{0, h}, {0, size.y}, 0xFF000000}}};
   bunny_set_geometry(window, BGY_QUADS, &frame, canvas->GetClip());
-  bunny_blit(window, canvas->GetClip(), nullptr);
   bunny_display(window);
 }
 
