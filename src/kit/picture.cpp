@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -50,11 +51,17 @@ sf::Color colorOf(t_bunny_color word)
   return sf::Color(word & 0xFF, (word >> 8) & 0xFF, (word >> 16) & 0xFF, (word >> 24) & 0xFF);
 }
 
+// Positions are drawn in single precision; a double beyond its range would not convert.
+float toFloat(double x)
+{
+  constexpr double largest = std::numeric_limits<float>::max();
+  return std::isnan(x) ? 0.0f : static_cast<float>(std::clamp(x, -largest, largest));
+}
+
 sf::Vertex vertexOf(const t_bunny_vertex &v, bool textured, float shift)
 {
   sf::Vertex out;
-  out.position = sf::Vector2f(static_cast<float>(v.pos.x) + shift,
-                              static_cast<float>(v.pos.y) + shift);
+  out.position = sf::Vector2f(toFloat(v.pos.x) + shift, toFloat(v.pos.y) + shift);
   out.color = textured ? sf::Color::White : colorOf(v.color);
   out.texCoords = sf::Vector2f(static_cast<float>(v.tex.x), static_cast<float>(v.tex.y));
   return out;
@@ -102,10 +109,10 @@ void appendRun(std::vector<sf::Vertex> &out, const Run &run)
     return;
   }
   sf::Color color = colorOf(run.from.color);
-  float left = static_cast<float>(std::min(run.from.pos.x, run.to.pos.x));
-  float right = static_cast<float>(std::max(run.from.pos.x, run.to.pos.x)) + 1;
-  float top = static_cast<float>(run.from.pos.y);
-  float bottom = static_cast<float>(run.lastRow) + 1;
+  float left = toFloat(std::min(run.from.pos.x, run.to.pos.x));
+  float right = toFloat(std::max(run.from.pos.x, run.to.pos.x)) + 1;
+  float top = toFloat(run.from.pos.y);
+  float bottom = toFloat(run.lastRow) + 1;
   sf::Vertex corner[4] = {sf::Vertex({left, top}, color), sf::Vertex({right, top}, color),
                           sf::Vertex({right, bottom}, color), sf::Vertex({left, bottom}, color)};
   for (int i : {0, 1, 3, 1, 2, 3})

@@ -1,5 +1,6 @@
 // What the kit draws, read back from the pictures themselves.
 #include <cerrno>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,13 @@ TEST(Geometry, UnknownGeometryAndOverlongArraysAreRefusedOrClamped)
   EXPECT_TRUE(bunny_set_geometry(pic.p, BGY_QUADS, &array, nullptr));
   EXPECT_EQ(pic.at(3, 3), red);
   EXPECT_FALSE(bunny_set_geometry_vertices(nullptr, BGY_QUADS, v, 4, nullptr));
+  // Positions far outside the picture, or not numbers at all, are clamped, not converted
+  // past the range of single precision; none of them reaches the middle of the picture.
+  t_bunny_vertex far[4] = {at(1e300, 0, blue), at(-1e300, 0, blue), at(NAN, 1e39, blue),
+                           at(0, -1e39, blue)};
+  EXPECT_TRUE(bunny_set_geometry_vertices(pic.p, BGY_LINES, far, 4, nullptr));
+  EXPECT_TRUE(bunny_set_geometry_vertices(pic.p, BGY_QUADS, far, 4, nullptr));
+  EXPECT_EQ(pic.at(2, 2), red);
 }
 
 TEST(Pictures, DrawingIntoALoadedPictureKeepsItsPixelsExactly)
