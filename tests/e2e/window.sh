@@ -52,16 +52,18 @@ brightest=$(convert "$work/shot.png" -crop "600x500+$((X + 150))+$((Y + 20))" -f
 [ "$brightest" = "0" ] || fail "the frame is not black (brightest value $brightest)"
 
 xdotool mousemove --window "$win" 640 360
-# The window must be gone within a second; the process may take longer to exit when built with
-# the sanitizers, which check for leaks at exit.
+# The window must be gone within a second (three for a build with the sanitizers, slower at
+# everything); the process may take longer to exit then, as it checks for leaks.
+limit=1000
+ldd "$bin/orb" | grep -q libasan && limit=3000
 start=$(date +%s%N)
 xdotool key Escape
-for _ in $(seq 40); do
+for _ in $(seq 120); do
   xdotool getwindowname "$win" >/dev/null 2>&1 || break
   sleep 0.025
 done
 elapsed=$((($(date +%s%N) - start) / 1000000))
-[ "$elapsed" -le 1000 ] || fail "the window was still there ${elapsed} ms after Escape"
+[ "$elapsed" -le "$limit" ] || fail "the window was still there ${elapsed} ms after Escape"
 for _ in $(seq 200); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.05
