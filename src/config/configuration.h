@@ -49,7 +49,11 @@ int bunny_which_format(const char *file_name);
 
 /* Loads a file found on the search list into config (or into a new tree when config is
 ** null). For BC_TEXT up to three more C strings may follow: the insertion mark, the
-** terminator and the line mark of the text-block reader. Null on failure. */
+** terminator and the line mark of the text-block reader. The function cannot count them,
+** so the list ends at the first null or empty string: pass all three, or end it with one
+** ("" alone reads the whole file as it is). Other formats read no extra argument.
+** A file that is already being loaded (included by itself, directly or not) fails with
+** ELOOP. Null on failure. */
 t_bunny_configuration *bunny_load_configuration(int format, const char *file_name,
                                                 t_bunny_configuration *config, ...);
 
