@@ -75,7 +75,7 @@ expect 2 "" "No such file or directory" -- get "$work/none.dab" Ship
 expect 2 "" "usage" -- get --float "$work/ship.dab" Ship
 
 # dump reads back the same
-for file in "$work/ship.dab" res/ships/*.dab; do
+for file in "$work/ship.dab" $(find res -name "*.dab"); do
   "$orbconf" dump "$file" >"$work/dump.dab" 2>"$work/err" || fail "dump $file: $(cat "$work/err")"
   expect 0 "" "" -- check "$work/dump.dab"
 done
