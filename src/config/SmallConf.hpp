@@ -56,7 +56,7 @@ struct EvalContext {
 };
 
 // Bounds on what outside data can make us build.
-inline constexpr std::size_t kMaxElementIndex = 16 * 1024 * 1024;  // create-mode element index
+inline constexpr std::size_t kMaxElementIndex = 1024 * 1024;  // create-mode element index
 inline constexpr unsigned kMaxDepth = 256;  // nesting of scopes, arrays, copies, links
 
 // Error codes of the configuration library (errno values beyond the system's).
