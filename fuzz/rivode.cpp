@@ -49,7 +49,7 @@ SmallConf *walk(SmallConf &root, const std::vector<Step> &steps) {
 // Reads the value of up to a bounded number of nodes, breadth first.
 void readAll(SmallConf &root) {
   std::vector<std::vector<Step>> queue{{}};
-  for (std::size_t next = 0; next < queue.size() && next < 4096; ++next) {
+  for (std::size_t next = 0; next < queue.size() && next < 1024; ++next) {
     SmallConf *node = walk(root, queue[next]);
     if (node == nullptr)
       continue;

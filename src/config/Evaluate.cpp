@@ -97,9 +97,10 @@ constexpr std::array<FamilyCompute, kFamilyCount + 1> kCompute = {
     unsupported, unsupported, unsupported, unsupported, unsupported, unsupported, unsupported,
 };
 
-// A value copied by a reference may hold at most this many nodes: references to references
-// of big arrays would otherwise multiply the tree at each level.
-constexpr std::size_t kMaxCopiedNodes = 65536;
+// A value copied by a reference may hold at most this many nodes (counted as the copy
+// visits them: an element that is also a named child twice). References to references of
+// big values would otherwise multiply the tree at each level, and every read pays the copy.
+constexpr std::size_t kMaxCopiedNodes = 4096;
 
 bool copyFits(const SmallConf &source) {
   std::vector<const SmallConf *> pending{&source};

@@ -125,9 +125,11 @@ TEST_F(RivodeTest, LongReferenceChainIsBounded) {
 }
 
 // References to references of big arrays would multiply the tree: copies are bounded.
+// Nested arrays named after their brace are met twice by a copy, as elements and as
+// children, so twenty levels of them are already too many.
 TEST_F(RivodeTest, CopiesOfHugeValuesAreRefused) {
   std::string code = "big = {0";
-  for (int i = 1; i < 70000; ++i)
+  for (int i = 1; i < 5000; ++i)
     code += ",0";
   code += "} small = {1, 2} copy = small huge = big";
   ASSERT_TRUE(read(code));
@@ -135,6 +137,15 @@ TEST_F(RivodeTest, CopiesOfHugeValuesAreRefused) {
   EXPECT_FALSE(computeValue(*at("huge"), EvalContext{&root, &root, &root, nullptr}));
   EXPECT_EQ(errno, kDuplicationFailed);
   EXPECT_TRUE(at("huge")->elements.empty());
+  std::string nested = "deep = {";
+  for (int i = 0; i < 20; ++i)
+    nested += "{n ";
+  nested += "1" + std::string(21, '}') + " again = deep";
+  SmallConf other;
+  ASSERT_TRUE(readRivode(nested, "test.dab", other)) << errorText();
+  SmallConf *again = &other["again"];
+  EXPECT_FALSE(computeValue(*again, EvalContext{&other, &other, &other, nullptr}));
+  EXPECT_EQ(errno, kDuplicationFailed);
 }
 
 TEST_F(RivodeTest, FailedComputationLeavesCreateModeAlone) {
