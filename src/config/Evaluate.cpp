@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "config/Paths.hpp"
@@ -97,22 +98,64 @@ constexpr std::array<FamilyCompute, kFamilyCount + 1> kCompute = {
     unsupported, unsupported, unsupported, unsupported, unsupported, unsupported, unsupported,
 };
 
-// A value copied by a reference may hold at most this many nodes (counted as the copy
-// visits them: an element that is also a named child twice). References to references of
-// big values would otherwise multiply the tree at each level, and every read pays the copy.
+// A value copied by a reference may hold at most this many nodes: references to references
+// of big values would otherwise multiply the tree at each level, and every read pays the
+// copy again.
 constexpr std::size_t kMaxCopiedNodes = 4096;
 
-bool copyFits(const SmallConf &source) {
-  std::vector<const SmallConf *> pending{&source};
-  std::size_t count = 0;
-  while (!pending.empty()) {
-    const SmallConf *node = pending.back();
-    pending.pop_back();
-    if (++count > kMaxCopiedNodes)
+// Elements that are also named children (named scope elements): a copy makes them once,
+// as elements, and names them in the copy.
+std::unordered_set<const SmallConf *> namedElements(const SmallConf &node) {
+  std::unordered_set<const SmallConf *> named;
+  for (const SmallConf *element : node.elements)
+    if (element->named)
+      named.insert(element);
+  return named;
+}
+
+std::size_t countNodes(const SmallConf &node, std::size_t limit) {
+  std::size_t count = 1;
+  const std::unordered_set<const SmallConf *> named = namedElements(node);
+  for (const SmallConf *child : node.children)
+    if (count <= limit && !named.contains(child))
+      count += countNodes(*child, limit - count);
+  for (const SmallConf *element : node.elements)
+    if (count <= limit)
+      count += countNodes(*element, limit - count);
+  return count;
+}
+
+bool hidden(const SmallConf &node) { return node.named && node.name.starts_with('.'); }
+
+// Deep copy of value, children and elements; the system's own annotations (names beginning
+// with ".") are neither copied nor replaced. The caller checked that neither node holds the
+// other and that the source is small enough.
+bool copyTree(SmallConf &target, const SmallConf &source) {
+  target.NoComputeAssign(source);
+  std::vector<std::string> replaced;
+  for (const SmallConf *child : target.children)
+    if (!hidden(*child))
+      replaced.push_back(child->name);
+  for (const std::string &name : replaced)
+    target.Remove(name);
+  while (!target.elements.empty())
+    target.Remove(static_cast<unsigned>(target.elements.size() - 1));
+  const std::unordered_set<const SmallConf *> named = namedElements(source);
+  for (const SmallConf *child : source.children) {
+    if (hidden(*child) || named.contains(child))
+      continue;
+    SmallConf *copy = target.child(child->name, true);
+    if (copy == nullptr || !copyTree(*copy, *child))
       return false;
-    for (const SmallConf *child : node->children)
-      pending.push_back(child);
-    pending.insert(pending.end(), node->elements.begin(), node->elements.end());
+  }
+  for (const SmallConf *element : source.elements) {
+    if (hidden(*element))
+      continue;
+    SmallConf *copy = target.element(static_cast<long>(target.elements.size()), true);
+    if (copy == nullptr || !copyTree(*copy, *element))
+      return false;
+    if (element->named && !target.Access(element->name))
+      target.NameElement(copy, element->name);
   }
   return true;
 }
@@ -183,14 +226,16 @@ bool computeExpression(SmallConf &node, bool precompute, const EvalContext &cont
   }
   if (result == nullptr)
     return false;
-  if (!copyFits(*result)) {
+  if (countNodes(*result, kMaxCopiedNodes) > kMaxCopiedNodes) {
     errno = kDuplicationFailed;
     ORB_REPORT(false, kLabelsResourceSyntax,
                "The value of %s is too big to copy (more than %zu nodes) on line %s:%u",
                node.name.c_str(), kMaxCopiedNodes, expression->file.c_str(), expression->line);
     return false;
   }
-  if (!SmallConf::RecursiveAssign(node, *result)) {
+  if (&node == result)
+    return true;
+  if (node.isAncestorOf(*result) || result->isAncestorOf(node) || !copyTree(node, *result)) {
     errno = kBadAddress;
     ORB_REPORT(false, kLabelsResourceSyntax,
                "Cannot copy %s into %s, one holds the other, on line %s:%u",

@@ -125,8 +125,8 @@ TEST_F(RivodeTest, LongReferenceChainIsBounded) {
 }
 
 // References to references of big arrays would multiply the tree: copies are bounded.
-// Nested arrays named after their brace are met twice by a copy, as elements and as
-// children, so twenty levels of them are already too many.
+// Nested arrays named after their brace are both elements and children: a copy makes each
+// once.
 TEST_F(RivodeTest, CopiesOfHugeValuesAreRefused) {
   std::string code = "big = {0";
   for (int i = 1; i < 5000; ++i)
@@ -144,8 +144,16 @@ TEST_F(RivodeTest, CopiesOfHugeValuesAreRefused) {
   SmallConf other;
   ASSERT_TRUE(readRivode(nested, "test.dab", other)) << errorText();
   SmallConf *again = &other["again"];
-  EXPECT_FALSE(computeValue(*again, EvalContext{&other, &other, &other, nullptr}));
-  EXPECT_EQ(errno, kDuplicationFailed);
+  ASSERT_TRUE(computeValue(*again, EvalContext{&other, &other, &other, nullptr})) << errorText();
+  SmallConf *level = again;
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_EQ(level->elements.size(), 1u);
+    EXPECT_EQ(level->children.size(), 1u);
+    EXPECT_EQ(level->children.find("n"), level->elements[0]);
+    level = level->elements[0];
+    ASSERT_TRUE(level->named);
+  }
+  EXPECT_EQ(level->elements.at(0)->value_text, "1");
 }
 
 TEST_F(RivodeTest, FailedComputationLeavesCreateModeAlone) {
