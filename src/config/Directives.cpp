@@ -69,6 +69,7 @@ struct Directive {
   int format = -1;  // from each file's name
   std::array<std::string, 3> tokens;
   bool withTokens = false;
+  bool asElement = false;
 
   bool done(bool ok, const char *message, const std::string &name) const {
     const int saved = errno;
@@ -134,7 +135,8 @@ struct Directive {
         temporary->children.detach(element->name);
     node.Remove("_Temporary");
     SmallConf *array = &node;
-    if (node.parent && !node.parent->elements.empty() && node.parent->elements.back() == &node) {
+    if (asElement && node.parent && !node.parent->elements.empty() &&
+        node.parent->elements.back() == &node) {
       array = node.parent;
       array->Remove(static_cast<unsigned>(array->elements.size() - 1));  // deletes node
     }
@@ -187,7 +189,7 @@ void setDirectiveSandbox(const std::string &directory) {
 
 text::Read readDirective(std::string_view code, std::size_t &pos, SmallConf &node,
                          SmallConf &root, SkipFunction skip, int family, bool recognizeOnly,
-                         const char *file) {
+                         const char *file, bool asElement) {
   std::size_t p = pos;
   std::size_t which = 0;
   while (which < kWords.size() && !text::readWord(code, p, kWords[which]))
@@ -200,6 +202,7 @@ text::Read readDirective(std::string_view code, std::size_t &pos, SmallConf &nod
   const char *name = file ? file : SmallConf::file_read.empty() ? "" : SmallConf::file_read.back().c_str();
   Directive directive{code, pos, node, root, name, text::whichLine(code, pos), kInclude, -1, {}, false};
   directive.word = static_cast<Word>(which);
+  directive.asElement = asElement;
   skip(code, p);
   std::size_t q = p;
   std::string_view format;

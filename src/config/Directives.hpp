@@ -17,10 +17,12 @@ using SkipFunction = void (*)(std::string_view code, std::size_t &pos);
 // calling reader's separator reader and family the level the file-name expression starts
 // at. kAbsent when no directive word is there; with recognizeOnly, kDone when one is, and
 // nothing is consumed. Failures are reported and answer kError (errno 10001 for syntax,
-// the loader's errno otherwise).
+// the loader's errno otherwise). asElement: node is the array element made for the
+// directive, which "@push" replaces by the elements it loads; elsewhere they are appended
+// to node (a node still being read is never deleted).
 text::Read readDirective(std::string_view code, std::size_t &pos, SmallConf &node,
                          SmallConf &root, SkipFunction skip, int family, bool recognizeOnly,
-                         const char *file);
+                         const char *file, bool asElement = false);
 
 // Confines the files directives open to one directory tree (empty: no confinement). Meant
 // for harnesses that feed arbitrary texts to the readers.

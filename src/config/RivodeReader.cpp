@@ -529,7 +529,7 @@ private:
         return scopeElement(node);
     } else if (at('{')) {
       return arrayValue(node);
-    } else if (at('@') && directive(node) == kDone) {
+    } else if (at('@') && directive(node, true) == kDone) {
       return;
     }
     expressionInto(node, "A value was expected on line %s:%u");
@@ -582,9 +582,9 @@ private:
   }
 
   // directive -> "@" word ...; kAbsent when the "@" starts no directive
-  text::Read directive(SmallConf &node) {
-    const text::Read read =
-        readDirective(code, pos, node, *node.root(), text::skipSeparators, kTernary, false, file.c_str());
+  text::Read directive(SmallConf &node, bool asElement = false) {
+    const text::Read read = readDirective(code, pos, node, *node.root(), text::skipSeparators,
+                                          kTernary, false, file.c_str(), asElement);
     if (read == kError)
       throw Failure{};
     return read;

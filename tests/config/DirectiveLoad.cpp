@@ -81,6 +81,18 @@ TEST_F(DirectiveTest, PushAppendsElementsInPlace) {
   EXPECT_EQ(SmallConf::just_pushed, 0);
 }
 
+// Written among the fields of a scope element, "@push" appends to that element, which is
+// still being read.
+TEST_F(DirectiveTest, PushInsideAScopeElementAppendsToIt) {
+  write("more.dab", "= 2, 3");
+  write("main.dab", "list = {[@push \"more.dab\" @push \"more.dab\" x = 1]}");
+  ASSERT_NE(load("main.dab"), nullptr) << errorText();
+  SmallConf *element = at("list[0]");
+  ASSERT_NE(element, nullptr);
+  EXPECT_EQ(element->elements.size(), 4u);
+  EXPECT_EQ(text("list[0].x"), "1");
+}
+
 TEST_F(DirectiveTest, PushOfADirectoryAppendsEveryFile) {
   makeDir("more");
   write("more/x.dab", "= 2");
