@@ -9,10 +9,7 @@ source "$root/scripts/lib.sh"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# Libraries preloaded for the sanitizer run are meant for the game, not for the X tools.
-orb_preload=${LD_PRELOAD:-}
-unset LD_PRELOAD
-orb() { LD_PRELOAD=$orb_preload exec "$bin/orb"; }
+orb() { exec "$bin/orb"; }
 
 work=$(mktemp -d)
 pid=
