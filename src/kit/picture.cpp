@@ -2,8 +2,12 @@
 #include <cerrno>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <new>
+#include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "kit/surface.h"
 
@@ -17,7 +21,7 @@ std::size_t targets = 0;
 
 kit::Picture *impl(t_bunny_picture *picture) { return static_cast<kit::Picture *>(picture); }
 
-kit::Picture *newPicture(std::unique_ptr<sf::Image> image)
+kit::Picture *newPicture(std::shared_ptr<const sf::Image> image)
 {
   kit::Picture *picture = new (std::nothrow) kit::Picture;
   if (!picture)
@@ -280,6 +284,33 @@ t_bunny_picture *bunny_new_picture(unsigned int width, unsigned int height)
   return newPicture(std::move(image));
 }
 
+namespace
+{
+
+// The game gives every object its own picture, loaded from its file: a hundred rocks would
+// decode the same file a hundred times. Decoded pixels are shared while any picture holds them,
+// keyed by path and by the file's size and modification time, so a file changed on disk is
+// decoded afresh.
+std::shared_ptr<const sf::Image> decode(const char *path)
+{
+  struct stat st;
+  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+    return nullptr; // a FIFO or a device would block or never end
+  std::string key = std::string(path) + '\0' + std::to_string(st.st_size) + '\0' +
+                    std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec);
+  static std::map<std::string, std::weak_ptr<const sf::Image>> decoded;
+  if (auto shared = decoded[key].lock())
+    return shared;
+  auto image = std::make_shared<sf::Image>();
+  if (!image->loadFromFile(path))
+    return nullptr;
+  std::erase_if(decoded, [](const auto &entry) { return entry.second.expired(); });
+  decoded[key] = image;
+  return image;
+}
+
+} // namespace
+
 t_bunny_picture *bunny_load_picture(const char *path)
 {
   kit::quietBackend();
@@ -288,8 +319,8 @@ t_bunny_picture *bunny_load_picture(const char *path)
     errno = EINVAL;
     return nullptr;
   }
-  auto image = std::make_unique<sf::Image>();
-  if (!image->loadFromFile(path))
+  std::shared_ptr<const sf::Image> image = decode(path);
+  if (!image)
   {
     errno = ENOENT;
     return nullptr;

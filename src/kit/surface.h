@@ -20,10 +20,11 @@ bool displayAvailable();
 void quietBackend();
 
 // A picture lives in one of three forms: pixels in memory (loaded or created, no display
-// needed), a texture (first drawn), or a render target (first drawn into).
+// needed), a texture (first drawn), or a render target (first drawn into). Pixels are never
+// written in place, so pictures loaded from the same file share one decoded copy.
 struct Picture : s_bunny_picture
 {
-  std::unique_ptr<sf::Image> image;
+  std::shared_ptr<const sf::Image> image;
   std::unique_ptr<sf::Texture> texture;
   std::unique_ptr<sf::RenderTexture> target;
   bool targetDirty = false; // drawn into since its texture was last brought up to date

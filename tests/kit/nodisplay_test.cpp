@@ -2,6 +2,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "kit/picture.h"
@@ -45,6 +47,28 @@ TEST(NoDisplay, LoadingManyPicturesNeedsNoGraphicsCard)
   EXPECT_EQ(back[4], 0x80808080u);
   for (t_bunny_picture *p : pictures)
     bunny_delete_clipable(p);
+}
+
+// Pictures of one file share their decoded pixels, but never past a change of the file.
+TEST(NoDisplay, FileRewrittenOnDiskIsDecodedAgain)
+{
+  fixture::TempDir dir;
+  std::filesystem::path path = dir.path() / "sprite.tga";
+  fixture::writeTga(path, 1, 1, {0xFF0000FF});
+  t_bunny_picture *before = bunny_load_picture(path.c_str());
+  ASSERT_NE(before, nullptr);
+  fixture::writeTga(path, 2, 1, {0xFF00FF00, 0xFF00FF00});
+  t_bunny_picture *after = bunny_load_picture(path.c_str());
+  ASSERT_NE(after, nullptr);
+  EXPECT_EQ(after->width, 2u);
+  t_bunny_color old[1];
+  t_bunny_color fresh[2];
+  ASSERT_TRUE(bunny_read_pixels(before, old, 1));
+  ASSERT_TRUE(bunny_read_pixels(after, fresh, 2));
+  EXPECT_EQ(old[0], 0xFF0000FFu);
+  EXPECT_EQ(fresh[0], 0xFF00FF00u);
+  bunny_delete_clipable(before);
+  bunny_delete_clipable(after);
 }
 
 TEST(NoDisplay, DrawingFailsInsteadOfAborting)
@@ -92,7 +116,10 @@ TEST(NoDisplay, LoadFailuresReturnNull)
 {
   fixture::TempDir dir;
   std::ofstream(dir.path() / "junk.png") << "not a picture";
-  for (std::filesystem::path path : {dir.path() / "missing.png", dir.path() / "junk.png", dir.path()})
+  std::filesystem::path fifo = dir.path() / "fifo.png";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (std::filesystem::path path :
+       {dir.path() / "missing.png", dir.path() / "junk.png", dir.path(), fifo})
   {
     errno = 0;
     EXPECT_EQ(bunny_load_picture(path.c_str()), nullptr) << path;
