@@ -63,10 +63,10 @@ def cylinder(base, u, ambient=0.3):
     u = clamp(u, -1.0, 1.0)
     facing = math.sqrt(1.0 - u * u)
     diffuse = clamp(facing * 0.75 - u * 0.45)
-    spec = clamp(1.0 - abs(u + 0.45) * 5.0) ** 2 * 0.5
+    specular = clamp(1.0 - abs(u + 0.45) * 5.0) ** 2 * 0.5
     k = ambient + (1.0 - ambient) * diffuse
     col = shade(base, k)
-    return (clamp(col[0] + spec), clamp(col[1] + spec), clamp(col[2] + spec), col[3])
+    return (clamp(col[0] + specular), clamp(col[1] + specular), clamp(col[2] + specular), col[3])
 
 
 def stamp_text(canvas, text, x, y, scale, colour, outline=DARK_EDGE):
