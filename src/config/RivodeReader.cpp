@@ -235,26 +235,23 @@ private:
   bool closing() const { return at(']') || at('}'); }
   bool ownValueAt() const { return at('=') && !(pos + 1 < code.size() && code[pos + 1] == '='); }
 
-  SmallConf &childOf(SmallConf &scope, std::string_view name) {
-    SmallConf *child = scope.child(name, true);
-    if (child == nullptr) {
+  // A node the tree could not make ends the read with a report on the current line.
+  SmallConf &made(SmallConf *node) {
+    if (node == nullptr) {
       errno = ENOMEM;
       ORB_REPORT(false, kLabelsResourceSyntax, "Memory exhausted while processing line %s:%u",
                  file.c_str(), line());
       throw Failure{};
     }
-    return *child;
+    return *node;
+  }
+
+  SmallConf &childOf(SmallConf &scope, std::string_view name) {
+    return made(scope.child(name, true));
   }
 
   SmallConf &newElement(SmallConf &array) {
-    SmallConf *element = array.element(static_cast<long>(array.elements.size()), true);
-    if (element == nullptr) {
-      errno = ENOMEM;
-      ORB_REPORT(false, kLabelsResourceSyntax, "Memory exhausted while processing line %s:%u",
-                 file.c_str(), line());
-      throw Failure{};
-    }
-    return *element;
+    return made(array.element(static_cast<long>(array.elements.size()), true));
   }
 
   std::string_view requiredName() {
