@@ -30,10 +30,15 @@ LD_PRELOAD=$orb_preload "$bin/orb" >"$work/out" 2>"$work/err" &
 game_pid=$!
 
 window=$(timeout 20 xdotool search --sync --name '^test$' | head -n 1) || fail "no window titled test"
-eval "$(xdotool getwindowgeometry --shell "$window")"
-[ "$WIDTH" = 1280 ] && [ "$HEIGHT" = 720 ] || fail "window is ${WIDTH}x${HEIGHT}, not 1280x720"
-origin_x=$X
-origin_y=$Y
+# locate: the window's size and place. The game centres its window itself just after opening
+# it, so the place is read again until the first frame shows.
+locate() {
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  [ "$WIDTH" = 1280 ] && [ "$HEIGHT" = 720 ] || fail "window is ${WIDTH}x${HEIGHT}, not 1280x720"
+  origin_x=$X
+  origin_y=$Y
+}
+locate
 
 # shot NAME: the window's contents as work/NAME.png, once two frames in a row agree.
 shot() {
@@ -64,6 +69,7 @@ expect_colour() {
 xdotool mousemove --window "$window" 500 300
 # The window shows nothing of the game until it has loaded its sounds and drawn a first frame.
 for _ in $(seq 120); do
+  locate
   shot menu
   [ "$(colour menu 12 582)" = 255,255,255 ] && break
   sleep 0.25
