@@ -15,27 +15,32 @@
 #include "config/RivodeReader.hpp"
 #include "config/SmallConf.hpp"
 
-namespace {
+namespace
+{
 
 using orb::config::SmallConf;
 
 std::string scratch;
 
-void put(const std::string &name, const char *text) {
+void put(const std::string &name, const char *text)
+{
   std::ofstream(scratch + "/" + name) << text;
 }
 
 // A node by the way down from the root: child names and element indexes. Reading a value
 // may recompute a reference and replace the children of the node it copies into, so nodes
 // are found again from the root before each read instead of being kept by pointer.
-struct Step {
-  std::string name;  // empty: an element
+struct Step
+{
+  std::string name; // empty: an element
   std::size_t index = 0;
 };
 
-SmallConf *walk(SmallConf &root, const std::vector<Step> &steps) {
+SmallConf *walk(SmallConf &root, const std::vector<Step> &steps)
+{
   SmallConf *node = &root;
-  for (const Step &step : steps) {
+  for (const Step &step : steps)
+  {
     if (step.name.empty())
       node = step.index < node->elements.size() ? node->elements[step.index] : nullptr;
     else
@@ -47,9 +52,11 @@ SmallConf *walk(SmallConf &root, const std::vector<Step> &steps) {
 }
 
 // Reads the value of up to a bounded number of nodes, breadth first.
-void readAll(SmallConf &root) {
+void readAll(SmallConf &root)
+{
   std::vector<std::vector<Step>> queue{{}};
-  for (std::size_t next = 0; next < queue.size() && next < 1024; ++next) {
+  for (std::size_t next = 0; next < queue.size() && next < 1024; ++next)
+  {
     SmallConf *node = walk(root, queue[next]);
     if (node == nullptr)
       continue;
@@ -58,20 +65,23 @@ void readAll(SmallConf &root) {
     node->GetString(text);
     node->GetInt(integer);
     const std::vector<Step> here = queue[next];
-    for (SmallConf *child : node->children) {
+    for (SmallConf *child : node->children)
+    {
       queue.push_back(here);
       queue.back().push_back({child->name, 0});
     }
-    for (std::size_t i = 0; i < node->elements.size(); ++i) {
+    for (std::size_t i = 0; i < node->elements.size(); ++i)
+    {
       queue.push_back(here);
       queue.back().push_back({"", i});
     }
   }
 }
 
-}  // namespace
+} // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
   char pattern[] = "/tmp/orb-fuzz-XXXXXX";
   if (::mkdtemp(pattern) == nullptr)
     std::abort();
@@ -85,7 +95,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
   SmallConf::ResetState();
   SmallConf::file_path.push_back(scratch);
   {

@@ -13,7 +13,7 @@ namespace
 // Swallows the announcement lines so the benchmark measures loading only.
 class Discard : public std::streambuf
 {
-protected:
+ protected:
   int overflow(int c) override { return c; }
 };
 
@@ -30,7 +30,10 @@ void LoadGameSoundSet(benchmark::State &state)
 }
 // The game's one load also opens the audio device; registered first, this single run pays
 // for that as the game does. Later runs show the loading alone.
-BENCHMARK(LoadGameSoundSet)->Name("FirstLoadOpeningTheDevice")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadGameSoundSet)
+    ->Name("FirstLoadOpeningTheDevice")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadGameSoundSet)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -95,8 +95,11 @@ void BM_Frame(benchmark::State &state)
 
       double w = window->width, h = window->height;
       orb::Pos size = canvas->GetSize();
-      s_bunny_vertex_array<4> present{4, {{{0, 0}, {0, 0}, 0}, {{w, 0}, {size.x, 0}, 0},
-                                          {{w, h}, {size.x, size.y}, 0}, {{0, h}, {0, size.y}, 0}}};
+      s_bunny_vertex_array<4> present{4,
+                                      {{{0, 0}, {0, 0}, 0},
+                                       {{w, 0}, {size.x, 0}, 0},
+                                       {{w, h}, {size.x, size.y}, 0},
+                                       {{0, h}, {0, size.y}, 0}}};
       bunny_set_geometry(window, BGY_QUADS, &present, canvas->GetClip());
       bunny_display(window);
       std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;

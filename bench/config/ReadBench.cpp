@@ -21,12 +21,15 @@
 
 extern char **environ;
 
-namespace {
+namespace
+{
 
 // A deterministic generator, so that every run measures the same text.
-struct Random {
+struct Random
+{
   unsigned long state = 12345;
-  unsigned next(unsigned bound) {
+  unsigned next(unsigned bound)
+  {
     state = state * 6364136223846793005ul + 1442695040888963407ul;
     return static_cast<unsigned>((state >> 33) % bound);
   }
@@ -35,13 +38,17 @@ struct Random {
 // The same records in both languages: scopes of numbers and strings, arrays, a nested
 // scope, as in the game's ship, weapon and object files, gathered in blocks of 50 pairs as
 // files gather a few dozen definitions (libconfig checks names within a group one by one).
-void writeData(const std::string &rivode, const std::string &libconfig, std::size_t target) {
+void writeData(const std::string &rivode, const std::string &libconfig, std::size_t target)
+{
   std::string ours, theirs;
   Random random;
   char line[512];
-  for (unsigned i = 0; ours.size() < target; ++i) {
-    if (i % 50 == 0) {
-      if (i > 0) {
+  for (unsigned i = 0; ours.size() < target; ++i)
+  {
+    if (i % 50 == 0)
+    {
+      if (i > 0)
+      {
         ours += "]\n";
         theirs += "};\n";
       }
@@ -60,7 +67,8 @@ void writeData(const std::string &rivode, const std::string &libconfig, std::siz
                   i, i % 7, i, size, mass, i);
     theirs += line;
     std::string points_ours, points_theirs;
-    for (unsigned p = 0; p < 8; ++p) {
+    for (unsigned p = 0; p < 8; ++p)
+    {
       std::string n = std::to_string(random.next(100000));
       points_ours += (p ? ", " : "") + n;
       points_theirs += (p ? ", " : "") + n;
@@ -84,7 +92,8 @@ void writeData(const std::string &rivode, const std::string &libconfig, std::siz
   std::ofstream(libconfig) << theirs;
 }
 
-long statusKilobytes(const char *field) {
+long statusKilobytes(const char *field)
+{
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line))
@@ -94,29 +103,37 @@ long statusKilobytes(const char *field) {
 }
 
 // Processor time of this process: other work on a shared machine does not count.
-long long cpuNanoseconds() {
+long long cpuNanoseconds()
+{
   timespec now;
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
   return now.tv_sec * 1000000000ll + now.tv_nsec;
 }
 
 // Child side: parse once, print "processor-nanoseconds peak-bytes".
-int parseChild(const std::string &which, const std::string &file) {
+int parseChild(const std::string &which, const std::string &file)
+{
   long before = statusKilobytes("VmRSS:");
   long long start = cpuNanoseconds();
   bool ok;
-  if (which == "ours") {
+  if (which == "ours")
+  {
     t_bunny_configuration *tree = bunny_load_configuration(BC_DABSIC, file.c_str(), nullptr, "");
     ok = tree != nullptr;
     long long end = cpuNanoseconds();
     long peak = statusKilobytes("VmHWM:");
     std::printf("%lld %ld\n", end - start, (peak - before) * 1024);
-  } else {
+  }
+  else
+  {
     libconfig::Config config;
-    try {
+    try
+    {
       config.readFile(file.c_str());
       ok = true;
-    } catch (const libconfig::ParseException &error) {
+    }
+    catch (const libconfig::ParseException &error)
+    {
       std::fprintf(stderr, "libconfig: line %d: %s\n", error.getLine(), error.getError());
       ok = false;
     }
@@ -128,13 +145,15 @@ int parseChild(const std::string &which, const std::string &file) {
   return ok ? 0 : 1;
 }
 
-struct Measure {
+struct Measure
+{
   double seconds;
   double peak_bytes;
 };
 
 // Runs one parse in a fresh process of this same program.
-Measure parseInChild(const char *which, const std::string &file) {
+Measure parseInChild(const char *which, const std::string &file)
+{
   int fds[2];
   if (pipe(fds) != 0)
     std::abort();
@@ -170,14 +189,17 @@ double input_bytes = 0;
 Measure best_ours{1e9, 0}, best_theirs{1e9, 0};
 double path_read_ns = 0;
 
-void recordBest(Measure &best, const Measure &m) {
+void recordBest(Measure &best, const Measure &m)
+{
   best.seconds = std::min(best.seconds, m.seconds);
   best.peak_bytes = std::max(best.peak_bytes, m.peak_bytes);
 }
 
 void parseBenchmark(benchmark::State &state, const char *which, const std::string &file,
-                    Measure &best) {
-  for (auto _ : state) {
+                    Measure &best)
+{
+  for (auto _ : state)
+  {
     Measure m = parseInChild(which, file);
     recordBest(best, m);
     state.SetIterationTime(m.seconds);
@@ -186,26 +208,31 @@ void parseBenchmark(benchmark::State &state, const char *which, const std::strin
   state.counters["peak_bytes_per_input_byte"] = best.peak_bytes / input_bytes;
 }
 
-void BM_ParseRivode(benchmark::State &state) {
+void BM_ParseRivode(benchmark::State &state)
+{
   parseBenchmark(state, "ours", rivode_file, best_ours);
 }
-void BM_ParseLibconfig(benchmark::State &state) {
+void BM_ParseLibconfig(benchmark::State &state)
+{
   parseBenchmark(state, "libconfig", libconfig_file, best_theirs);
 }
 BENCHMARK(BM_ParseRivode)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseLibconfig)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // The game's reads: "Ship.weapon[%d]" and friends on a ship file.
-void BM_PathReadShip(benchmark::State &state) {
+void BM_PathReadShip(benchmark::State &state)
+{
   t_bunny_configuration *ship =
       bunny_load_configuration(BC_DABSIC, ORB_SOURCE_DIR "/res/ships/testShip.dab", nullptr, "");
-  if (ship == nullptr) {
+  if (ship == nullptr)
+  {
     state.SkipWithError("cannot load the ship file");
     return;
   }
   int weapons = static_cast<int>(bunny_configuration_casesf(ship, "Ship.weapon"));
   int i = 0;
-  for (auto _ : state) {
+  for (auto _ : state)
+  {
     const char *name = nullptr;
     benchmark::DoNotOptimize(bunny_configuration_getf_string(ship, &name, "Ship.weapon[%d]", i));
     benchmark::DoNotOptimize(name);
@@ -216,18 +243,21 @@ void BM_PathReadShip(benchmark::State &state) {
 BENCHMARK(BM_PathReadShip);
 
 // getf_int on a big tree: thousands of scopes at the root.
-void BM_PathReadBigTree(benchmark::State &state) {
+void BM_PathReadBigTree(benchmark::State &state)
+{
   t_bunny_configuration *tree =
       bunny_load_configuration(BC_DABSIC, rivode_file.c_str(), nullptr, "");
-  if (tree == nullptr) {
+  if (tree == nullptr)
+  {
     state.SkipWithError("cannot load the generated file");
     return;
   }
   int i = 0;
-  for (auto _ : state) {
+  for (auto _ : state)
+  {
     int value = 0;
-    benchmark::DoNotOptimize(
-        bunny_configuration_getf_int(tree, &value, "Block%d.Ship%d.points[%d]", i % 100, (i * 7919) % 50, i % 8));
+    benchmark::DoNotOptimize(bunny_configuration_getf_int(tree, &value, "Block%d.Ship%d.points[%d]",
+                                                          i % 100, (i * 7919) % 50, i % 8));
     benchmark::DoNotOptimize(value);
     ++i;
   }
@@ -236,9 +266,11 @@ void BM_PathReadBigTree(benchmark::State &state) {
 BENCHMARK(BM_PathReadBigTree);
 
 // Keeps the path-read figure for the summary.
-class Summary : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run> &runs) override {
+class Summary : public benchmark::ConsoleReporter
+{
+ public:
+  void ReportRuns(const std::vector<Run> &runs) override
+  {
     for (const Run &run : runs)
       if (run.benchmark_name().rfind("BM_PathRead", 0) == 0)
         path_read_ns = std::max(path_read_ns, run.GetAdjustedCPUTime());
@@ -246,9 +278,10 @@ public:
   }
 };
 
-}  // namespace
+} // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
   if (argc == 4 && std::strcmp(argv[1], "--parse-child") == 0)
     return parseChild(argv[2], argv[3]);
   std::string dir = std::string(P_tmpdir) + "/orb_bench_config_" + std::to_string(getpid());
@@ -265,15 +298,18 @@ int main(int argc, char **argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  if (best_ours.seconds < 1e9 && best_theirs.seconds < 1e9) {
-    std::printf("\nprocessor time of one parse per process\nRivode %.1f MB: parse %.1f ms (%.0f MB/s), libconfig %.1f ms (%.0f MB/s): "
+  if (best_ours.seconds < 1e9 && best_theirs.seconds < 1e9)
+  {
+    std::printf("\nprocessor time of one parse per process\nRivode %.1f MB: parse %.1f ms (%.0f "
+                "MB/s), libconfig %.1f ms (%.0f MB/s): "
                 "time ratio %.2f (target <= 1.5)\n",
                 input_bytes / 1e6, best_ours.seconds * 1e3, input_bytes / best_ours.seconds / 1e6,
                 best_theirs.seconds * 1e3, input_bytes / best_theirs.seconds / 1e6,
                 best_ours.seconds / best_theirs.seconds);
-    std::printf("peak memory per input byte: Rivode %.1f, libconfig %.1f: ratio %.2f (target <= 3)\n",
-                best_ours.peak_bytes / input_bytes, best_theirs.peak_bytes / input_bytes,
-                best_ours.peak_bytes / best_theirs.peak_bytes);
+    std::printf(
+        "peak memory per input byte: Rivode %.1f, libconfig %.1f: ratio %.2f (target <= 3)\n",
+        best_ours.peak_bytes / input_bytes, best_theirs.peak_bytes / input_bytes,
+        best_ours.peak_bytes / best_theirs.peak_bytes);
   }
   if (path_read_ns > 0)
     std::printf("slowest path read: %.0f ns of processor time (target < 1000)\n", path_read_ns);

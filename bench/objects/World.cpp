@@ -60,7 +60,8 @@ World build()
   for (int i = 0; i < 100; ++i)
   {
     w.objects.push_back(std::make_shared<orb::Obj>(rockConf, 2 + i));
-    w.objects.back()->position = {double(i * 397 % 40000 - 20000), double(i * 7919 % 40000 - 20000), 0};
+    w.objects.back()->position = {double(i * 397 % 40000 - 20000), double(i * 7919 % 40000 - 20000),
+                                  0};
   }
   for (int i = 0; i < 10; ++i)
     w.objects.push_back(std::make_shared<orb::Obj>(planetConfs[i % 5], 102 + i));

@@ -58,8 +58,7 @@ Audio::Audio() : Audio(musicDirectory, effectsDirectory, std::cout) {}
 Audio::Audio(const fs::path &musicDir, const fs::path &effectsDir, std::ostream &announce)
 {
   loadDirectory(musicDir, "audio construct load music ", bunny_load_music, musics, announce);
-  loadDirectory(effectsDir, "audio construct load audio ", bunny_load_effect, effects,
-                announce);
+  loadDirectory(effectsDir, "audio construct load audio ", bunny_load_effect, effects, announce);
 }
 
 Audio::~Audio()

@@ -17,7 +17,7 @@ namespace orb
 // name; a name without a loaded sound is ignored. The library owns the kit sounds it loads.
 class Audio
 {
-public:
+ public:
   // Directories scanned by the default constructor.
   static constexpr const char *musicDirectory = "./res/audio/music/";
   static constexpr const char *effectsDirectory = "./res/audio/effects/";
@@ -53,7 +53,7 @@ public:
   // The music last started by music_player, or null.
   const t_bunny_music *playingMusic() const { return currentMusic; }
 
-private:
+ private:
   std::map<std::string, t_bunny_effect *> effects;
   std::map<std::string, t_bunny_music *> musics;
   t_bunny_music *currentMusic = nullptr;

@@ -182,8 +182,9 @@ void Bpixelarray::Blit(const Bpixelarray &source, AcuPos position, AcuPos size)
   double y2 = position.y + size.y;
   int w = static_cast<int>(source.picture->width);
   int h = static_cast<int>(source.picture->height);
-  s_bunny_vertex_array<4> quad{4, {texel(position.x, position.y, 0, 0), texel(x2, position.y, w, 0),
-                                   texel(x2, y2, w, h), texel(position.x, y2, 0, h)}};
+  s_bunny_vertex_array<4> quad{4,
+                               {texel(position.x, position.y, 0, 0), texel(x2, position.y, w, 0),
+                                texel(x2, y2, w, h), texel(position.x, y2, 0, h)}};
   bunny_set_geometry(picture, BGY_QUADS, &quad, source.picture);
 }
 
@@ -208,15 +209,15 @@ void Bpixelarray::Blit(const Bpixelarray &source, Pos position, AcuPos size, int
   double y2 = truncated(y + size.y);
   int w = static_cast<int>(source.picture->width);
   int h = static_cast<int>(source.picture->height);
-  s_bunny_vertex_array<4> quad{4, {texel(x, y, 0, 0), texel(x2, y, w, 0), texel(x2, y2, w, h),
-                                   texel(x, y2, 0, h)}};
+  s_bunny_vertex_array<4> quad{
+      4, {texel(x, y, 0, 0), texel(x2, y, w, 0), texel(x2, y2, w, h), texel(x, y2, 0, h)}};
   bunny_set_geometry(picture, BGY_QUADS, &quad, source.picture);
   for (double inset : {0.0, 1.0})
   {
     double l = x + inset, t = y + inset, r = x2 - inset, b = y2 - inset;
-    s_bunny_vertex_array<5> frame{5, {vertex(l, t, color), vertex(r, t, color),
-                                      vertex(r, b, color), vertex(l, b, color),
-                                      vertex(l, t, color)}};
+    s_bunny_vertex_array<5> frame{5,
+                                  {vertex(l, t, color), vertex(r, t, color), vertex(r, b, color),
+                                   vertex(l, b, color), vertex(l, t, color)}};
     bunny_set_geometry(picture, BGY_LINE_STRIP, &frame, nullptr);
   }
 }
@@ -229,10 +230,10 @@ void Bpixelarray::print_char(const std::shared_ptr<Bpixelarray> &font, char c, A
   int code = static_cast<signed char>(c);
   double x2 = position.x + 10 * scale;
   double y2 = position.y + 14 * scale;
-  s_bunny_vertex_array<4> quad{4, {texel(position.x, position.y, 10 * code, 0),
-                                   texel(x2, position.y, 10 * code + 10, 0),
-                                   texel(x2, y2, 10 * code + 10, 14),
-                                   texel(position.x, y2, 10 * code, 14)}};
+  s_bunny_vertex_array<4> quad{
+      4,
+      {texel(position.x, position.y, 10 * code, 0), texel(x2, position.y, 10 * code + 10, 0),
+       texel(x2, y2, 10 * code + 10, 14), texel(position.x, y2, 10 * code, 14)}};
   bunny_set_geometry(picture, BGY_QUADS, &quad, font->picture);
 }
 
@@ -284,8 +285,14 @@ Pos Bpixelarray::GetSize() const
   return Pos(static_cast<std::int32_t>(picture->width), static_cast<std::int32_t>(picture->height));
 }
 
-t_bunny_picture *Bpixelarray::GetClip() const { return picture; }
+t_bunny_picture *Bpixelarray::GetClip() const
+{
+  return picture;
+}
 
-t_bunny_picture *Bpixelarray::getPicture() const { return picture; }
+t_bunny_picture *Bpixelarray::getPicture() const
+{
+  return picture;
+}
 
 } // namespace orb

@@ -24,19 +24,19 @@ struct TexBatch
 
   // Sets the length only: the vertices are written as quads are queued.
   TexBatch(const std::string &batchName, t_bunny_picture *batchTexture)
-    : name(batchName), texture(batchTexture)
+      : name(batchName), texture(batchTexture)
   {
     vertices.length = 0;
   }
 
-  std::string name;                 // texPath of the source canvas that opened it
-  t_bunny_picture *texture;         // borrowed from that source canvas
+  std::string name;         // texPath of the source canvas that opened it
+  t_bunny_picture *texture; // borrowed from that source canvas
   s_bunny_vertex_array<capacity> vertices;
 };
 
 class Bpixelarray
 {
-public:
+ public:
   static constexpr std::size_t shapeCapacity = 45000;
   static constexpr std::size_t lineCapacity = 500000;
   static constexpr std::size_t pixelCapacity = 40000;
@@ -63,19 +63,17 @@ public:
   void Blit(const Bpixelarray &source, AcuPos position, AcuPos size);
   void Blit(const Bpixelarray &source, AcuPos position, AcuPos size, float angle);
   void Blit(const Bpixelarray &source, Pos position, AcuPos size, int identifier);
-  void print_char(const std::shared_ptr<Bpixelarray> &font, char c, AcuPos position,
-                  double scale);
+  void print_char(const std::shared_ptr<Bpixelarray> &font, char c, AcuPos position, double scale);
   // Draws the text centred on `position`, which is left where the drawing ended.
-  void drawText(const std::shared_ptr<Bpixelarray> &font, const std::string &text,
-                AcuPos &position, double scale);
+  void drawText(const std::shared_ptr<Bpixelarray> &font, const std::string &text, AcuPos &position,
+                double scale);
 
   // Queued drawing. The users flush shapeQueue (quads) and lineQueue (lines) themselves; a
   // queue that is full is flushed into the picture before the new vertices are queued (or, for
   // a canvas without picture, the new vertices are dropped). pixelQueue is never flushed: a
   // point that does not fit is refused with the warning "placePixel AHHHHHHH".
   void rectangle(AcuPos position, AcuPos size, unsigned int color, unsigned int unused = 0);
-  void rectangle(const std::vector<AcuPos> &corners, unsigned int color,
-                 unsigned int unused = 0);
+  void rectangle(const std::vector<AcuPos> &corners, unsigned int color, unsigned int unused = 0);
   void setLine(AcuPos from, AcuPos to, unsigned int color);
   void placePixel(Pos position, unsigned int color);
 
@@ -101,7 +99,7 @@ public:
   std::string texPath;
   t_bunny_picture *picture = nullptr;
 
-private:
+ private:
   TexBatch &batchFor(const Bpixelarray &source);
   void flushShapes();
   void flushLines();

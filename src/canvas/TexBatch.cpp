@@ -26,8 +26,7 @@ void rotatedQuad(const AcuPos &position, const AcuPos &size, float angle,
   {
     double dx = corner[i][0];
     double dy = corner[i][1];
-    out[i] = {{cx + dx * ca - dy * sa, cy + dx * sa + dy * ca}, {tex[i][0], tex[i][1]},
-              0xFFFFFFFF};
+    out[i] = {{cx + dx * ca - dy * sa, cy + dx * sa + dy * ca}, {tex[i][0], tex[i][1]}, 0xFFFFFFFF};
   }
 }
 
@@ -35,8 +34,8 @@ double truncated(double x)
 {
   if (std::isnan(x))
     return 0;
-  return std::trunc(std::clamp<double>(x, std::numeric_limits<int>::min(),
-                                       std::numeric_limits<int>::max()));
+  return std::trunc(
+      std::clamp<double>(x, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 // A batch takes a quad while it has room for one (249 quads). Sprites of one file share a
@@ -56,8 +55,8 @@ TexBatch &Bpixelarray::batchFor(const Bpixelarray &source)
   return texQueue.emplace_back(source.texPath, source.picture);
 }
 
-void Bpixelarray::preparedTex(const Bpixelarray &source, const AcuPos &position,
-                              const AcuPos &size, const float &angle)
+void Bpixelarray::preparedTex(const Bpixelarray &source, const AcuPos &position, const AcuPos &size,
+                              const float &angle)
 {
   if (!picture || !source.picture)
     return;

@@ -17,48 +17,62 @@
 #include "config/RivodeReader.hpp"
 #include "config/configuration.h"
 
-namespace orb::config {
+namespace orb::config
+{
 
-namespace {
+namespace
+{
 
-enum Word { kInclude, kInsert, kPush, kAddPath };
+enum Word
+{
+  kInclude,
+  kInsert,
+  kPush,
+  kAddPath
+};
 constexpr std::array<std::string_view, 4> kWords = {"@include", "@insert", "@push", "@addpath"};
 constexpr std::size_t kMaxFormatWord = 30;
 
-std::string &sandbox() {
+std::string &sandbox()
+{
   static std::string directory;
   return directory;
 }
 
-std::string realName(const std::string &file) {
+std::string realName(const std::string &file)
+{
   char real[PATH_MAX];
   return ::realpath(file.c_str(), real) ? std::string(real) : std::string();
 }
 
-bool allowed(const std::string &file) {
+bool allowed(const std::string &file)
+{
   if (sandbox().empty())
     return true;
   const std::string real = realName(file);
   return !real.empty() && (real == sandbox() || real.starts_with(sandbox() + "/"));
 }
 
-bool isDirectory(const std::string &file) {
+bool isDirectory(const std::string &file)
+{
   struct stat info;
   return ::stat(file.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-class JustPushed {
-public:
+class JustPushed
+{
+ public:
   JustPushed() : saved(SmallConf::just_pushed) {}
   ~JustPushed() { SmallConf::just_pushed = saved; }
   JustPushed(const JustPushed &) = delete;
   JustPushed &operator=(const JustPushed &) = delete;
 
-private:
+ private:
   int saved;
 };
 
-struct Directive {
+struct Directive
+{
   std::string_view code;
   std::size_t start;
   SmallConf &node;
@@ -66,12 +80,13 @@ struct Directive {
   const char *file;
   unsigned line;
   Word word = kInclude;
-  int format = -1;  // from each file's name
+  int format = -1; // from each file's name
   std::array<std::string, 3> tokens;
   bool withTokens = false;
   bool asElement = false;
 
-  bool done(bool ok, const char *message, const std::string &name) const {
+  bool done(bool ok, const char *message, const std::string &name) const
+  {
     const int saved = errno;
     const std::size_t shown = std::min<std::size_t>(code.size() - start, 20);
     ORB_REPORT(ok, kLabelsResourceSyntax,
@@ -84,26 +99,30 @@ struct Directive {
   }
 
   // Files of a directory, in the order the listing gives them; hidden ones left out.
-  bool listDirectory(const std::string &directory, std::vector<std::string> &files) const {
+  bool listDirectory(const std::string &directory, std::vector<std::string> &files) const
+  {
     DIR *listing = ::opendir(directory.c_str());
     if (listing == nullptr)
       return done(false, "Error while opening directory ", directory);
     errno = 0;
-    while (const dirent *entry = ::readdir(listing)) {
+    while (const dirent *entry = ::readdir(listing))
+    {
       if (entry->d_name[0] != '.')
         files.push_back(directory + "/" + entry->d_name);
       errno = 0;
     }
     const int failure = errno;
     ::closedir(listing);
-    if (failure != 0) {
+    if (failure != 0)
+    {
       errno = failure;
       return done(false, "Error while browsing directory ", directory);
     }
     return true;
   }
 
-  bool load(const std::string &name, SmallConf &target) const {
+  bool load(const std::string &name, SmallConf &target) const
+  {
     const int chosen = format >= 0 ? format : bunny_which_format(name.c_str());
     const std::string terminator = withTokens ? tokens[1] + "]" : std::string();
     return bunny_load_configuration(chosen, name.c_str(), &target, tokens[0].c_str(),
@@ -113,17 +132,21 @@ struct Directive {
 
   // Loads the files into a temporary child, then puts its elements where the directive
   // stood: in place of the array element written for it, or after the node's own elements.
-  bool push(const std::vector<std::string> &files) const {
+  bool push(const std::vector<std::string> &files) const
+  {
     SmallConf *temporary = node.child("_Temporary", true);
-    if (temporary == nullptr) {
+    if (temporary == nullptr)
+    {
       ORB_REPORT(false, kLabelsResourceSyntax,
                  "Can't create the temporary node for the @push directive on line %s:%u", file,
                  line);
       return false;
     }
-    for (const std::string &each : files) {
+    for (const std::string &each : files)
+    {
       ++SmallConf::just_pushed;
-      if (!load(each, *temporary)) {
+      if (!load(each, *temporary))
+      {
         node.Remove("_Temporary");
         return false;
       }
@@ -136,11 +159,13 @@ struct Directive {
     node.Remove("_Temporary");
     SmallConf *array = &node;
     if (asElement && node.parent && !node.parent->elements.empty() &&
-        node.parent->elements.back() == &node) {
+        node.parent->elements.back() == &node)
+    {
       array = node.parent;
-      array->Remove(static_cast<unsigned>(array->elements.size() - 1));  // deletes node
+      array->Remove(static_cast<unsigned>(array->elements.size() - 1)); // deletes node
     }
-    for (SmallConf *element : moved) {
+    for (SmallConf *element : moved)
+    {
       element->parent = nullptr;
       if (!element->named)
         element->name = array->name + "[" + std::to_string(array->elements.size()) + "]";
@@ -151,28 +176,37 @@ struct Directive {
     return true;
   }
 
-  bool run(const std::string &name) const {
+  bool run(const std::string &name) const
+  {
     char found[1024];
-    if (!bunny_configuration_resolve_path(name.c_str(), found, sizeof(found)) || !allowed(found)) {
+    if (!bunny_configuration_resolve_path(name.c_str(), found, sizeof(found)) || !allowed(found))
+    {
       errno = ENOENT;
       return done(false, "Cannot find file ", name);
     }
     std::vector<std::string> files;
-    if (isDirectory(found)) {
+    if (isDirectory(found))
+    {
       SmallConf::file_path.emplace_back(found);
       ++SmallConf::additionnal_path_to_pop;
       if (!listDirectory(found, files))
         return false;
-    } else {
+    }
+    else
+    {
       files.emplace_back(found);
     }
     if (word == kPush)
       return push(files) && done(true, "Success", name);
-    for (const std::string &each : files) {
-      if (word != kAddPath) {
+    for (const std::string &each : files)
+    {
+      if (word != kAddPath)
+      {
         if (!load(each, word == kInclude ? root : node))
           return false;
-      } else if (isDirectory(each)) {
+      }
+      else if (isDirectory(each))
+      {
         SmallConf::file_path.push_back(each);
         ++SmallConf::additionnal_path_to_pop;
       }
@@ -181,15 +215,17 @@ struct Directive {
   }
 };
 
-}  // namespace
+} // namespace
 
-void setDirectiveSandbox(const std::string &directory) {
+void setDirectiveSandbox(const std::string &directory)
+{
   sandbox() = directory.empty() ? std::string() : realName(directory);
 }
 
-text::Read readDirective(std::string_view code, std::size_t &pos, SmallConf &node,
-                         SmallConf &root, SkipFunction skip, int family, bool recognizeOnly,
-                         const char *file, bool asElement) {
+text::Read readDirective(std::string_view code, std::size_t &pos, SmallConf &node, SmallConf &root,
+                         SkipFunction skip, int family, bool recognizeOnly, const char *file,
+                         bool asElement)
+{
   std::size_t p = pos;
   std::size_t which = 0;
   while (which < kWords.size() && !text::readWord(code, p, kWords[which]))
@@ -199,26 +235,33 @@ text::Read readDirective(std::string_view code, std::size_t &pos, SmallConf &nod
   if (recognizeOnly)
     return text::kDone;
   JustPushed restore;
-  const char *name = file ? file : SmallConf::file_read.empty() ? "" : SmallConf::file_read.back().c_str();
-  Directive directive{code, pos, node, root, name, text::whichLine(code, pos), kInclude, -1, {}, false};
+  const char *name = file                           ? file
+                     : SmallConf::file_read.empty() ? ""
+                                                    : SmallConf::file_read.back().c_str();
+  Directive directive{code,     pos, node, root, name, text::whichLine(code, pos),
+                      kInclude, -1,  {},   false};
   directive.word = static_cast<Word>(which);
   directive.asElement = asElement;
   skip(code, p);
   std::size_t q = p;
   std::string_view format;
-  if (text::readField(code, q, format) && format.size() <= kMaxFormatWord) {
+  if (text::readField(code, q, format) && format.size() <= kMaxFormatWord)
+  {
     const std::string probe = "file." + std::string(format);
     const int index = bunny_which_format(probe.c_str());
-    if (index < BC_CUSTOM) {
+    if (index < BC_CUSTOM)
+    {
       directive.format = index;
       p = q;
       skip(code, p);
     }
   }
-  if (directive.word != kAddPath && p < code.size() && code[p] == '(') {
-    const text::Read read = readTextTokens(
-        code, p, name, directive.tokens,
-        "The token ')' was expected to close the text terminator specification for the directive on line %s:%u");
+  if (directive.word != kAddPath && p < code.size() && code[p] == '(')
+  {
+    const text::Read read =
+        readTextTokens(code, p, name, directive.tokens,
+                       "The token ')' was expected to close the text terminator specification for "
+                       "the directive on line %s:%u");
     if (read == text::kError)
       return text::kError;
     directive.withTokens = true;
@@ -230,9 +273,11 @@ text::Read readDirective(std::string_view code, std::size_t &pos, SmallConf &nod
     return text::kError;
   const char *text = nullptr;
   EvalContext context{node.root(), &node, &node, nullptr};
-  const bool computed = read == text::kDone && (!fileName.expression || computeValue(fileName, context));
-  fileName.expression.reset();  // computed once here, in the directive's own context
-  if (!computed || !fileName.GetString(text)) {
+  const bool computed =
+      read == text::kDone && (!fileName.expression || computeValue(fileName, context));
+  fileName.expression.reset(); // computed once here, in the directive's own context
+  if (!computed || !fileName.GetString(text))
+  {
     errno = kSyntaxError;
     directive.done(false, "Cannot resolve directive ", "");
     return text::kError;
@@ -242,4 +287,4 @@ text::Read readDirective(std::string_view code, std::size_t &pos, SmallConf &nod
   return directive.run(text) ? text::kDone : text::kError;
 }
 
-}  // namespace orb::config
+} // namespace orb::config

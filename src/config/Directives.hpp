@@ -9,7 +9,8 @@
 #include "config/SmallConf.hpp"
 #include "kit/textread.h"
 
-namespace orb::config {
+namespace orb::config
+{
 
 using SkipFunction = void (*)(std::string_view code, std::size_t &pos);
 
@@ -20,9 +21,9 @@ using SkipFunction = void (*)(std::string_view code, std::size_t &pos);
 // the loader's errno otherwise). asElement: node is the array element made for the
 // directive, which "@push" replaces by the elements it loads; elsewhere they are appended
 // to node (a node still being read is never deleted).
-text::Read readDirective(std::string_view code, std::size_t &pos, SmallConf &node,
-                         SmallConf &root, SkipFunction skip, int family, bool recognizeOnly,
-                         const char *file, bool asElement = false);
+text::Read readDirective(std::string_view code, std::size_t &pos, SmallConf &node, SmallConf &root,
+                         SkipFunction skip, int family, bool recognizeOnly, const char *file,
+                         bool asElement = false);
 
 // Confines the files directives open to one directory tree (empty: no confinement). Meant
 // for harnesses that feed arbitrary texts to the readers.
@@ -31,4 +32,4 @@ void setDirectiveSandbox(const std::string &directory);
 // Bound on files loaded inside each other through directives.
 inline constexpr std::size_t kMaxIncludeDepth = 32;
 
-}  // namespace orb::config
+} // namespace orb::config

@@ -14,34 +14,41 @@
 #include "config/Report.hpp"
 #include "config/TextBlock.hpp"
 
-namespace orb::config {
+namespace orb::config
+{
 
-namespace {
+namespace
+{
 
 // Nodes whose expression is being computed, innermost last: meeting one again means the
 // references loop (x = y with y = x).
-std::vector<const SmallConf *> &inProgress() {
+std::vector<const SmallConf *> &inProgress()
+{
   static std::vector<const SmallConf *> nodes;
   return nodes;
 }
 
 // Whether recomputing node would replace one of the nodes being computed: node itself (the
 // references loop), or one of its descendants, which the copy into node would delete.
-bool replacesInProgress(const SmallConf &node) {
+bool replacesInProgress(const SmallConf &node)
+{
   for (const SmallConf *busy : inProgress())
     if (busy == &node || node.isAncestorOf(*busy))
       return true;
   return false;
 }
 
-class ComputeGuard {
-public:
-  explicit ComputeGuard(const SmallConf &node) {
+class ComputeGuard
+{
+ public:
+  explicit ComputeGuard(const SmallConf &node)
+  {
     looping = inProgress().size() >= kMaxDepth || replacesInProgress(node);
     if (!looping)
       inProgress().push_back(&node);
   }
-  ~ComputeGuard() {
+  ~ComputeGuard()
+  {
     if (!looping)
       inProgress().pop_back();
   }
@@ -49,26 +56,29 @@ public:
   ComputeGuard &operator=(const ComputeGuard &) = delete;
   bool loops() const { return looping; }
 
-private:
+ private:
   bool looping = false;
 };
 
-class CreateMode {
-public:
+class CreateMode
+{
+ public:
   explicit CreateMode(bool on) : saved(SmallConf::create_mode) { SmallConf::create_mode = on; }
   ~CreateMode() { SmallConf::create_mode = saved; }
   CreateMode(const CreateMode &) = delete;
   CreateMode &operator=(const CreateMode &) = delete;
 
-private:
+ private:
   bool saved;
 };
 
-const char *contextName(const SmallConf *node) {
+const char *contextName(const SmallConf *node)
+{
   return node == nullptr ? "" : node->name.c_str();
 }
 
-bool undefined(const Expression &operand, const EvalContext &context) {
+bool undefined(const Expression &operand, const EvalContext &context)
+{
   errno = kBadAddress;
   ORB_REPORT(false, kLabelsResourceSyntax,
              "Undefined variable or unresolvable address %s from context %s on line %s:%u",
@@ -77,7 +87,8 @@ bool undefined(const Expression &operand, const EvalContext &context) {
   return false;
 }
 
-bool unsupported(Expression &expression, bool, const EvalContext &) {
+bool unsupported(Expression &expression, bool, const EvalContext &)
+{
   const bool call = expression.family == kCall;
   const std::string_view name =
       call ? std::string_view(expression.value.value_text)
@@ -105,7 +116,8 @@ constexpr std::size_t kMaxCopiedNodes = 4096;
 
 // Elements that are also named children (named scope elements): a copy makes them once,
 // as elements, and names them in the copy.
-std::unordered_set<const SmallConf *> namedElements(const SmallConf &node) {
+std::unordered_set<const SmallConf *> namedElements(const SmallConf &node)
+{
   std::unordered_set<const SmallConf *> named;
   for (const SmallConf *element : node.elements)
     if (element->named)
@@ -113,7 +125,8 @@ std::unordered_set<const SmallConf *> namedElements(const SmallConf &node) {
   return named;
 }
 
-std::size_t countNodes(const SmallConf &node, std::size_t limit) {
+std::size_t countNodes(const SmallConf &node, std::size_t limit)
+{
   std::size_t count = 1;
   const std::unordered_set<const SmallConf *> named = namedElements(node);
   for (const SmallConf *child : node.children)
@@ -125,12 +138,16 @@ std::size_t countNodes(const SmallConf &node, std::size_t limit) {
   return count;
 }
 
-bool hidden(const SmallConf &node) { return node.named && node.name.starts_with('.'); }
+bool hidden(const SmallConf &node)
+{
+  return node.named && node.name.starts_with('.');
+}
 
 // Deep copy of value, children and elements; the system's own annotations (names beginning
 // with ".") are neither copied nor replaced. The caller checked that neither node holds the
 // other and that the source is small enough.
-bool copyTree(SmallConf &target, const SmallConf &source) {
+bool copyTree(SmallConf &target, const SmallConf &source)
+{
   target.NoComputeAssign(source);
   std::vector<std::string> replaced;
   for (const SmallConf *child : target.children)
@@ -141,14 +158,16 @@ bool copyTree(SmallConf &target, const SmallConf &source) {
   while (!target.elements.empty())
     target.Remove(static_cast<unsigned>(target.elements.size() - 1));
   const std::unordered_set<const SmallConf *> named = namedElements(source);
-  for (const SmallConf *child : source.children) {
+  for (const SmallConf *child : source.children)
+  {
     if (hidden(*child) || named.contains(child))
       continue;
     SmallConf *copy = target.child(child->name, true);
     if (copy == nullptr || !copyTree(*copy, *child))
       return false;
   }
-  for (const SmallConf *element : source.elements) {
+  for (const SmallConf *element : source.elements)
+  {
     if (hidden(*element))
       continue;
     SmallConf *copy = target.element(static_cast<long>(target.elements.size()), true);
@@ -162,9 +181,11 @@ bool copyTree(SmallConf &target, const SmallConf &source) {
 
 // Makes a node ready to be read as an operand: its text block joined, its own expression
 // computed in its own place.
-bool prepare(SmallConf &node) {
+bool prepare(SmallConf &node)
+{
   EvalContext own{node.root(), node.parent, node.parent, nullptr};
-  if (node.text_block && replacesInProgress(node)) {
+  if (node.text_block && replacesInProgress(node))
+  {
     errno = kBadAddress;
     ORB_REPORT(false, kLabelsResourceSyntax, "The value of %s refers back to itself",
                node.name.c_str());
@@ -175,23 +196,26 @@ bool prepare(SmallConf &node) {
   return !node.expression || computeExpression(node, false, own);
 }
 
-}  // namespace
+} // namespace
 
-SmallConf *lookupOperand(Expression &operand, bool precompute, const EvalContext &context) {
+SmallConf *lookupOperand(Expression &operand, bool precompute, const EvalContext &context)
+{
   if (operand.family != kLeaf || !operand.value.is_reference)
     return &operand.value;
   std::array<SmallConf *, 4> list{};
   std::size_t count = 0;
   for (SmallConf *candidate : {context.local, context.parameters, context.outer, context.root})
-    if (candidate != nullptr && std::find(list.begin(), list.begin() + count, candidate) ==
-                                    list.begin() + count)
+    if (candidate != nullptr &&
+        std::find(list.begin(), list.begin() + count, candidate) == list.begin() + count)
       list[count++] = candidate;
   SmallConf *found = nullptr;
-  if (count > 0) {
+  if (count > 0)
+  {
     CreateMode off(false);
     found = resolvePath(operand.value.value_text, std::span(list.data(), count));
   }
-  if (found == nullptr) {
+  if (found == nullptr)
+  {
     if (precompute)
       return &operand.value;
     undefined(operand, context);
@@ -200,33 +224,38 @@ SmallConf *lookupOperand(Expression &operand, bool precompute, const EvalContext
   return prepare(*found) ? found : nullptr;
 }
 
-bool computeExpression(SmallConf &node, bool precompute, const EvalContext &context) {
+bool computeExpression(SmallConf &node, bool precompute, const EvalContext &context)
+{
   Expression *expression = node.expression.get();
   if (expression == nullptr)
     return node.has_value;
   if (expression->folded)
     return true;
   ComputeGuard guard(node);
-  if (guard.loops()) {
+  if (guard.loops())
+  {
     errno = kBadAddress;
-    ORB_REPORT(false, kLabelsResourceSyntax,
-               "The value of %s refers back to itself on line %s:%u", node.name.c_str(),
-               expression->file.c_str(), expression->line);
+    ORB_REPORT(false, kLabelsResourceSyntax, "The value of %s refers back to itself on line %s:%u",
+               node.name.c_str(), expression->file.c_str(), expression->line);
     return false;
   }
   CreateMode on(true);
   SmallConf *result = &expression->value;
-  if (expression->family == kLeaf) {
+  if (expression->family == kLeaf)
+  {
     result = lookupOperand(*expression, precompute, context);
     if (result == &expression->value)
-      return true;  // precomputing, and the address names nothing yet: nothing to store
-  } else if (!kCompute[static_cast<std::size_t>(expression->family)](*expression, precompute,
-                                                                      context)) {
+      return true; // precomputing, and the address names nothing yet: nothing to store
+  }
+  else if (!kCompute[static_cast<std::size_t>(expression->family)](*expression, precompute,
+                                                                   context))
+  {
     result = nullptr;
   }
   if (result == nullptr)
     return false;
-  if (countNodes(*result, kMaxCopiedNodes) > kMaxCopiedNodes) {
+  if (countNodes(*result, kMaxCopiedNodes) > kMaxCopiedNodes)
+  {
     errno = kDuplicationFailed;
     ORB_REPORT(false, kLabelsResourceSyntax,
                "The value of %s is too big to copy (more than %zu nodes) on line %s:%u",
@@ -235,7 +264,8 @@ bool computeExpression(SmallConf &node, bool precompute, const EvalContext &cont
   }
   if (&node == result)
     return true;
-  if (node.isAncestorOf(*result) || result->isAncestorOf(node) || !copyTree(node, *result)) {
+  if (node.isAncestorOf(*result) || result->isAncestorOf(node) || !copyTree(node, *result))
+  {
     errno = kBadAddress;
     ORB_REPORT(false, kLabelsResourceSyntax,
                "Cannot copy %s into %s, one holds the other, on line %s:%u",
@@ -246,8 +276,9 @@ bool computeExpression(SmallConf &node, bool precompute, const EvalContext &cont
   return true;
 }
 
-bool computeValue(SmallConf &node, const EvalContext &context) {
+bool computeValue(SmallConf &node, const EvalContext &context)
+{
   return computeExpression(node, false, context);
 }
 
-}  // namespace orb::config
+} // namespace orb::config

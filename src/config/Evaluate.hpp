@@ -5,7 +5,8 @@
 #include "config/Expression.hpp"
 #include "config/SmallConf.hpp"
 
-namespace orb::config {
+namespace orb::config
+{
 
 // The node an operand designates: a constant or inner operand is its own value holder; an
 // address is resolved against local, parameters, outer and root (create mode off), and a
@@ -18,4 +19,4 @@ SmallConf *lookupOperand(Expression &operand, bool precompute, const EvalContext
 // folds wholly constant chains. The context's null members must already be defaulted.
 bool computeExpression(SmallConf &node, bool precompute, const EvalContext &context);
 
-}  // namespace orb::config
+} // namespace orb::config

@@ -4,17 +4,23 @@
 #include <algorithm>
 #include <array>
 
-namespace orb::config {
+namespace orb::config
+{
 
-void ExpressionDeleter::operator()(Expression *expression) const noexcept { delete expression; }
+void ExpressionDeleter::operator()(Expression *expression) const noexcept
+{
+  delete expression;
+}
 
-ExpressionPtr makeExpression(int family) {
+ExpressionPtr makeExpression(int family)
+{
   ExpressionPtr expression(new Expression);
   expression->family = family;
   return expression;
 }
 
-ExpressionPtr cloneExpression(const Expression &source) {
+ExpressionPtr cloneExpression(const Expression &source)
+{
   ExpressionPtr copy = makeExpression(source.family);
   copy->type = source.type;
   copy->value.NoComputeAssign(source.value);
@@ -30,45 +36,76 @@ ExpressionPtr cloneExpression(const Expression &source) {
   return copy;
 }
 
-namespace {
+namespace
+{
 
 // One row per operator with its spellings. ORDER Family: rows are grouped by family,
 // lowest priority first; within a family the position of a row is the operator index the
 // computation sees.
-struct OperatorRow {
+struct OperatorRow
+{
   int family;
-  std::array<std::string_view, 5> spellings;  // unused slots stay empty
+  std::array<std::string_view, 5> spellings; // unused slots stay empty
 };
 
 constexpr OperatorRow kOperators[] = {
-    {kAssignment, {"(=)", "(:=)"}}, {kAssignment, {"=", ":="}}, {kAssignment, {"{=}"}},
-    {kAssignment, {"[=]"}}, {kAssignment, {"||="}}, {kAssignment, {"^^="}},
-    {kAssignment, {"&&="}}, {kAssignment, {"|="}}, {kAssignment, {"^="}},
-    {kAssignment, {"&="}}, {kAssignment, {"!|="}}, {kAssignment, {"!^="}},
-    {kAssignment, {"!&="}}, {kAssignment, {"<<="}}, {kAssignment, {">>="}},
-    {kAssignment, {"!<<="}}, {kAssignment, {"!>>="}}, {kAssignment, {"+="}},
-    {kAssignment, {"{+=}"}}, {kAssignment, {"[+=]"}}, {kAssignment, {"-="}},
-    {kAssignment, {"{-=}"}}, {kAssignment, {"[-=]"}}, {kAssignment, {"*="}},
-    {kAssignment, {"/="}}, {kAssignment, {"%="}}, {kAssignment, {"!%="}},
-    {kAssignment, {"**="}}, {kAssignment, {"#="}},
+    {kAssignment, {"(=)", "(:=)"}},
+    {kAssignment, {"=", ":="}},
+    {kAssignment, {"{=}"}},
+    {kAssignment, {"[=]"}},
+    {kAssignment, {"||="}},
+    {kAssignment, {"^^="}},
+    {kAssignment, {"&&="}},
+    {kAssignment, {"|="}},
+    {kAssignment, {"^="}},
+    {kAssignment, {"&="}},
+    {kAssignment, {"!|="}},
+    {kAssignment, {"!^="}},
+    {kAssignment, {"!&="}},
+    {kAssignment, {"<<="}},
+    {kAssignment, {">>="}},
+    {kAssignment, {"!<<="}},
+    {kAssignment, {"!>>="}},
+    {kAssignment, {"+="}},
+    {kAssignment, {"{+=}"}},
+    {kAssignment, {"[+=]"}},
+    {kAssignment, {"-="}},
+    {kAssignment, {"{-=}"}},
+    {kAssignment, {"[-=]"}},
+    {kAssignment, {"*="}},
+    {kAssignment, {"/="}},
+    {kAssignment, {"%="}},
+    {kAssignment, {"!%="}},
+    {kAssignment, {"**="}},
+    {kAssignment, {"#="}},
     {kAssignment, {"u=", "union=", "\u222A="}},
     {kAssignment, {"{u=}", "{union=}", "{\u222A=}"}},
     {kAssignment, {"[u=]", "[union=]", "[\u222A=]"}},
     {kAssignment, {"n=", "inter=", "\u2229="}},
     {kAssignment, {"{n=}", "{inter=}", "{\u2229=}"}},
     {kAssignment, {"[n=]", "[inter=]", "[\u2229=]"}},
-    {kAssignment, {"|<|="}}, {kAssignment, {"|>|="}}, {kAssignment, {"!|<|=", "!<|="}},
+    {kAssignment, {"|<|="}},
+    {kAssignment, {"|>|="}},
+    {kAssignment, {"!|<|=", "!<|="}},
     {kAssignment, {"!|>|=", "!>|="}},
 
-    {kTernary, {"?", "alors"}}, {kTernary, {":", "sinon"}},
+    {kTernary, {"?", "alors"}},
+    {kTernary, {":", "sinon"}},
 
-    {kLowLogic, {"||", "or", "ou"}}, {kLowLogic, {"^^", "xor", "oux"}},
+    {kLowLogic, {"||", "or", "ou"}},
+    {kLowLogic, {"^^", "xor", "oux"}},
 
     {kHighLogic, {"&&", "and", "et"}},
 
-    {kTest, {"(==)", "(vaut)"}}, {kTest, {"==", "vaut"}}, {kTest, {"(!=)", "(<>)"}},
-    {kTest, {"!=", "<>"}}, {kTest, {"<="}}, {kTest, {">="}}, {kTest, {"<"}},
-    {kTest, {">"}}, {kTest, {"~="}},
+    {kTest, {"(==)", "(vaut)"}},
+    {kTest, {"==", "vaut"}},
+    {kTest, {"(!=)", "(<>)"}},
+    {kTest, {"!=", "<>"}},
+    {kTest, {"<="}},
+    {kTest, {">="}},
+    {kTest, {"<"}},
+    {kTest, {">"}},
+    {kTest, {"~="}},
 
     {kMembership, {"in", "\u2208", "e", "dans"}},
     {kMembership, {"{in}", "{\u2208}", "{e}", "{dans}"}},
@@ -77,22 +114,41 @@ constexpr OperatorRow kOperators[] = {
     {kMembership, {"{out}", "{dehors}", "{!e}", "{\u2209}", "{!\u2208}"}},
     {kMembership, {"[out]", "[dehors]", "[!e]", "[\u2209]", "[!\u2208]"}},
 
-    {kLowBinary, {"|"}}, {kLowBinary, {"^"}}, {kLowBinary, {"!|"}}, {kLowBinary, {"!^"}},
+    {kLowBinary, {"|"}},
+    {kLowBinary, {"^"}},
+    {kLowBinary, {"!|"}},
+    {kLowBinary, {"!^"}},
 
-    {kHighBinary, {"&"}}, {kHighBinary, {"!&"}},
+    {kHighBinary, {"&"}},
+    {kHighBinary, {"!&"}},
 
-    {kShift, {"<<"}}, {kShift, {">>"}}, {kShift, {"!<<"}}, {kShift, {"!>>"}},
+    {kShift, {"<<"}},
+    {kShift, {">>"}},
+    {kShift, {"!<<"}},
+    {kShift, {"!>>"}},
 
-    {kLowMath, {"+"}}, {kLowMath, {"{+}", "+#"}}, {kLowMath, {"[+]"}}, {kLowMath, {"-"}},
-    {kLowMath, {"{-}", "-#"}}, {kLowMath, {"[-]"}},
+    {kLowMath, {"+"}},
+    {kLowMath, {"{+}", "+#"}},
+    {kLowMath, {"[+]"}},
+    {kLowMath, {"-"}},
+    {kLowMath, {"{-}", "-#"}},
+    {kLowMath, {"[-]"}},
 
-    {kHighMath, {"*"}}, {kHighMath, {"/"}}, {kHighMath, {"*#"}}, {kHighMath, {"/#"}},
-    {kHighMath, {"%"}}, {kHighMath, {"!%"}}, {kHighMath, {"%#"}},
+    {kHighMath, {"*"}},
+    {kHighMath, {"/"}},
+    {kHighMath, {"*#"}},
+    {kHighMath, {"/#"}},
+    {kHighMath, {"%"}},
+    {kHighMath, {"!%"}},
+    {kHighMath, {"%#"}},
 
     {kPower, {"**"}},
 
-    {kConcatenation, {"#"}}, {kConcatenation, {"|<|"}}, {kConcatenation, {"|>|"}},
-    {kConcatenation, {"!|<|", "!<|"}}, {kConcatenation, {"!|>|", "!>|"}},
+    {kConcatenation, {"#"}},
+    {kConcatenation, {"|<|"}},
+    {kConcatenation, {"|>|"}},
+    {kConcatenation, {"!|<|", "!<|"}},
+    {kConcatenation, {"!|>|", "!>|"}},
     {kConcatenation, {"u", "union", "\u222A"}},
     {kConcatenation, {"{u}", "{union}", "{\u222A}"}},
     {kConcatenation, {"[u]", "[union]", "[\u222A]"}},
@@ -102,9 +158,11 @@ constexpr OperatorRow kOperators[] = {
     {kConcatenation, {"o", "\u2218"}},
 };
 
-constexpr bool rowsGroupedByFamily() {
+constexpr bool rowsGroupedByFamily()
+{
   int family = 0;
-  for (const OperatorRow &row : kOperators) {
+  for (const OperatorRow &row : kOperators)
+  {
     if (row.family < family || row.family > family + 1)
       return false;
     family = row.family;
@@ -113,32 +171,38 @@ constexpr bool rowsGroupedByFamily() {
 }
 static_assert(rowsGroupedByFamily(), "operator rows must follow the order of Family");
 
-struct Token {
+struct Token
+{
   std::string_view text;
   int family;
   unsigned index;
-  bool word;  // ends with a letter: must not run into a name
+  bool word; // ends with a letter: must not run into a name
 };
 
-bool isNameChar(unsigned char c) {
+bool isNameChar(unsigned char c)
+{
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
 // Tokens grouped by first byte, longest first, table order among equals, so that the
 // first token that matches is the one the grammar wants.
-struct Dispatch {
+struct Dispatch
+{
   std::array<std::vector<Token>, 256> byFirst;
 
   std::array<std::size_t, kFamilyCount> firstRow{};
   std::array<std::size_t, kFamilyCount> rowCount{};
 
-  Dispatch() {
-    for (std::size_t row = 0; row < std::size(kOperators); ++row) {
+  Dispatch()
+  {
+    for (std::size_t row = 0; row < std::size(kOperators); ++row)
+    {
       const int family = kOperators[row].family;
       if (rowCount[family]++ == 0)
         firstRow[family] = row;
       const unsigned index = static_cast<unsigned>(row - firstRow[family]);
-      for (std::string_view text : kOperators[row].spellings) {
+      for (std::string_view text : kOperators[row].spellings)
+      {
         if (text.empty())
           break;
         const bool word = isNameChar(static_cast<unsigned char>(text.back()));
@@ -146,24 +210,27 @@ struct Dispatch {
       }
     }
     for (std::vector<Token> &tokens : byFirst)
-      std::stable_sort(tokens.begin(), tokens.end(), [](const Token &a, const Token &b) {
-        return a.text.size() > b.text.size();
-      });
+      std::stable_sort(tokens.begin(), tokens.end(),
+                       [](const Token &a, const Token &b)
+                       { return a.text.size() > b.text.size(); });
   }
 };
 
-const Dispatch &dispatch() {
+const Dispatch &dispatch()
+{
   static const Dispatch table;
   return table;
 }
 
-}  // namespace
+} // namespace
 
-OperatorMatch matchOperator(std::string_view code, std::size_t pos, int minFamily) {
+OperatorMatch matchOperator(std::string_view code, std::size_t pos, int minFamily)
+{
   if (pos >= code.size())
     return {};
   const std::string_view rest = code.substr(pos);
-  for (const Token &token : dispatch().byFirst[static_cast<unsigned char>(rest[0])]) {
+  for (const Token &token : dispatch().byFirst[static_cast<unsigned char>(rest[0])])
+  {
     if (token.family < minFamily || !rest.starts_with(token.text))
       continue;
     if (token.word && token.text.size() < rest.size() &&
@@ -174,13 +241,15 @@ OperatorMatch matchOperator(std::string_view code, std::size_t pos, int minFamil
   return {};
 }
 
-std::size_t operatorCount(int family) {
+std::size_t operatorCount(int family)
+{
   if (family < 0 || family >= kFamilyCount)
     return 0;
   return dispatch().rowCount[family];
 }
 
-std::vector<std::string_view> operatorSpellings(int family, unsigned index) {
+std::vector<std::string_view> operatorSpellings(int family, unsigned index)
+{
   if (index >= operatorCount(family))
     return {};
   std::vector<std::string_view> spellings;
@@ -190,9 +259,10 @@ std::vector<std::string_view> operatorSpellings(int family, unsigned index) {
   return spellings;
 }
 
-std::string_view operatorName(int family, unsigned index) {
+std::string_view operatorName(int family, unsigned index)
+{
   const std::vector<std::string_view> spellings = operatorSpellings(family, index);
   return spellings.empty() ? std::string_view() : spellings.front();
 }
 
-}  // namespace orb::config
+} // namespace orb::config

@@ -12,10 +12,12 @@
 
 #include "config/SmallConf.hpp"
 
-namespace orb::config {
+namespace orb::config
+{
 
 // Operator families, lowest priority first. ORDER: kOperatorFamilies in Expression.cpp.
-enum Family : int {
+enum Family : int
+{
   kLeaf = -1,
   kAssignment = 0,
   kTernary,
@@ -30,13 +32,20 @@ enum Family : int {
   kHighMath,
   kPower,
   kConcatenation,
-  kCall,  // a cast, a built-in or a call of a function node
+  kCall, // a cast, a built-in or a call of a function node
 };
-inline constexpr int kFamilyCount = 13;  // the operator families, kCall excluded
+inline constexpr int kFamilyCount = 13; // the operator families, kCall excluded
 
-enum Cast : int { kNoCast = 0, kIntCast = 1, kRealCast = 2, kStringCast = 3 };
+enum Cast : int
+{
+  kNoCast = 0,
+  kIntCast = 1,
+  kRealCast = 2,
+  kStringCast = 3
+};
 
-struct Expression {
+struct Expression
+{
   int family = kLeaf;
   // For an operand that follows an operator: the index of that operator within its
   // family (see operatorName); 0 for the first operand of a chain.
@@ -58,7 +67,8 @@ ExpressionPtr makeExpression(int family);
 ExpressionPtr cloneExpression(const Expression &expression);
 
 // The operator token table, built once; every spelling of an operator shares its index.
-struct OperatorMatch {
+struct OperatorMatch
+{
   int family = kLeaf;
   unsigned index = 0;
   std::size_t length = 0;
@@ -73,4 +83,4 @@ std::string_view operatorName(int family, unsigned index);
 std::size_t operatorCount(int family);
 std::vector<std::string_view> operatorSpellings(int family, unsigned index);
 
-}  // namespace orb::config
+} // namespace orb::config

@@ -8,7 +8,8 @@
 #include "config/SmallConf.hpp"
 #include "kit/textread.h"
 
-namespace orb::config {
+namespace orb::config
+{
 
 inline constexpr std::size_t kMaxFieldName = 64;
 
@@ -29,4 +30,4 @@ std::string_view readAddress(std::string_view code, std::size_t &pos);
 // kError when a string was malformed (told on standard error).
 text::Read readValue(std::string_view code, std::size_t &pos, SmallConf &node);
 
-}  // namespace orb::config
+} // namespace orb::config

@@ -25,7 +25,8 @@ using orb::config::SmallConf;
 
 t_bunny_my_read_configuration gl_bunny_my_read_configuration = nullptr;
 
-namespace {
+namespace
+{
 
 // Bytes of a data file read one node per byte; a node costs far more than its byte.
 constexpr std::size_t kMaxDataBytes = 1024 * 1024;
@@ -36,14 +37,16 @@ constexpr std::size_t kResolvedName = 1024;
 using Reader = bool (*)(std::string_view code, const char *file, SmallConf &root);
 
 // The whole text as the root's string value.
-bool readPlainText(std::string_view code, const char *, SmallConf &root) {
+bool readPlainText(std::string_view code, const char *, SmallConf &root)
+{
   root.SetString(code);
   return true;
 }
 
-struct Format {
-  std::array<const char *, 8> endings;  // null-terminated list
-  Reader reader;                        // null: the reader is not part of this library yet
+struct Format
+{
+  std::array<const char *, 8> endings; // null-terminated list
+  Reader reader;                       // null: the reader is not part of this library yet
 };
 
 // ORDER t_bunny_configuration_type: one row per format index.
@@ -63,7 +66,8 @@ const Format kFormats[] = {
 };
 static_assert(std::size(kFormats) == BC_CUSTOM);
 
-std::string directoryOf(const std::string &name) {
+std::string directoryOf(const std::string &name)
+{
   std::size_t slash = name.find_last_of('/');
   if (slash == std::string::npos)
     return ".";
@@ -74,13 +78,16 @@ std::string directoryOf(const std::string &name) {
 std::vector<std::string> loading;
 
 // Each byte as an integer element of root.
-bool readBytes(std::string_view data, SmallConf &root) {
-  if (data.size() > kMaxDataBytes) {
+bool readBytes(std::string_view data, SmallConf &root)
+{
+  if (data.size() > kMaxDataBytes)
+  {
     errno = EFBIG;
     return false;
   }
   root.kind = SmallConf::kArray;
-  for (std::size_t i = 0; i < data.size(); ++i) {
+  for (std::size_t i = 0; i < data.size(); ++i)
+  {
     SmallConf *node = root.element(static_cast<long>(i), true);
     if (node == nullptr)
       return false;
@@ -90,9 +97,12 @@ bool readBytes(std::string_view data, SmallConf &root) {
 }
 
 // Parses text with the reader of a format into tree; false with errno set.
-bool parse(int format, std::string_view code, const char *file, SmallConf &tree) {
-  if (format >= BC_CUSTOM) {
-    if (gl_bunny_my_read_configuration == nullptr) {
+bool parse(int format, std::string_view code, const char *file, SmallConf &tree)
+{
+  if (format >= BC_CUSTOM)
+  {
+    if (gl_bunny_my_read_configuration == nullptr)
+    {
       errno = EINVAL;
       return false;
     }
@@ -101,7 +111,8 @@ bool parse(int format, std::string_view code, const char *file, SmallConf &tree)
     return gl_bunny_my_read_configuration(format, text.c_str(), &tree) != nullptr;
   }
   Reader reader = kFormats[format].reader;
-  if (reader == nullptr) {
+  if (reader == nullptr)
+  {
     errno = ENOTSUP;
     ORB_REPORT(false, kLabelsResource, "%s code, %p config -> %p (no reader for this format)",
                kFormats[format].endings[0], static_cast<void *>(&tree), nullptr);
@@ -115,18 +126,23 @@ bool parse(int format, std::string_view code, const char *file, SmallConf &tree)
 }
 
 // Reads a text into config (a new tree when null); the tree or null.
-SmallConf *readInto(int format, std::string_view code, const char *file, SmallConf *config) {
-  if (format < 0 || format == BC_DATA) {
+SmallConf *readInto(int format, std::string_view code, const char *file, SmallConf *config)
+{
+  if (format < 0 || format == BC_DATA)
+  {
     errno = EINVAL;
     return nullptr;
   }
   SmallConf *tree = config ? config : new (std::nothrow) SmallConf;
-  if (tree == nullptr) {
+  if (tree == nullptr)
+  {
     errno = ENOMEM;
     return nullptr;
   }
-  if (!parse(format, code, file, *tree)) {
-    if (config == nullptr) {
+  if (!parse(format, code, file, *tree))
+  {
+    if (config == nullptr)
+    {
       int error = errno;
       delete tree;
       errno = error;
@@ -138,9 +154,11 @@ SmallConf *readInto(int format, std::string_view code, const char *file, SmallCo
 
 // The text-file tokens that follow the configuration argument: the list stops at the first
 // null or empty one, since the callee cannot count variadic arguments.
-std::array<std::string, 3> textTokens(va_list args) {
+std::array<std::string, 3> textTokens(va_list args)
+{
   std::array<std::string, 3> tokens;
-  for (std::string &token : tokens) {
+  for (std::string &token : tokens)
+  {
     const char *text = va_arg(args, const char *);
     if (text == nullptr || *text == '\0')
       break;
@@ -150,12 +168,14 @@ std::array<std::string, 3> textTokens(va_list args) {
 }
 
 // Reads a loaded file; the tree or null.
-SmallConf *readFile(int format, const std::string &name, std::string_view data,
-                    SmallConf *config, const std::array<std::string, 3> &tokens) {
+SmallConf *readFile(int format, const std::string &name, std::string_view data, SmallConf *config,
+                    const std::array<std::string, 3> &tokens)
+{
   if (format != BC_DATA && format != BC_TEXT)
     return readInto(format, data, name.c_str(), config);
   SmallConf *tree = config ? config : new (std::nothrow) SmallConf;
-  if (tree == nullptr) {
+  if (tree == nullptr)
+  {
     errno = ENOMEM;
     return nullptr;
   }
@@ -165,7 +185,8 @@ SmallConf *readFile(int format, const std::string &name, std::string_view data,
                               : orb::config::readTextFile(data, name.c_str(), *tree, tokens[0],
                                                           tokens[1], tokens[2]);
   SmallConf::create_mode = saved;
-  if (!ok && config == nullptr) {
+  if (!ok && config == nullptr)
+  {
     int error = errno;
     delete tree;
     errno = error;
@@ -174,16 +195,19 @@ SmallConf *readFile(int format, const std::string &name, std::string_view data,
 }
 
 SmallConf *load(int format, const char *file_name, SmallConf *config,
-                const std::array<std::string, 3> &tokens) {
+                const std::array<std::string, 3> &tokens)
+{
   auto &paths = SmallConf::file_path;
   if (std::find(paths.begin(), paths.end(), std::string()) == paths.end())
     paths.emplace_back();
   char resolved[kResolvedName];
-  if (format < 0 || file_name == nullptr) {
+  if (format < 0 || file_name == nullptr)
+  {
     errno = EINVAL;
     return nullptr;
   }
-  if (!bunny_configuration_resolve_path(file_name, resolved, sizeof(resolved))) {
+  if (!bunny_configuration_resolve_path(file_name, resolved, sizeof(resolved)))
+  {
     errno = ENOENT;
     return nullptr;
   }
@@ -191,7 +215,8 @@ SmallConf *load(int format, const char *file_name, SmallConf *config,
   if (realpath(resolved, canonical) == nullptr)
     return nullptr;
   if (std::find(loading.begin(), loading.end(), canonical) != loading.end() ||
-      loading.size() >= orb::config::kMaxIncludeDepth) {
+      loading.size() >= orb::config::kMaxIncludeDepth)
+  {
     errno = ELOOP;
     return nullptr;
   }
@@ -226,73 +251,82 @@ SmallConf *load(int format, const char *file_name, SmallConf *config,
   return tree;
 }
 
-}  // namespace
+} // namespace
 
-extern "C" {
+extern "C"
+{
 
-int bunny_which_format(const char *file_name) {
-  if (file_name == nullptr)
+  int bunny_which_format(const char *file_name)
+  {
+    if (file_name == nullptr)
+      return BC_CUSTOM;
+    std::string_view name(file_name);
+    for (int index = 0; index < BC_CUSTOM; ++index)
+      for (const char *ending : kFormats[index].endings)
+      {
+        if (ending == nullptr)
+          break;
+        if (name.ends_with(ending))
+          return index;
+      }
     return BC_CUSTOM;
-  std::string_view name(file_name);
-  for (int index = 0; index < BC_CUSTOM; ++index)
-    for (const char *ending : kFormats[index].endings) {
-      if (ending == nullptr)
-        break;
-      if (name.ends_with(ending))
-        return index;
+  }
+
+  t_bunny_configuration *bunny_load_configuration(int format, const char *file_name,
+                                                  t_bunny_configuration *config, ...)
+  {
+    std::array<std::string, 3> tokens;
+    if (format == BC_TEXT)
+    {
+      va_list args;
+      va_start(args, config);
+      tokens = textTokens(args);
+      va_end(args);
     }
-  return BC_CUSTOM;
-}
-
-t_bunny_configuration *bunny_load_configuration(int format, const char *file_name,
-                                                t_bunny_configuration *config, ...) {
-  std::array<std::string, 3> tokens;
-  if (format == BC_TEXT) {
-    va_list args;
-    va_start(args, config);
-    tokens = textTokens(args);
-    va_end(args);
+    SmallConf *tree = load(format, file_name, static_cast<SmallConf *>(config), tokens);
+    ORB_REPORT(tree != nullptr, kLabelsResource, "%d type, %s file, %p config -> %p", format,
+               file_name ? file_name : "(null)", config, static_cast<void *>(tree));
+    return tree;
   }
-  SmallConf *tree = load(format, file_name, static_cast<SmallConf *>(config), tokens);
-  ORB_REPORT(tree != nullptr, kLabelsResource, "%d type, %s file, %p config -> %p", format,
-             file_name ? file_name : "(null)", config, static_cast<void *>(tree));
-  return tree;
-}
 
-t_bunny_configuration *bunny_read_configuration(int format, const char *code,
-                                                t_bunny_configuration *config) {
-  SmallConf *tree = nullptr;
-  if (code == nullptr)
-    errno = EINVAL;
-  else
-    tree = readInto(format, code, nullptr, static_cast<SmallConf *>(config));
-  ORB_REPORT(tree != nullptr, kLabelsResource, "%d type, '%.5s...' code, %p config -> %p",
-             format, code ? code : "", config, static_cast<void *>(tree));
-  return tree;
-}
+  t_bunny_configuration *bunny_read_configuration(int format, const char *code,
+                                                  t_bunny_configuration *config)
+  {
+    SmallConf *tree = nullptr;
+    if (code == nullptr)
+      errno = EINVAL;
+    else
+      tree = readInto(format, code, nullptr, static_cast<SmallConf *>(config));
+    ORB_REPORT(tree != nullptr, kLabelsResource, "%d type, '%.5s...' code, %p config -> %p", format,
+               code ? code : "", config, static_cast<void *>(tree));
+    return tree;
+  }
 
-bool bunny_configuration_resolve_path(const char *file_name, char *out, size_t len) {
-  if (file_name == nullptr || out == nullptr || len == 0)
+  bool bunny_configuration_resolve_path(const char *file_name, char *out, size_t len)
+  {
+    if (file_name == nullptr || out == nullptr || len == 0)
+      return false;
+    const auto &paths = SmallConf::file_path;
+    for (auto it = paths.rbegin(); it != paths.rend(); ++it)
+    {
+      int length = it->empty() ? std::snprintf(out, len, "%s", file_name)
+                               : std::snprintf(out, len, "%s/%s", it->c_str(), file_name);
+      if (length >= 0 && static_cast<size_t>(length) < len && access(out, R_OK) == 0)
+        return true;
+    }
     return false;
-  const auto &paths = SmallConf::file_path;
-  for (auto it = paths.rbegin(); it != paths.rend(); ++it) {
-    int length = it->empty() ? std::snprintf(out, len, "%s", file_name)
-                             : std::snprintf(out, len, "%s/%s", it->c_str(), file_name);
-    if (length >= 0 && static_cast<size_t>(length) < len && access(out, R_OK) == 0)
-      return true;
   }
-  return false;
-}
 
-bool bunny_configuration_push_path(const char *directory) {
-  bool ok = directory != nullptr && SmallConf::file_path.size() < kMaxSearchPaths;
-  if (ok)
-    SmallConf::file_path.emplace_back(directory);
-  else
-    errno = directory == nullptr ? EINVAL : E2BIG;
-  ORB_REPORT(ok, kLabelsResource, "%s directory -> %s", directory ? directory : "(null)",
-             ok ? "true" : "false");
-  return ok;
-}
+  bool bunny_configuration_push_path(const char *directory)
+  {
+    bool ok = directory != nullptr && SmallConf::file_path.size() < kMaxSearchPaths;
+    if (ok)
+      SmallConf::file_path.emplace_back(directory);
+    else
+      errno = directory == nullptr ? EINVAL : E2BIG;
+    ORB_REPORT(ok, kLabelsResource, "%s directory -> %s", directory ? directory : "(null)",
+               ok ? "true" : "false");
+    return ok;
+  }
 
-}  // extern "C"
+} // extern "C"

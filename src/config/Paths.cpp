@@ -8,36 +8,44 @@
 #include "config/Report.hpp"
 #include "kit/textread.h"
 
-namespace orb::config {
+namespace orb::config
+{
 
-namespace {
+namespace
+{
 
 // An index written as a C integer literal (sign, decimal, "0x" hexadecimal, "0" octal).
-bool readIndex(std::string_view code, std::size_t &pos, int &index) {
+bool readIndex(std::string_view code, std::size_t &pos, int &index)
+{
   std::string_view rest = code.substr(pos);
-  if (rest.empty() || !(text::isDigit(static_cast<unsigned char>(rest[0])) || rest[0] == '+' ||
-                        rest[0] == '-') ||
+  if (rest.empty() ||
+      !(text::isDigit(static_cast<unsigned char>(rest[0])) || rest[0] == '+' || rest[0] == '-') ||
       rest.starts_with("0b") || rest.starts_with("0c"))
     return false;
   return text::readInteger(code, pos, index);
 }
 
-bool isNameChar(char c) {
+bool isNameChar(char c)
+{
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
 // One resolution: the text, the position, the contexts and how deep indirections,
 // dereferences and nested paths have gone.
-class Resolver {
-public:
+class Resolver
+{
+ public:
   Resolver(std::string_view text, std::span<SmallConf *const> contexts, unsigned depth)
-      : text(text), contexts(contexts), depth(depth) {}
+      : text(text), contexts(contexts), depth(depth)
+  {
+  }
 
   SmallConf *run();
   std::size_t position() const { return pos; }
 
-private:
-  SmallConf *fail(int error = kNotFound) {
+ private:
+  SmallConf *fail(int error = kNotFound)
+  {
     errno = error;
     return nullptr;
   }
@@ -45,7 +53,8 @@ private:
   bool atText(std::string_view token) const { return text.substr(pos, token.size()) == token; }
   SmallConf *lastContext() const { return contexts.back(); }
   // The node a leading "_" or "[" applies to.
-  SmallConf *startNode() const {
+  SmallConf *startNode() const
+  {
     return contexts.size() == 1 ? contexts[0] : contexts[contexts.size() - 2];
   }
 
@@ -64,8 +73,10 @@ private:
 };
 
 SmallConf *Resolver::nested(std::string_view code, std::span<SmallConf *const> scope,
-                             std::size_t *consumed) {
-  if (depth >= kMaxDepth) {
+                            std::size_t *consumed)
+{
+  if (depth >= kMaxDepth)
+  {
     ORB_REPORT(false, kLabelsLookup, "%.*s address -> (nil) (indirections nested too deep)",
                static_cast<int>(code.size() > 64 ? 64 : code.size()), code.data());
     return fail(kBadAddress);
@@ -77,7 +88,8 @@ SmallConf *Resolver::nested(std::string_view code, std::span<SmallConf *const> s
   return found;
 }
 
-SmallConf *Resolver::indirection() {
+SmallConf *Resolver::indirection()
+{
   std::size_t used = 0;
   SmallConf *found = nested(text.substr(pos), contexts, &used);
   pos += used;
@@ -91,14 +103,19 @@ SmallConf *Resolver::indirection() {
   return nested(address, contexts);
 }
 
-bool Resolver::prefix(SmallConf *&current) {
-  if (atText("[]")) {
+bool Resolver::prefix(SmallConf *&current)
+{
+  if (atText("[]"))
+  {
     pos += 2;
     current = lastContext()->root();
-  } else if (atText("[.]")) {
+  }
+  else if (atText("[.]"))
+  {
     pos += 3;
     current = nullptr;
-    for (SmallConf *context : contexts) {
+    for (SmallConf *context : contexts)
+    {
       for (SmallConf *up = context; up != nullptr && current == nullptr; up = up->parent)
         if (up->file_root)
           current = up;
@@ -107,7 +124,9 @@ bool Resolver::prefix(SmallConf *&current) {
     }
     if (current == nullptr)
       current = lastContext()->root();
-  } else if (atText("[#")) {
+  }
+  else if (atText("[#"))
+  {
     std::size_t end = pos + 2;
     while (end < text.size() && isNameChar(text[end]))
       ++end;
@@ -121,7 +140,9 @@ bool Resolver::prefix(SmallConf *&current) {
         current = up;
     if (current == nullptr)
       current = contexts[0]->root();
-  } else {
+  }
+  else
+  {
     return true;
   }
   if (at('.'))
@@ -129,12 +150,15 @@ bool Resolver::prefix(SmallConf *&current) {
   return true;
 }
 
-SmallConf *Resolver::name(SmallConf *current, std::string_view key) {
-  if (key == "_") {
+SmallConf *Resolver::name(SmallConf *current, std::string_view key)
+{
+  if (key == "_")
+  {
     SmallConf *base = current ? current : startNode();
     return base->parent ? base->parent : fail();
   }
-  if (current != nullptr) {
+  if (current != nullptr)
+  {
     SmallConf *found = current->child(key, SmallConf::create_mode);
     if (found == nullptr)
       ORB_REPORT(false, kLabelsLookup, "%p conf, %.*s child -> %p", static_cast<void *>(current),
@@ -152,15 +176,20 @@ SmallConf *Resolver::name(SmallConf *current, std::string_view key) {
   return fail();
 }
 
-bool Resolver::indexes(SmallConf *&current) {
-  while (at('[')) {
+bool Resolver::indexes(SmallConf *&current)
+{
+  while (at('['))
+  {
     ++pos;
     std::size_t start = pos;
     int index;
     SmallConf *next = nullptr;
-    if (readIndex(text, pos, index) && at(']')) {
+    if (readIndex(text, pos, index) && at(']'))
+    {
       next = current->element(index, SmallConf::create_mode);
-    } else {
+    }
+    else
+    {
       pos = start;
       std::size_t used = 0;
       SmallConf *key = nested(text.substr(pos), contexts, &used);
@@ -173,7 +202,8 @@ bool Resolver::indexes(SmallConf *&current) {
       else if (key->GetString(word))
         next = current->child(word, SmallConf::create_mode);
     }
-    if (next == nullptr) {
+    if (next == nullptr)
+    {
       ORB_REPORT(false, kLabelsLookup, "%p(%s) conf, %d index -> %p", static_cast<void *>(current),
                  current->name.c_str(), index, static_cast<void *>(nullptr));
       errno = kNotFound;
@@ -185,19 +215,25 @@ bool Resolver::indexes(SmallConf *&current) {
   return true;
 }
 
-SmallConf *Resolver::run() {
-  if (at('@')) {
+SmallConf *Resolver::run()
+{
+  if (at('@'))
+  {
     ++pos;
     return indirection();
   }
   SmallConf *current = nullptr;
   if (!prefix(current))
     return fail();
-  for (;;) {
-    if (at('[')) {
+  for (;;)
+  {
+    if (at('['))
+    {
       if (current == nullptr)
         current = startNode();
-    } else if (pos < text.size() && isNameChar(text[pos])) {
+    }
+    else if (pos < text.size() && isNameChar(text[pos]))
+    {
       std::size_t start = pos;
       while (pos < text.size() && isNameChar(text[pos]))
         ++pos;
@@ -206,12 +242,15 @@ SmallConf *Resolver::run() {
       current = name(current, text.substr(start, pos - start));
       if (current == nullptr)
         return nullptr;
-    } else {
+    }
+    else
+    {
       break;
     }
     if (!indexes(current))
       return nullptr;
-    if (atText("->")) {
+    if (atText("->"))
+    {
       pos += 2;
       const char *address;
       if (!current->GetString(address))
@@ -221,38 +260,47 @@ SmallConf *Resolver::run() {
       current = nested(copy, std::span<SmallConf *const>(&root, 1));
       if (current == nullptr)
         return nullptr;
-    } else if (at('.')) {
+    }
+    else if (at('.'))
+    {
       ++pos;
-    } else {
+    }
+    else
+    {
       break;
     }
   }
   return current ? current : contexts[0];
 }
 
-}  // namespace
+} // namespace
 
-SmallConf *resolvePath(std::string_view path, std::span<SmallConf *const> contexts) {
+SmallConf *resolvePath(std::string_view path, std::span<SmallConf *const> contexts)
+{
   Resolver resolver(path, contexts, 0);
   return resolver.run();
 }
 
-bool executeNode(SmallConf &node, SmallConf *parameters, SmallConf *context) {
+bool executeNode(SmallConf &node, SmallConf *parameters, SmallConf *context)
+{
   bool saved = SmallConf::create_mode;
   SmallConf::create_mode = true;
   bool ok = true;
   // An explicit stack: trees built by programs may run deeper than the C++ stack allows.
   std::vector<SmallConf *> pending{&node};
-  while (ok && !pending.empty()) {
+  while (ok && !pending.empty())
+  {
     SmallConf *current = pending.back();
     pending.pop_back();
-    if (current->function) {
+    if (current->function)
+    {
       // Compiled functions come with the program reader; until then none can run.
       errno = kTypeMismatch;
       ok = false;
       break;
     }
-    if (current->expression) {
+    if (current->expression)
+    {
       SmallConf *outer = context && context->parent ? context->parent : current->parent;
       ok = computeValue(*current, EvalContext{current->root(), current, outer, parameters});
     }
@@ -265,4 +313,4 @@ bool executeNode(SmallConf &node, SmallConf *parameters, SmallConf *context) {
   return ok;
 }
 
-}  // namespace orb::config
+} // namespace orb::config

@@ -8,10 +8,11 @@
 
 #include "config/SmallConf.hpp"
 
-namespace orb::config {
+namespace orb::config
+{
 
-inline constexpr std::size_t kMaxPathLength = 4096;  // built paths, terminator included
-inline constexpr std::size_t kMaxNameLength = 4094;  // one component of a path
+inline constexpr std::size_t kMaxPathLength = 4096; // built paths, terminator included
+inline constexpr std::size_t kMaxNameLength = 4094; // one component of a path
 
 // The node a path names, or null with errno 10006 (10002 for indirections or dereferences
 // that loop). Missing nodes are created when SmallConf::create_mode is on. contexts must
@@ -22,4 +23,4 @@ SmallConf *resolvePath(std::string_view path, std::span<SmallConf *const> contex
 // and elements); parameters and context may be null.
 bool executeNode(SmallConf &node, SmallConf *parameters, SmallConf *context);
 
-}  // namespace orb::config
+} // namespace orb::config

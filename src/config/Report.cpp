@@ -10,54 +10,64 @@
 #include "config/SmallConf.hpp"
 #include "kit/log.h"
 
-namespace orb::config {
+namespace orb::config
+{
 
-namespace {
+namespace
+{
 
-const char *baseName(const char *path) {
+const char *baseName(const char *path)
+{
   const char *slash = std::strrchr(path, '/');
   return slash ? slash + 1 : path;
 }
 
 void vwrite(bool success, const char *labels, const char *source, int line, const char *details,
-            va_list args) {
+            va_list args)
+{
   int saved = errno;
   int fd = success ? bunny_get_log_descriptor() : bunny_get_error_descriptor();
   char text[1024];
   std::vsnprintf(text, sizeof(text), details, args);
-  if (!gl_complete_log) {
+  if (!gl_complete_log)
+  {
     if (success)
       bunny_dprintf(fd, "%s.\n", text);
     else
       bunny_dprintf(fd, "%s - %s.\n", bunny_strerror(saved), text);
-  } else {
+  }
+  else
+  {
     unsigned long now = static_cast<unsigned long>(std::time(nullptr));
     if (success)
-      bunny_dprintf(fd, "LOG     [%s][%016lu][%16s:%d][%s].\n", labels, now, baseName(source),
-                    line, text);
+      bunny_dprintf(fd, "LOG     [%s][%016lu][%16s:%d][%s].\n", labels, now, baseName(source), line,
+                    text);
     else
-      bunny_dprintf(fd, "FAILURE [%s][%016lu][%16s:%d][%s][%s]\n", labels, now,
-                    baseName(source), line, bunny_strerror(saved), text);
+      bunny_dprintf(fd, "FAILURE [%s][%016lu][%16s:%d][%s][%s]\n", labels, now, baseName(source),
+                    line, bunny_strerror(saved), text);
   }
   errno = saved;
 }
 
-}  // namespace
+} // namespace
 
-bool reportWanted(bool success, const char *labels) {
+bool reportWanted(bool success, const char *labels)
+{
   int fd = success ? bunny_get_log_descriptor() : bunny_get_error_descriptor();
   return fd >= 0 && bunny_filter_label(labels);
 }
 
 void report(bool success, const char *labels, const char *source, int line, const char *details,
-            ...) {
+            ...)
+{
   va_list args;
   va_start(args, details);
   vwrite(success, labels, source, line, details, args);
   va_end(args);
 }
 
-void reportSyntax(const char *labels, const char *source, int line, const char *details, ...) {
+void reportSyntax(const char *labels, const char *source, int line, const char *details, ...)
+{
   errno = kSyntaxError;
   if (!reportWanted(false, labels))
     return;
@@ -67,4 +77,4 @@ void reportSyntax(const char *labels, const char *source, int line, const char *
   va_end(args);
 }
 
-}  // namespace orb::config
+} // namespace orb::config

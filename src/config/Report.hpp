@@ -3,7 +3,8 @@
 // the short layout, when the channel is open and the label filter accepts its labels.
 #pragma once
 
-namespace orb::config {
+namespace orb::config
+{
 
 inline constexpr const char *kLabelsResource = "ressource,configuration";
 inline constexpr const char *kLabelsLookup = "configuration";
@@ -21,13 +22,14 @@ void report(bool success, const char *labels, const char *source, int line, cons
 void reportSyntax(const char *labels, const char *source, int line, const char *details, ...)
     __attribute__((format(printf, 4, 5)));
 
-}  // namespace orb::config
+} // namespace orb::config
 
 // Arguments are only evaluated when the line is written.
-#define ORB_REPORT(success, labels, ...)                                                       \
-  do {                                                                                         \
-    if (::orb::config::reportWanted((success), (labels)))                                      \
-      ::orb::config::report((success), (labels), __FILE__, __LINE__, __VA_ARGS__);             \
+#define ORB_REPORT(success, labels, ...)                                                           \
+  do                                                                                               \
+  {                                                                                                \
+    if (::orb::config::reportWanted((success), (labels)))                                          \
+      ::orb::config::report((success), (labels), __FILE__, __LINE__, __VA_ARGS__);                 \
   } while (0)
-#define ORB_REPORT_SYNTAX(labels, ...)                                                         \
+#define ORB_REPORT_SYNTAX(labels, ...)                                                             \
   ::orb::config::reportSyntax((labels), __FILE__, __LINE__, __VA_ARGS__)

@@ -13,30 +13,36 @@
 #include "config/Report.hpp"
 #include "config/TextBlock.hpp"
 
-namespace orb::config {
+namespace orb::config
+{
 
-namespace {
+namespace
+{
 
 using text::kAbsent;
 using text::kDone;
 using text::kError;
 
-struct Failure {};
+struct Failure
+{
+};
 
 constexpr std::size_t kMaxTextToken = 128;
 
-class CreateModeOn {
-public:
+class CreateModeOn
+{
+ public:
   CreateModeOn() : saved(SmallConf::create_mode) { SmallConf::create_mode = true; }
   ~CreateModeOn() { SmallConf::create_mode = saved; }
   CreateModeOn(const CreateModeOn &) = delete;
   CreateModeOn &operator=(const CreateModeOn &) = delete;
 
-private:
+ private:
   bool saved;
 };
 
-void moveValue(SmallConf &from, SmallConf &to) {
+void moveValue(SmallConf &from, SmallConf &to)
+{
   to.value_text = std::move(from.value_text);
   to.value_type = from.value_type;
   to.real_cache = from.real_cache;
@@ -51,31 +57,40 @@ void moveValue(SmallConf &from, SmallConf &to) {
   from.is_reference = false;
 }
 
-void dropValue(SmallConf &node) {
+void dropValue(SmallConf &node)
+{
   node.value_text.clear();
   node.has_value = false;
   node.real_cached = false;
   node.is_reference = false;
 }
 
-void clearElements(SmallConf &node) {
+void clearElements(SmallConf &node)
+{
   while (!node.elements.empty())
     node.Remove(static_cast<unsigned>(node.elements.size() - 1));
 }
 
-class Parser {
-public:
+class Parser
+{
+ public:
   Parser(std::string_view code, const char *file)
-      : code(code), file(file ? file : SmallConf::file_read.empty() ? "" : SmallConf::file_read.back()) {}
+      : code(code), file(file                           ? file
+                         : SmallConf::file_read.empty() ? ""
+                                                        : SmallConf::file_read.back())
+  {
+  }
 
   std::size_t pos = 0;
 
   // file -> ["#!" line] scope-inside
   // A "]" with no scope to close would end the file there and drop what follows without a
   // word: it is an error instead.
-  void readFile(SmallConf &root) {
+  void readFile(SmallConf &root)
+  {
     root.file_root = true;
-    if (code.starts_with("#!")) {
+    if (code.starts_with("#!"))
+    {
       const std::size_t end = code.find('\n');
       pos = end == std::string_view::npos ? code.size() : end + 1;
     }
@@ -86,28 +101,33 @@ public:
   }
 
   // sequence-file -> the whole text
-  void readSequenceFile(SmallConf &node) {
+  void readSequenceFile(SmallConf &node)
+  {
     node.sequence = std::make_unique<Sequence>();
     node.sequence->code.assign(code);
     node.sequence->line = 1;
   }
 
   // expression-file -> expression
-  void readExpressionFile(SmallConf &node) {
+  void readExpressionFile(SmallConf &node)
+  {
     skip();
     expressionInto(node, "A value was expected on line %s:%u");
     skip();
     if (pos < code.size())
-      syntax(kLabelsResourceSyntax, "An end of scope was expected on line %s:%u", file.c_str(), line());
+      syntax(kLabelsResourceSyntax, "An end of scope was expected on line %s:%u", file.c_str(),
+             line());
   }
 
   void readTextFile(SmallConf &node, std::string_view insertion, std::string_view terminator,
-                    std::string_view lineMark) {
+                    std::string_view lineMark)
+  {
     textContent(node, insertion, terminator, lineMark);
   }
 
   // Reads an expression; false when nothing readable is there.
-  bool expressionAt(SmallConf &node, int family) {
+  bool expressionAt(SmallConf &node, int family)
+  {
     skip();
     if (!operandStarts())
       return false;
@@ -117,18 +137,21 @@ public:
   }
 
   // tokens -> "(" [token {"," token}] ")"   (at most three tokens)
-  void textTokens(std::array<std::string, 3> &tokens, const char *closeMessage) {
-    ++pos;  // "("
-    for (std::size_t count = 0;; ++count) {
+  void textTokens(std::array<std::string, 3> &tokens, const char *closeMessage)
+  {
+    ++pos; // "("
+    for (std::size_t count = 0;; ++count)
+    {
       const std::size_t start = pos;
       while (pos < code.size() && code[pos] != ',' && code[pos] != ')')
         ++pos;
       if (pos >= code.size())
         syntax(kLabelsResourceSyntax, closeMessage, file.c_str(), line());
       if (count >= tokens.size())
-        syntax(kLabelsResourceSyntax,
-               "The token ')' was expected to close the text terminator specification on line %s:%u",
-               file.c_str(), line());
+        syntax(
+            kLabelsResourceSyntax,
+            "The token ')' was expected to close the text terminator specification on line %s:%u",
+            file.c_str(), line());
       std::string_view token = code.substr(start, pos - start);
       while (!token.empty() && isBlank(token.front()))
         token.remove_prefix(1);
@@ -152,7 +175,7 @@ public:
     }
   }
 
-private:
+ private:
   std::string_view code;
   std::string file;
   // Shared by the readers of files that directives nest inside each other, so that the
@@ -161,14 +184,16 @@ private:
   std::size_t linePos = 0;
   unsigned lineCount = 1;
   // The operator found after the last operand, kept for the levels above it.
-  int minFamily = kTernary;  // data values hold no assignments
+  int minFamily = kTernary; // data values hold no assignments
   std::size_t opFrom = std::string_view::npos;
   std::size_t opAt = 0;
   OperatorMatch op;
 
-  class Nesting {
-  public:
-    explicit Nesting(Parser &parser) {
+  class Nesting
+  {
+   public:
+    explicit Nesting(Parser &parser)
+    {
       if (depth >= kMaxDepth)
         parser.syntax(kLabelsResourceSyntax, "The nesting is too deep. Maximum is %u on line %s:%u",
                       kMaxDepth, parser.file.c_str(), parser.line());
@@ -183,10 +208,12 @@ private:
 
   // ---- helpers --------------------------------------------------------------------------
 
-  unsigned line() {
+  unsigned line()
+  {
     // Lines are asked for in increasing positions nearly always: count from the last one.
     const std::size_t end = std::min(pos, code.size());
-    if (end < linePos) {
+    if (end < linePos)
+    {
       linePos = 0;
       lineCount = 1;
     }
@@ -198,7 +225,8 @@ private:
   }
 
   [[noreturn]] void syntax(const char *labels, const char *format, ...)
-      __attribute__((format(printf, 3, 4))) {
+      __attribute__((format(printf, 3, 4)))
+  {
     char message[1024];
     va_list args;
     va_start(args, format);
@@ -209,14 +237,17 @@ private:
   }
 
   // The standard-error messages of names and strings are already printed.
-  [[noreturn]] void quietFailure() {
+  [[noreturn]] void quietFailure()
+  {
     errno = kSyntaxError;
     throw Failure{};
   }
 
-  void skip() {
+  void skip()
+  {
     // Most tokens follow each other without a separator: answer those without a call.
-    if (pos < code.size()) {
+    if (pos < code.size())
+    {
       const char c = code[pos];
       if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\'' && c != '[')
         return;
@@ -225,7 +256,8 @@ private:
   }
   bool at(char c) const { return pos < code.size() && code[pos] == c; }
   bool ahead(std::string_view token) const { return code.substr(pos).starts_with(token); }
-  bool eat(char c) {
+  bool eat(char c)
+  {
     if (!at(c))
       return false;
     ++pos;
@@ -236,8 +268,10 @@ private:
   bool ownValueAt() const { return at('=') && !(pos + 1 < code.size() && code[pos + 1] == '='); }
 
   // A node the tree could not make ends the read with a report on the current line.
-  SmallConf &made(SmallConf *node) {
-    if (node == nullptr) {
+  SmallConf &made(SmallConf *node)
+  {
+    if (node == nullptr)
+    {
       errno = ENOMEM;
       ORB_REPORT(false, kLabelsResourceSyntax, "Memory exhausted while processing line %s:%u",
                  file.c_str(), line());
@@ -246,15 +280,18 @@ private:
     return *node;
   }
 
-  SmallConf &childOf(SmallConf &scope, std::string_view name) {
+  SmallConf &childOf(SmallConf &scope, std::string_view name)
+  {
     return made(scope.child(name, true));
   }
 
-  SmallConf &newElement(SmallConf &array) {
+  SmallConf &newElement(SmallConf &array)
+  {
     return made(array.element(static_cast<long>(array.elements.size()), true));
   }
 
-  std::string_view requiredName() {
+  std::string_view requiredName()
+  {
     std::string_view name;
     if (getFieldName(code, pos, name) != kDone)
       syntax(kLabelsSyntax, "A name was expected line %s:%u", file.c_str(), line());
@@ -262,7 +299,8 @@ private:
   }
 
   // Gives an unnamed node (an array element) a name its array also knows it by.
-  void nameNode(SmallConf &node, std::string_view name) {
+  void nameNode(SmallConf &node, std::string_view name)
+  {
     if (node.named || (node.parent && node.parent->Access(name)))
       syntax(kLabelsResourceSyntax, "Setting a new name to an already named node on line %s:%u",
              file.c_str(), line());
@@ -274,10 +312,12 @@ private:
   }
 
   // "[!", "{!", "<!": skipped up to the matching close, nesting counted.
-  void skipCommented(char open, char close) {
+  void skipCommented(char open, char close)
+  {
     const unsigned opened = line();
     pos += 2;
-    for (unsigned nested = 1; nested > 0; ++pos) {
+    for (unsigned nested = 1; nested > 0; ++pos)
+    {
       if (pos >= code.size())
         syntax(kLabelsResourceSyntax,
                "The token '%c' was expected to close the commentary scope opened on line %s:%u",
@@ -292,15 +332,18 @@ private:
   // ---- scopes and fields ----------------------------------------------------------------
 
   // scope-inside -> ["=" field-value] {field}
-  void scopeInside(SmallConf &scope) {
+  void scopeInside(SmallConf &scope)
+  {
     Nesting nesting(*this);
     scope.kind = SmallConf::kScope;
     skip();
-    if (ownValueAt()) {
+    if (ownValueAt())
+    {
       ++pos;
       fieldValue(scope);
     }
-    for (;;) {
+    for (;;)
+    {
       skip();
       if (pos >= code.size() || at(']'))
         return;
@@ -312,10 +355,14 @@ private:
 
   // field -> "[!"... | "[" scope | "{!"... | "{" array-field | "<!"... | "<" xml | directive
   //        | name [field-value]
-  bool field(SmallConf &scope) {
-    if (ahead("[!")) {
+  bool field(SmallConf &scope)
+  {
+    if (ahead("[!"))
+    {
       skipCommented('[', ']');
-    } else if (at('[')) {
+    }
+    else if (at('['))
+    {
       ++pos;
       skip();
       SmallConf &child = childOf(scope, requiredName());
@@ -325,9 +372,13 @@ private:
         syntax(kLabelsResourceSyntax,
                "The token ']' was expected to close the dictionnary scope on line %s:%u",
                file.c_str(), line());
-    } else if (ahead("{!")) {
+    }
+    else if (ahead("{!"))
+    {
       skipCommented('{', '}');
-    } else if (at('{')) {
+    }
+    else if (at('{'))
+    {
       ++pos;
       skip();
       SmallConf &child = childOf(scope, requiredName());
@@ -338,14 +389,23 @@ private:
         syntax(kLabelsResourceSyntax,
                "The token '}' was expected to close the array scope on line %s:%u", file.c_str(),
                line());
-    } else if (ahead("<!")) {
+    }
+    else if (ahead("<!"))
+    {
       skipCommented('<', '>');
-    } else if (at('<')) {
-      syntax(kLabelsResourceSyntax, "The token '>' was expected to close the XML element on line %s:%u",
-             file.c_str(), line());
-    } else if (at('@')) {
+    }
+    else if (at('<'))
+    {
+      syntax(kLabelsResourceSyntax,
+             "The token '>' was expected to close the XML element on line %s:%u", file.c_str(),
+             line());
+    }
+    else if (at('@'))
+    {
       return directive(scope) == kDone;
-    } else {
+    }
+    else
+    {
       std::string_view name;
       const text::Read read = getFieldName(code, pos, name, true);
       if (read == kError)
@@ -355,7 +415,8 @@ private:
       SmallConf &child = childOf(scope, name);
       fieldModifiers(child);
       skip();
-      if (ownValueAt()) {
+      if (ownValueAt())
+      {
         ++pos;
         fieldValue(child);
       }
@@ -364,23 +425,28 @@ private:
   }
 
   // modifiers -> {("const" | "solid" | "eternal") ["!"]}, on the line of the name
-  void fieldModifiers(SmallConf &node) {
+  void fieldModifiers(SmallConf &node)
+  {
     text::skipInline(code, pos);
     if (at('('))
       syntax(kLabelsSyntax, "The token ')' was expected to close the prototype on line %s:%u",
              file.c_str(), line());
     node.const_state = node.solid_state = node.eternal_state = 0;
-    for (;;) {
+    for (;;)
+    {
       text::skipInline(code, pos);
-      if (pos >= code.size() || std::string_view("cCsSeE").find(code[pos]) == std::string_view::npos)
+      if (pos >= code.size() ||
+          std::string_view("cCsSeE").find(code[pos]) == std::string_view::npos)
         return;
       std::uint8_t *state = nullptr;
-      for (auto [word, target] : {std::pair{"const", &node.const_state},
-                                  std::pair{"solid", &node.solid_state},
-                                  std::pair{"eternal", &node.eternal_state}}) {
+      for (auto [word, target] :
+           {std::pair{"const", &node.const_state}, std::pair{"solid", &node.solid_state},
+            std::pair{"eternal", &node.eternal_state}})
+      {
         std::size_t p = pos;
         if (text::readTextCase(code, p, word) &&
-            !(p < code.size() && text::isNameChar(static_cast<unsigned char>(code[p])))) {
+            !(p < code.size() && text::isNameChar(static_cast<unsigned char>(code[p]))))
+        {
           pos = p;
           state = target;
           break;
@@ -393,9 +459,11 @@ private:
   }
 
   // field-value -> sequence | function | csv | xml | array | text | directive | value-list
-  void fieldValue(SmallConf &node) {
+  void fieldValue(SmallConf &node)
+  {
     skip();
-    if (at('[') || at('<')) {
+    if (at('[') || at('<'))
+    {
       if (eatWord("[Sequence"))
         return sequence(node);
       unsupportedBlock();
@@ -403,46 +471,60 @@ private:
         return arrayValue(node);
       if (eatWord("[Text"))
         return textBlock(node);
-    } else if (at('{')) {
+    }
+    else if (at('{'))
+    {
       return arrayValue(node);
-    } else if (at('@') && directive(node) == kDone) {
+    }
+    else if (at('@') && directive(node) == kDone)
+    {
       return;
     }
     valueList(node);
   }
 
   // Blocks whose readers do not exist yet: each fails with the report of its own end.
-  void unsupportedBlock() {
+  void unsupportedBlock()
+  {
     const unsigned opened = line();
     if (ahead("<xml>"))
-      syntax(kLabelsResourceSyntax, "The token '</xml>' was expected to close the XML scope on line %s:%u",
-             file.c_str(), opened);
+      syntax(kLabelsResourceSyntax,
+             "The token '</xml>' was expected to close the XML scope on line %s:%u", file.c_str(),
+             opened);
     std::size_t p = pos;
     if (text::readWord(code, p, "[Function"))
       syntax(kLabelsResourceSyntax,
              "The token ']' was expected to close the function scope on line %s:%u", file.c_str(),
              opened);
     if (text::readWord(code, p, "[CSV"))
-      syntax(kLabelsResourceSyntax, "The token ']' was expected to close the CSV scope on line %s:%u",
-             file.c_str(), opened);
+      syntax(kLabelsResourceSyntax,
+             "The token ']' was expected to close the CSV scope on line %s:%u", file.c_str(),
+             opened);
   }
 
   // sequence -> "[Sequence" ... "]", nested brackets counted, strings skipped
-  void sequence(SmallConf &node) {
+  void sequence(SmallConf &node)
+  {
     const unsigned opened = line();
     const std::size_t start = pos;
-    for (unsigned nested = 1; nested > 0;) {
+    for (unsigned nested = 1; nested > 0;)
+    {
       if (pos >= code.size())
         syntax(kLabelsResourceSyntax,
-               "The token ']' was expected to close the sequence scope on line %s:%u",
-               file.c_str(), line());
+               "The token ']' was expected to close the sequence scope on line %s:%u", file.c_str(),
+               line());
       const char c = code[pos];
-      if (c == '"') {
+      if (c == '"')
+      {
         for (++pos; pos < code.size() && code[pos] != '"'; ++pos)
           pos += code[pos] == '\\';
-      } else if (c == '[') {
+      }
+      else if (c == '[')
+      {
         ++nested;
-      } else if (c == ']') {
+      }
+      else if (c == ']')
+      {
         --nested;
       }
       ++pos;
@@ -453,7 +535,8 @@ private:
   }
 
   // A word right after "{" names the array unless it is the first element itself.
-  bool arrayNameFollows() {
+  bool arrayNameFollows()
+  {
     std::size_t p = pos;
     std::string_view name;
     if (!text::readField(code, p, name) || name == "true" || name == "false")
@@ -467,29 +550,37 @@ private:
   }
 
   // array -> ("{" [name] | "[Data" | "[Array") array-inside ("]" | "}")
-  void arrayValue(SmallConf &node) {
+  void arrayValue(SmallConf &node)
+  {
     const unsigned opened = line();
-    if (eat('{')) {
+    if (eat('{'))
+    {
       skip();
       if (arrayNameFollows())
         nameNode(node, requiredName());
-    } else if (!eatWord("[Data") && !eatWord("[Array")) {
-      syntax(kLabelsResourceSyntax, "A scope, value or directive was expected after '=' on line %s:%u",
-             file.c_str(), line());
+    }
+    else if (!eatWord("[Data") && !eatWord("[Array"))
+    {
+      syntax(kLabelsResourceSyntax,
+             "A scope, value or directive was expected after '=' on line %s:%u", file.c_str(),
+             line());
     }
     arrayInside(node);
     skip();
     if (!eat(']') && !eat('}'))
       syntax(kLabelsResourceSyntax,
-             "The token ']' or '}' was expected to close the array scope opened on line %u, on line %s:%u",
+             "The token ']' or '}' was expected to close the array scope opened on line %u, on "
+             "line %s:%u",
              opened, file.c_str(), line());
   }
 
   // array-inside -> ["=" expression] [element {"," element}]
-  void arrayInside(SmallConf &array) {
+  void arrayInside(SmallConf &array)
+  {
     Nesting nesting(*this);
     skip();
-    if (ownValueAt()) {
+    if (ownValueAt())
+    {
       ++pos;
       skip();
       expressionInto(array, "A value was expected on line %s:%u");
@@ -502,7 +593,8 @@ private:
       --SmallConf::just_pushed;
     else
       clearElements(array);
-    for (;;) {
+    for (;;)
+    {
       skip();
       element(newElement(array));
       skip();
@@ -515,8 +607,10 @@ private:
   }
 
   // element -> sequence | function | xml | csv | array | scope-element | directive | expression
-  void element(SmallConf &node) {
-    if (at('[') || at('<')) {
+  void element(SmallConf &node)
+  {
+    if (at('[') || at('<'))
+    {
       if (eatWord("[Sequence"))
         return sequence(node);
       unsupportedBlock();
@@ -524,40 +618,51 @@ private:
         return arrayValue(node);
       if (at('[') && !ahead("[]") && !ahead("[.]") && !ahead("[#"))
         return scopeElement(node);
-    } else if (at('{')) {
+    }
+    else if (at('{'))
+    {
       return arrayValue(node);
-    } else if (at('@') && directive(node, true) == kDone) {
+    }
+    else if (at('@') && directive(node, true) == kDone)
+    {
       return;
     }
     expressionInto(node, "A value was expected on line %s:%u");
   }
 
   // scope-element -> "[" [name] scope-inside "]"; a name followed by "=" is a field
-  void scopeElement(SmallConf &node) {
+  void scopeElement(SmallConf &node)
+  {
     const unsigned opened = line();
     ++pos;
     skip();
     std::size_t p = pos;
     std::string_view name;
-    if (text::readField(code, p, name)) {
+    if (text::readField(code, p, name))
+    {
       text::skipSeparators(code, p);
-      const bool isField = p < code.size() && code[p] == '=' && !(p + 1 < code.size() && code[p + 1] == '=');
+      const bool isField =
+          p < code.size() && code[p] == '=' && !(p + 1 < code.size() && code[p + 1] == '=');
       if (!isField)
         nameNode(node, requiredName());
     }
     scopeInside(node);
     if (!eat(']'))
       syntax(kLabelsResourceSyntax,
-             "The token ']' was expected to close the dictionnary scope opened on line %u, on line %s:%u",
+             "The token ']' was expected to close the dictionnary scope opened on line %u, on line "
+             "%s:%u",
              opened, file.c_str(), line());
   }
 
   // value-list -> expression {"," expression}
-  void valueList(SmallConf &node) {
+  void valueList(SmallConf &node)
+  {
     const char *nothing = "A scope, value or directive was expected after '=' on line %s:%u";
-    if (SmallConf::just_pushed > 0) {
+    if (SmallConf::just_pushed > 0)
+    {
       --SmallConf::just_pushed;
-      do {
+      do
+      {
         skip();
         expressionInto(newElement(node), nothing);
         skip();
@@ -571,7 +676,8 @@ private:
       return;
     moveValue(node, newElement(node));
     node.kind = SmallConf::kArray;
-    while (eat(',')) {
+    while (eat(','))
+    {
       skip();
       expressionInto(newElement(node), "A value was expected on line %s:%u");
       skip();
@@ -579,7 +685,8 @@ private:
   }
 
   // directive -> "@" word ...; kAbsent when the "@" starts no directive
-  text::Read directive(SmallConf &node, bool asElement = false) {
+  text::Read directive(SmallConf &node, bool asElement = false)
+  {
     const text::Read read = readDirective(code, pos, node, *node.root(), text::skipSeparators,
                                           kTernary, false, file.c_str(), asElement);
     if (read == kError)
@@ -588,43 +695,51 @@ private:
   }
 
   // text -> "[Text" [tokens] content
-  void textBlock(SmallConf &node) {
+  void textBlock(SmallConf &node)
+  {
     std::array<std::string, 3> tokens;
     text::skipInline(code, pos);
     if (at('('))
-      textTokens(tokens,
-                 "The token ')' was expected to close the text terminator specification chars on line %s:%u");
+      textTokens(tokens, "The token ')' was expected to close the text terminator specification "
+                         "chars on line %s:%u");
     text::skipInline(code, pos);
     textContent(node, tokens[0] + "(", tokens[1] + "]", tokens[2]);
   }
 
   // content -> {piece | insertion "(" value-list ")" | line-mark ...} terminator
   void textContent(SmallConf &node, std::string_view insertion, std::string_view terminator,
-                   std::string_view lineMark) {
+                   std::string_view lineMark)
+  {
     clearElements(node);
     node.text_block = true;
     node.kind = SmallConf::kArray;
     while (at('\n') || at('\v'))
       ++pos;
     std::size_t start = pos;
-    auto flush = [&] {
+    auto flush = [&]
+    {
       if (pos > start)
         newElement(node).SetString(code.substr(start, pos - start));
     };
-    for (;;) {
-      if (pos >= code.size()) {
+    for (;;)
+    {
+      if (pos >= code.size())
+      {
         if (!terminator.empty())
-          syntax(kLabelsResourceSyntax, "The token '%.*s' was expected to close the text start on line %s:%u",
+          syntax(kLabelsResourceSyntax,
+                 "The token '%.*s' was expected to close the text start on line %s:%u",
                  static_cast<int>(terminator.size()), terminator.data(), file.c_str(), line());
         flush();
         return;
       }
-      if (!terminator.empty() && ahead(terminator)) {
+      if (!terminator.empty() && ahead(terminator))
+      {
         flush();
         pos += terminator.size();
         return;
       }
-      if (!insertion.empty() && ahead(insertion)) {
+      if (!insertion.empty() && ahead(insertion))
+      {
         flush();
         pos += insertion.size();
         skip();
@@ -632,17 +747,22 @@ private:
         skip();
         if (!eat(')'))
           syntax(kLabelsResourceSyntax,
-                 "The token ')' was expected after the variable insertion token and its expression on line %s:%u",
+                 "The token ')' was expected after the variable insertion token and its expression "
+                 "on line %s:%u",
                  file.c_str(), line());
         start = pos;
-      } else if (!lineMark.empty() && ahead(lineMark)) {
+      }
+      else if (!lineMark.empty() && ahead(lineMark))
+      {
         flush();
         while (pos < code.size() && code[pos] != '\n' && code[pos] != '\r')
           ++pos;
         while (at('\n') || at('\r'))
           ++pos;
         start = pos;
-      } else {
+      }
+      else
+      {
         ++pos;
       }
     }
@@ -650,13 +770,15 @@ private:
 
   // ---- expressions ----------------------------------------------------------------------
 
-  void storeExpression(SmallConf &node, ExpressionPtr expression) {
+  void storeExpression(SmallConf &node, ExpressionPtr expression)
+  {
     if (expression)
       dropValue(node);
     node.expression = std::move(expression);
   }
 
-  void expressionInto(SmallConf &node, const char *nothingMessage) {
+  void expressionInto(SmallConf &node, const char *nothingMessage)
+  {
     if (!operandStarts())
       syntax(kLabelsResourceSyntax, nothingMessage, file.c_str(), line());
     storeExpression(node, expression(minFamily, node));
@@ -664,15 +786,17 @@ private:
 
   // Whether an operand can begin here (the grammar's last resort, an address, needs a
   // name, a mark, a bracket or a path prefix).
-  bool operandStarts() const {
+  bool operandStarts() const
+  {
     if (pos >= code.size())
       return false;
     const unsigned char c = static_cast<unsigned char>(code[pos]);
-    return text::isNameChar(c) || std::string_view("(+-\"@#[").find(static_cast<char>(c)) !=
-                                      std::string_view::npos;
+    return text::isNameChar(c) ||
+           std::string_view("(+-\"@#[").find(static_cast<char>(c)) != std::string_view::npos;
   }
 
-  ExpressionPtr newNode(int family) {
+  ExpressionPtr newNode(int family)
+  {
     ExpressionPtr expression = makeExpression(family);
     expression->file = file;
     expression->line = line();
@@ -682,13 +806,17 @@ private:
   // The operator after the operand just read, skipping separators; cached for the levels
   // that ask again at the same place. A word operator followed by "=" is the name of the
   // next field instead ("n = 3" after a value).
-  const OperatorMatch &nextOperator() {
-    if (opFrom != pos) {
+  const OperatorMatch &nextOperator()
+  {
+    if (opFrom != pos)
+    {
       opFrom = pos;
       opAt = pos;
       text::skipSeparators(code, opAt);
       op = matchOperator(code, opAt, minFamily);
-      if (op.family != kLeaf && text::isNameChar(static_cast<unsigned char>(code[opAt + op.length - 1]))) {
+      if (op.family != kLeaf &&
+          text::isNameChar(static_cast<unsigned char>(code[opAt + op.length - 1])))
+      {
         std::size_t p = opAt + op.length;
         text::skipSeparators(code, p);
         if (p < code.size() && code[p] == '=' && !(p + 1 < code.size() && code[p + 1] == '='))
@@ -701,21 +829,26 @@ private:
   // expression -> operand {operator operand}, grouped by priority: a chain holds the
   // operands joined by operators of one family; tighter families nest inside it. A lone
   // constant lands in constant and no tree is made.
-  ExpressionPtr expression(int family, SmallConf &constant) {
+  ExpressionPtr expression(int family, SmallConf &constant)
+  {
     ExpressionPtr first = operand(constant);
     return climb(family, std::move(first), constant);
   }
 
   // Extends first with the operators of families from family on.
-  ExpressionPtr climb(int family, ExpressionPtr first, SmallConf &constant) {
-    for (int found; (found = nextOperator().family) >= family;) {
+  ExpressionPtr climb(int family, ExpressionPtr first, SmallConf &constant)
+  {
+    for (int found; (found = nextOperator().family) >= family;)
+    {
       ExpressionPtr chain = newNode(found);
-      if (!first) {
+      if (!first)
+      {
         first = newNode(kLeaf);
         moveValue(constant, first->value);
       }
       chain->operands.push_back(std::move(first));
-      while (nextOperator().family == found) {
+      while (nextOperator().family == found)
+      {
         const unsigned index = op.index;
         pos = opAt + op.length;
         skip();
@@ -734,9 +867,11 @@ private:
   }
 
   // operand -> "(" expression ")" | value | address ["(" arguments ")"]
-  ExpressionPtr operand(SmallConf &constant) {
+  ExpressionPtr operand(SmallConf &constant)
+  {
     Nesting nesting(*this);
-    if (eat('(')) {
+    if (eat('('))
+    {
       skip();
       if (!operandStarts())
         syntax(kLabelsResourceSyntax, "A value was expected on line %s:%u", file.c_str(), line());
@@ -749,7 +884,8 @@ private:
     const text::Read value = readValue(code, pos, constant);
     if (value == kError)
       quietFailure();
-    if (value == kDone) {
+    if (value == kDone)
+    {
       constant.expression.reset();
       return nullptr;
     }
@@ -757,10 +893,12 @@ private:
     const std::string_view address = readAddress(code, pos);
     if (address.empty())
       syntax(kLabelsResourceSyntax, "A value was expected on line %s:%u", file.c_str(), where);
-    for (std::string_view keyword : {"then", "else", "in", "out"}) {
+    for (std::string_view keyword : {"then", "else", "in", "out"})
+    {
       std::size_t p = 0;
       if (address.size() == keyword.size() && text::readTextCase(address, p, keyword))
-        syntax(kLabelsResourceSyntax, "A valid value was expected, found keyword '%.*s' on line %s:%u",
+        syntax(kLabelsResourceSyntax,
+               "A valid value was expected, found keyword '%.*s' on line %s:%u",
                static_cast<int>(address.size()), address.data(), file.c_str(), where);
     }
     std::size_t p = pos;
@@ -769,7 +907,8 @@ private:
     leaf->value.SetString(address, true);
     leaf->value.is_reference = true;
     // "(" opens the arguments, unless it begins an operator such as "(==)".
-    if (p < code.size() && code[p] == '(' && matchOperator(code, p, minFamily).family == kLeaf) {
+    if (p < code.size() && code[p] == '(' && matchOperator(code, p, minFamily).family == kLeaf)
+    {
       pos = p + 1;
       return call(std::move(leaf));
     }
@@ -777,12 +916,14 @@ private:
   }
 
   // call -> address "(" [argument {"," argument}] ")"; argument -> [name "="] expression
-  ExpressionPtr call(ExpressionPtr callee) {
+  ExpressionPtr call(ExpressionPtr callee)
+  {
     ExpressionPtr node = newNode(kCall);
     const std::string &name = callee->value.value_text;
     std::size_t p = 0;
     for (auto [word, cast] : {std::pair{"integer", kIntCast}, std::pair{"int", kIntCast},
-                              std::pair{"real", kRealCast}, std::pair{"string", kStringCast}}) {
+                              std::pair{"real", kRealCast}, std::pair{"string", kStringCast}})
+    {
       p = 0;
       if (name.size() == std::string_view(word).size() && text::readTextCase(name, p, word))
         node->cast = cast;
@@ -790,16 +931,21 @@ private:
     node->value.NoComputeAssign(callee->value);
     node->value.is_reference = true;
     skip();
-    while (!at(')')) {
+    while (!at(')'))
+    {
       ExpressionPtr argument = newNode(kLeaf);
       std::size_t q = pos;
       std::string_view label;
-      if (text::readField(code, q, label)) {
+      if (text::readField(code, q, label))
+      {
         text::skipSeparators(code, q);
-        if (q < code.size() && code[q] == '=' && !(q + 1 < code.size() && code[q + 1] == '=')) {
+        if (q < code.size() && code[q] == '=' && !(q + 1 < code.size() && code[q + 1] == '='))
+        {
           pos = q + 1;
           skip();
-        } else {
+        }
+        else
+        {
           label = {};
         }
       }
@@ -823,40 +969,51 @@ private:
 };
 
 // Runs one entry point with create mode on, turning a reported failure into false.
-template <typename Body> bool guarded(Body body) {
+template <typename Body>
+bool guarded(Body body)
+{
   CreateModeOn createMode;
-  try {
+  try
+  {
     body();
     return true;
-  } catch (const Failure &) {
+  }
+  catch (const Failure &)
+  {
     return false;
-  } catch (const std::bad_alloc &) {
+  }
+  catch (const std::bad_alloc &)
+  {
     errno = ENOMEM;
     return false;
   }
 }
 
-void reportRead(bool ok, std::string_view code, SmallConf &root) {
+void reportRead(bool ok, std::string_view code, SmallConf &root)
+{
   ORB_REPORT(ok, kLabelsResource, "%.*s code, %p config -> %p",
              static_cast<int>(std::min<std::size_t>(code.size(), 10)), code.data(),
              static_cast<void *>(&root), ok ? static_cast<void *>(&root) : nullptr);
 }
 
-}  // namespace
+} // namespace
 
-bool readRivode(std::string_view code, const char *file, SmallConf &root) {
+bool readRivode(std::string_view code, const char *file, SmallConf &root)
+{
   const bool ok = guarded([&] { Parser(code, file).readFile(root); });
   reportRead(ok, code, root);
   return ok;
 }
 
-bool readRivodeSequence(std::string_view code, const char *file, SmallConf &root) {
+bool readRivodeSequence(std::string_view code, const char *file, SmallConf &root)
+{
   const bool ok = guarded([&] { Parser(code, file).readSequenceFile(root); });
   reportRead(ok, code, root);
   return ok;
 }
 
-bool readRivodeExpression(std::string_view code, const char *file, SmallConf &root) {
+bool readRivodeExpression(std::string_view code, const char *file, SmallConf &root)
+{
   const bool ok = guarded([&] { Parser(code, file).readExpressionFile(root); });
   reportRead(ok, code, root);
   return ok;
@@ -864,18 +1021,20 @@ bool readRivodeExpression(std::string_view code, const char *file, SmallConf &ro
 
 bool readTextFile(std::string_view code, const char *file, SmallConf &root,
                   std::string_view insertion, std::string_view terminator,
-                  std::string_view lineMark) {
+                  std::string_view lineMark)
+{
   const std::string mark = insertion.empty() ? std::string() : std::string(insertion) + "(";
-  const bool ok = guarded([&] {
-    Parser(code, file).readTextFile(root, mark, terminator, lineMark);
-  }) && resolveTextBlock(root, EvalContext{root.root(), &root, root.parent ? root.parent : &root,
-                                             nullptr});
+  const bool ok =
+      guarded([&] { Parser(code, file).readTextFile(root, mark, terminator, lineMark); }) &&
+      resolveTextBlock(root,
+                       EvalContext{root.root(), &root, root.parent ? root.parent : &root, nullptr});
   reportRead(ok, code, root);
   return ok;
 }
 
-text::Read readExpressionInto(std::string_view code, std::size_t &pos, SmallConf &node,
-                              int family, const char *file) {
+text::Read readExpressionInto(std::string_view code, std::size_t &pos, SmallConf &node, int family,
+                              const char *file)
+{
   Parser parser(code, file);
   parser.pos = pos;
   bool found = false;
@@ -887,7 +1046,8 @@ text::Read readExpressionInto(std::string_view code, std::size_t &pos, SmallConf
 }
 
 text::Read readTextTokens(std::string_view code, std::size_t &pos, const char *file,
-                          std::array<std::string, 3> &tokens, const char *closeMessage) {
+                          std::array<std::string, 3> &tokens, const char *closeMessage)
+{
   if (pos >= code.size() || code[pos] != '(')
     return kAbsent;
   Parser parser(code, file);
@@ -898,4 +1058,4 @@ text::Read readTextTokens(std::string_view code, std::size_t &pos, const char *f
   return kDone;
 }
 
-}  // namespace orb::config
+} // namespace orb::config

@@ -10,7 +10,8 @@
 #include "config/SmallConf.hpp"
 #include "kit/textread.h"
 
-namespace orb::config {
+namespace orb::config
+{
 
 // Reads a whole Rivode text into root (format 1). file names the text in syntax reports
 // (null: the name on top of SmallConf::file_read). On a syntax error errno is 10001, a
@@ -35,8 +36,8 @@ bool readTextFile(std::string_view code, const char *file, SmallConf &root,
 // One expression at pos, from family on (kTernary in data), into node: a constant becomes
 // its value, anything else its expression. kAbsent when nothing readable is there; kError
 // after a syntax report.
-text::Read readExpressionInto(std::string_view code, std::size_t &pos, SmallConf &node,
-                              int family, const char *file);
+text::Read readExpressionInto(std::string_view code, std::size_t &pos, SmallConf &node, int family,
+                              const char *file);
 
 // A text-block token list at pos ("(" t1 "," t2 "," t3 ")"), tokens trimmed and checked.
 // kAbsent when no "(" is there; kError after a syntax report (closeMessage is the report
@@ -44,4 +45,4 @@ text::Read readExpressionInto(std::string_view code, std::size_t &pos, SmallConf
 text::Read readTextTokens(std::string_view code, std::size_t &pos, const char *file,
                           std::array<std::string, 3> &tokens, const char *closeMessage);
 
-}  // namespace orb::config
+} // namespace orb::config

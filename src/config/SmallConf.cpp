@@ -14,7 +14,8 @@
 #include "config/TextBlock.hpp"
 #include "kit/textread.h"
 
-namespace orb::config {
+namespace orb::config
+{
 
 bool SmallConf::create_mode = false;
 std::vector<std::string> SmallConf::file_read;
@@ -22,7 +23,8 @@ std::vector<std::string> SmallConf::file_path;
 int SmallConf::just_pushed = 0;
 int SmallConf::additionnal_path_to_pop = 0;
 
-void SmallConf::ResetState() {
+void SmallConf::ResetState()
+{
   create_mode = false;
   file_read.assign(1, "");
   file_path.assign(1, "");
@@ -30,7 +32,8 @@ void SmallConf::ResetState() {
   additionnal_path_to_pop = 0;
 }
 
-int saturatingInt(double value) {
+int saturatingInt(double value)
+{
   if (std::isnan(value))
     return 0;
   if (value >= static_cast<double>(std::numeric_limits<int>::max()))
@@ -42,25 +45,32 @@ int saturatingInt(double value) {
 
 // --- Children ---------------------------------------------------------------------------
 
-namespace {
+namespace
+{
 
-struct ByName {
+struct ByName
+{
   bool operator()(const SmallConf *node, std::string_view name) const { return node->name < name; }
   bool operator()(const SmallConf *a, const SmallConf *b) const { return a->name < b->name; }
 };
 
-std::size_t hashOf(std::string_view name) { return std::hash<std::string_view>()(name); }
+std::size_t hashOf(std::string_view name)
+{
+  return std::hash<std::string_view>()(name);
+}
 
-}  // namespace
+} // namespace
 
-void Children::sort() const {
+void Children::sort() const
+{
   if (sorted)
     return;
   std::stable_sort(nodes.begin(), nodes.end(), ByName());
   sorted = true;
 }
 
-void Children::index(SmallConf *child) {
+void Children::index(SmallConf *child)
+{
   std::size_t mask = table->size() - 1;
   std::size_t slot = hashOf(child->name) & mask;
   while ((*table)[slot] != nullptr)
@@ -68,8 +78,10 @@ void Children::index(SmallConf *child) {
   (*table)[slot] = child;
 }
 
-void Children::reindex() {
-  if (nodes.size() <= kLinear) {
+void Children::reindex()
+{
+  if (nodes.size() <= kLinear)
+  {
     table.reset();
     return;
   }
@@ -81,15 +93,19 @@ void Children::reindex() {
     index(child);
 }
 
-SmallConf *Children::find(std::string_view name) const {
-  if (table) {
+SmallConf *Children::find(std::string_view name) const
+{
+  if (table)
+  {
     std::size_t mask = table->size() - 1;
-    for (std::size_t slot = hashOf(name) & mask; (*table)[slot] != nullptr; slot = (slot + 1) & mask)
+    for (std::size_t slot = hashOf(name) & mask; (*table)[slot] != nullptr;
+         slot = (slot + 1) & mask)
       if ((*table)[slot]->name == name)
         return (*table)[slot];
     return nullptr;
   }
-  if (!sorted) {
+  if (!sorted)
+  {
     for (SmallConf *child : nodes)
       if (child->name == name)
         return child;
@@ -99,7 +115,8 @@ SmallConf *Children::find(std::string_view name) const {
   return it != nodes.end() && (*it)->name == name ? *it : nullptr;
 }
 
-void Children::insert(SmallConf *child) {
+void Children::insert(SmallConf *child)
+{
   if (sorted && !nodes.empty() && child->name < nodes.back()->name)
     sorted = false;
   nodes.push_back(child);
@@ -111,7 +128,8 @@ void Children::insert(SmallConf *child) {
     index(child);
 }
 
-std::size_t Children::detach(std::string_view name) {
+std::size_t Children::detach(std::string_view name)
+{
   std::size_t before = nodes.size();
   std::erase_if(nodes, [&](const SmallConf *child) { return child->name == name; });
   std::size_t count = before - nodes.size();
@@ -120,20 +138,24 @@ std::size_t Children::detach(std::string_view name) {
   return count;
 }
 
-std::vector<SmallConf *> Children::detachIf(bool (*doomed)(const SmallConf &child)) {
+std::vector<SmallConf *> Children::detachIf(bool (*doomed)(const SmallConf &child))
+{
   std::vector<SmallConf *> gone;
-  std::erase_if(nodes, [&](SmallConf *child) {
-    if (!doomed(*child))
-      return false;
-    gone.push_back(child);
-    return true;
-  });
+  std::erase_if(nodes,
+                [&](SmallConf *child)
+                {
+                  if (!doomed(*child))
+                    return false;
+                  gone.push_back(child);
+                  return true;
+                });
   if (!gone.empty())
     reindex();
   return gone;
 }
 
-std::vector<SmallConf *> Children::release() {
+std::vector<SmallConf *> Children::release()
+{
   table.reset();
   sorted = true;
   return std::exchange(nodes, {});
@@ -141,25 +163,33 @@ std::vector<SmallConf *> Children::release() {
 
 // --- node pool ------------------------------------------------------------------------
 
-namespace {
+namespace
+{
 
 // Freed slots are chained through their first bytes; chunks are never given back, so a
 // program that read big trees once keeps their room for the next ones. Builds with
 // AddressSanitizer use the general allocator, which tells use after free and leaks.
-class NodePool {
-public:
-  void *take() {
-    if (free_slots != nullptr) {
+class NodePool
+{
+ public:
+  void *take()
+  {
+    if (free_slots != nullptr)
+    {
       Slot *slot = free_slots;
       free_slots = slot->next;
       return slot;
     }
-    if (used == chunk_size) {
+    if (used == chunk_size)
+    {
       std::size_t size = std::clamp<std::size_t>(chunk_size * 2, 64, 4096);
-      try {
+      try
+      {
         std::unique_ptr<Slot[]> chunk(new Slot[size]);
         chunks.push_back(std::move(chunk));
-      } catch (const std::bad_alloc &) {
+      }
+      catch (const std::bad_alloc &)
+      {
         return nullptr;
       }
       chunk_size = size;
@@ -167,14 +197,16 @@ public:
     }
     return &chunks.back()[used++];
   }
-  void give(void *node) {
+  void give(void *node)
+  {
     Slot *slot = static_cast<Slot *>(node);
     slot->next = free_slots;
     free_slots = slot;
   }
 
-private:
-  union Slot {
+ private:
+  union Slot
+  {
     Slot *next;
     alignas(SmallConf) unsigned char bytes[sizeof(SmallConf)];
   };
@@ -191,27 +223,31 @@ constexpr bool kPooled = true;
 #endif
 
 // Never destroyed: nodes of static trees may be deleted after the pool would be.
-NodePool &pool() {
+NodePool &pool()
+{
   static NodePool *instance = new NodePool;
   return *instance;
 }
 
-}  // namespace
+} // namespace
 
-void *SmallConf::operator new(std::size_t size, const std::nothrow_t &) noexcept {
+void *SmallConf::operator new(std::size_t size, const std::nothrow_t &) noexcept
+{
   if (!kPooled || size != sizeof(SmallConf))
     return ::operator new(size, std::nothrow);
   return pool().take();
 }
 
-void *SmallConf::operator new(std::size_t size) {
+void *SmallConf::operator new(std::size_t size)
+{
   void *node = operator new(size, std::nothrow);
   if (node == nullptr)
     throw std::bad_alloc();
   return node;
 }
 
-void SmallConf::operator delete(void *node, std::size_t size) noexcept {
+void SmallConf::operator delete(void *node, std::size_t size) noexcept
+{
   if (node == nullptr)
     return;
   if (!kPooled || size != sizeof(SmallConf))
@@ -222,14 +258,16 @@ void SmallConf::operator delete(void *node, std::size_t size) noexcept {
 
 // --- life -------------------------------------------------------------------------------
 
-SmallConf::SmallConf() {
+SmallConf::SmallConf()
+{
   if (file_read.empty())
     file_read.emplace_back();
   if (file_path.empty())
     file_path.emplace_back();
 }
 
-SmallConf::~SmallConf() {
+SmallConf::~SmallConf()
+{
   Clear();
   if (parent == nullptr)
     return;
@@ -243,7 +281,8 @@ SmallConf::~SmallConf() {
     siblings.erase(std::next(it).base());
 }
 
-void SmallConf::Clear() {
+void SmallConf::Clear()
+{
   sequence.reset();
   expression.reset();
   function.reset();
@@ -266,10 +305,13 @@ void SmallConf::Clear() {
 
 // --- links ------------------------------------------------------------------------------
 
-SmallConf *SmallConf::resolved() {
+SmallConf *SmallConf::resolved()
+{
   SmallConf *node = this;
-  for (unsigned steps = 0; node->link != nullptr; ++steps) {
-    if (steps == kMaxDepth) {
+  for (unsigned steps = 0; node->link != nullptr; ++steps)
+  {
+    if (steps == kMaxDepth)
+    {
       errno = kBadAddress;
       return nullptr;
     }
@@ -278,16 +320,21 @@ SmallConf *SmallConf::resolved() {
   return node;
 }
 
-const SmallConf *SmallConf::resolved() const { return const_cast<SmallConf *>(this)->resolved(); }
+const SmallConf *SmallConf::resolved() const
+{
+  return const_cast<SmallConf *>(this)->resolved();
+}
 
-SmallConf *SmallConf::root() {
+SmallConf *SmallConf::root()
+{
   SmallConf *node = this;
   while (node->parent != nullptr && node->parent != node)
     node = node->parent;
   return node;
 }
 
-bool SmallConf::isAncestorOf(const SmallConf &node) const {
+bool SmallConf::isAncestorOf(const SmallConf &node) const
+{
   for (const SmallConf *up = node.parent; up != nullptr; up = up->parent)
     if (up == this)
       return true;
@@ -296,11 +343,13 @@ bool SmallConf::isAncestorOf(const SmallConf &node) const {
 
 // --- reading values ---------------------------------------------------------------------
 
-namespace {
+namespace
+{
 
 // A value text read as a number from its start, a real first, then an integer; only a
 // prefix has to be a number ("12abc" reads 12).
-bool numberPrefix(std::string_view text, double &value) {
+bool numberPrefix(std::string_view text, double &value)
+{
   std::size_t pos = 0;
   int integer;
   if (text::readDouble(text, pos, value))
@@ -313,25 +362,28 @@ bool numberPrefix(std::string_view text, double &value) {
 
 // Reads go through links, single elements and computed references, which data can chain
 // into loops that links alone do not show; this bounds how deep reads may nest.
-class ReadDepth {
-public:
+class ReadDepth
+{
+ public:
   ReadDepth() { ++depth; }
   ~ReadDepth() { --depth; }
   ReadDepth(const ReadDepth &) = delete;
-  bool tooDeep() const {
+  bool tooDeep() const
+  {
     if (depth <= 2 * kMaxDepth)
       return false;
     errno = kBadAddress;
     return true;
   }
 
-private:
+ private:
   static inline unsigned depth = 0;
 };
 
 // Computes an expression, or joins a text block, before the value is read.
 bool compute(SmallConf &node, SmallConf *root, SmallConf *local, SmallConf *outer,
-             SmallConf *parameters) {
+             SmallConf *parameters)
+{
   if (!node.expression && !node.text_block)
     return true;
   EvalContext context{root, local, outer, parameters};
@@ -346,23 +398,27 @@ bool compute(SmallConf &node, SmallConf *root, SmallConf *local, SmallConf *oute
   return !node.text_block || resolveTextBlock(node, context);
 }
 
-}  // namespace
+} // namespace
 
 bool SmallConf::GetDouble(double &out, SmallConf *root, SmallConf *local, SmallConf *outer,
-                          SmallConf *parameters) {
+                          SmallConf *parameters)
+{
   ReadDepth guard;
   SmallConf *node = guard.tooDeep() ? nullptr : resolved();
   if (node == nullptr)
     return false;
-  if (node->bindings && node->bindings->bound_real) {
+  if (node->bindings && node->bindings->bound_real)
+  {
     out = *node->bindings->bound_real;
     return true;
   }
   if (!compute(*node, root, local, outer, parameters))
     return false;
-  if (!node->has_value) {
+  if (!node->has_value)
+  {
     double value;
-    if (node->elements.size() != 1) {
+    if (node->elements.size() != 1)
+    {
       errno = kEmptyContainer;
       return false;
     }
@@ -372,9 +428,11 @@ bool SmallConf::GetDouble(double &out, SmallConf *root, SmallConf *local, SmallC
     out = value;
     return true;
   }
-  if (!node->real_cached) {
+  if (!node->real_cached)
+  {
     double value;
-    if (!numberPrefix(node->value_text, value)) {
+    if (!numberPrefix(node->value_text, value))
+    {
       errno = kTypeMismatch;
       return false;
     }
@@ -387,13 +445,16 @@ bool SmallConf::GetDouble(double &out, SmallConf *root, SmallConf *local, SmallC
 }
 
 bool SmallConf::GetInt(int &out, SmallConf *root, SmallConf *local, SmallConf *outer,
-                       SmallConf *parameters) {
+                       SmallConf *parameters)
+{
   ReadDepth guard;
   SmallConf *node = guard.tooDeep() ? nullptr : resolved();
   if (node == nullptr)
     return false;
-  if (const Bindings *bound = node->bindings.get()) {
-    if (bound->bound_bool || bound->bound_integer || bound->bound_char) {
+  if (const Bindings *bound = node->bindings.get())
+  {
+    if (bound->bound_bool || bound->bound_integer || bound->bound_char)
+    {
       out = bound->bound_bool      ? (*bound->bound_bool ? 1 : 0)
             : bound->bound_integer ? *bound->bound_integer
                                    : static_cast<int>(*bound->bound_char);
@@ -401,14 +462,16 @@ bool SmallConf::GetInt(int &out, SmallConf *root, SmallConf *local, SmallConf *o
     }
   }
   double real;
-  if (node->GetDouble(real, root, local, outer, parameters)) {
+  if (node->GetDouble(real, root, local, outer, parameters))
+  {
     node->integer_cache = saturatingInt(real);
     out = node->integer_cache;
     return true;
   }
   int value;
   if (node->elements.size() == 1 &&
-      node->elements[0]->GetInt(value, root, local, outer, parameters)) {
+      node->elements[0]->GetInt(value, root, local, outer, parameters))
+  {
     node->real_cache = value;
     out = value;
     return true;
@@ -417,13 +480,16 @@ bool SmallConf::GetInt(int &out, SmallConf *root, SmallConf *local, SmallConf *o
 }
 
 bool SmallConf::GetString(const char *&out, SmallConf *root, SmallConf *local, SmallConf *outer,
-                          SmallConf *parameters) {
+                          SmallConf *parameters)
+{
   ReadDepth guard;
   SmallConf *node = guard.tooDeep() ? nullptr : resolved();
   if (node == nullptr)
     return false;
-  if (node->bindings && node->bindings->bound_string) {
-    if (*node->bindings->bound_string == nullptr) {
+  if (node->bindings && node->bindings->bound_string)
+  {
+    if (*node->bindings->bound_string == nullptr)
+    {
       errno = kEmptyContainer;
       return false;
     }
@@ -432,12 +498,14 @@ bool SmallConf::GetString(const char *&out, SmallConf *root, SmallConf *local, S
   }
   if (!compute(*node, root, local, outer, parameters))
     return false;
-  if (node->has_value) {
+  if (node->has_value)
+  {
     out = node->value_text.c_str();
     return true;
   }
   const char *text;
-  if (node->elements.size() != 1) {
+  if (node->elements.size() != 1)
+  {
     errno = kEmptyContainer;
     return false;
   }
@@ -450,7 +518,8 @@ bool SmallConf::GetString(const char *&out, SmallConf *root, SmallConf *local, S
 
 // --- writing values ---------------------------------------------------------------------
 
-void SmallConf::SetInt(int value) {
+void SmallConf::SetInt(int value)
+{
   SmallConf *node = resolved();
   if (node == nullptr)
     return;
@@ -462,7 +531,8 @@ void SmallConf::SetInt(int value) {
   node->real_cached = true;
   node->has_value = true;
   node->value_type = kInteger;
-  if (Bindings *bound = node->bindings.get()) {
+  if (Bindings *bound = node->bindings.get())
+  {
     if (bound->bound_integer)
       *bound->bound_integer = value;
     if (bound->bound_char)
@@ -472,7 +542,8 @@ void SmallConf::SetInt(int value) {
   }
 }
 
-void SmallConf::SetDouble(double value) {
+void SmallConf::SetDouble(double value)
+{
   SmallConf *node = resolved();
   if (node == nullptr)
     return;
@@ -488,12 +559,15 @@ void SmallConf::SetDouble(double value) {
     *node->bindings->bound_real = value;
 }
 
-namespace {
+namespace
+{
 
 // A bound string is a heap copy the caller owns; each write replaces it.
-void replaceBoundString(char **variable, const std::string &text) {
+void replaceBoundString(char **variable, const std::string &text)
+{
   char *copy = static_cast<char *>(std::malloc(text.size() + 1));
-  if (copy == nullptr) {
+  if (copy == nullptr)
+  {
     errno = ENOMEM;
     return;
   }
@@ -502,9 +576,10 @@ void replaceBoundString(char **variable, const std::string &text) {
   *variable = copy;
 }
 
-}  // namespace
+} // namespace
 
-void SmallConf::SetString(std::string_view text, bool raw) {
+void SmallConf::SetString(std::string_view text, bool raw)
+{
   SmallConf *node = resolved();
   if (node == nullptr)
     return;
@@ -518,15 +593,18 @@ void SmallConf::SetString(std::string_view text, bool raw) {
 
 // --- children and elements --------------------------------------------------------------
 
-SmallConf *SmallConf::child(std::string_view key, bool create) {
+SmallConf *SmallConf::child(std::string_view key, bool create)
+{
   if (SmallConf *found = children.find(key))
     return found;
-  if (!create) {
+  if (!create)
+  {
     errno = kNotFound;
     return nullptr;
   }
   SmallConf *node = new (std::nothrow) SmallConf;
-  if (node == nullptr) {
+  if (node == nullptr)
+  {
     errno = ENOMEM;
     return nullptr;
   }
@@ -537,9 +615,11 @@ SmallConf *SmallConf::child(std::string_view key, bool create) {
   return node;
 }
 
-SmallConf *SmallConf::makeElement(std::size_t index) {
+SmallConf *SmallConf::makeElement(std::size_t index)
+{
   SmallConf *node = new (std::nothrow) SmallConf;
-  if (node == nullptr) {
+  if (node == nullptr)
+  {
     errno = ENOMEM;
     return nullptr;
   }
@@ -552,24 +632,29 @@ SmallConf *SmallConf::makeElement(std::size_t index) {
   return node;
 }
 
-SmallConf *SmallConf::element(long index, bool create) {
+SmallConf *SmallConf::element(long index, bool create)
+{
   const long count = static_cast<long>(elements.size());
-  if (index < 0) {
-    if (count == 0) {
+  if (index < 0)
+  {
+    if (count == 0)
+    {
       errno = kNotFound;
       return nullptr;
     }
     // Add 2 * count until the index reaches -count, then count from the end; done in
     // one step so that a huge negative index costs nothing.
     __int128 i = index;
-    if (i + count < 0) {
+    if (i + count < 0)
+    {
       __int128 step = 2 * static_cast<__int128>(count);
       i += ((-count - i) + step - 1) / step * step;
     }
     index = static_cast<long>(i < 0 ? i + count : i);
     return elements[static_cast<std::size_t>(index)];
   }
-  if (index == 0 && count == 0 && !create) {
+  if (index == 0 && count == 0 && !create)
+  {
     if (has_value)
       return this;
     errno = kNotFound;
@@ -577,12 +662,14 @@ SmallConf *SmallConf::element(long index, bool create) {
   }
   if (index < count)
     return elements[static_cast<std::size_t>(index)];
-  if (!create || static_cast<unsigned long>(index) > kMaxElementIndex) {
+  if (!create || static_cast<unsigned long>(index) > kMaxElementIndex)
+  {
     errno = kNotFound;
     return nullptr;
   }
   elements.reserve(static_cast<std::size_t>(index) + 1);
-  for (long slot = count; slot <= index; ++slot) {
+  for (long slot = count; slot <= index; ++slot)
+  {
     SmallConf *node = makeElement(static_cast<std::size_t>(slot));
     if (node == nullptr)
       return nullptr;
@@ -591,39 +678,51 @@ SmallConf *SmallConf::element(long index, bool create) {
   return elements.back();
 }
 
-SmallConf &SmallConf::operator[](std::string_view key) {
+SmallConf &SmallConf::operator[](std::string_view key)
+{
   SmallConf *node = child(key, create_mode);
   if (node == nullptr)
     throw int(errno);
   return *node;
 }
 
-SmallConf *SmallConf::operator[](long index) {
+SmallConf *SmallConf::operator[](long index)
+{
   SmallConf *node = element(index, create_mode);
   if (node == nullptr)
     throw int(errno);
   return node;
 }
 
-bool SmallConf::Access(std::string_view key) const { return children.find(key) != nullptr; }
+bool SmallConf::Access(std::string_view key) const
+{
+  return children.find(key) != nullptr;
+}
 
-bool SmallConf::Access(long index) const {
+bool SmallConf::Access(long index) const
+{
   return index >= 0 && static_cast<std::size_t>(index) < elements.size();
 }
 
-void SmallConf::Remove(std::string_view key) { delete children.find(key); }
+void SmallConf::Remove(std::string_view key)
+{
+  delete children.find(key);
+}
 
-void SmallConf::Remove(unsigned index) {
+void SmallConf::Remove(unsigned index)
+{
   if (index < elements.size())
     delete elements[index];
 }
 
-void SmallConf::AppendElement(SmallConf *node) {
+void SmallConf::AppendElement(SmallConf *node)
+{
   node->parent = this;
   elements.push_back(node);
 }
 
-void SmallConf::NameElement(SmallConf *node, std::string_view key) {
+void SmallConf::NameElement(SmallConf *node, std::string_view key)
+{
   node->name.assign(key);
   node->named = true;
   children.insert(node);
@@ -631,25 +730,30 @@ void SmallConf::NameElement(SmallConf *node, std::string_view key) {
 
 // --- copies -----------------------------------------------------------------------------
 
-SmallConf &SmallConf::Assign(SmallConf &source, SmallConf *root, SmallConf *local,
-                             SmallConf *outer, SmallConf *parameters) {
+SmallConf &SmallConf::Assign(SmallConf &source, SmallConf *root, SmallConf *local, SmallConf *outer,
+                             SmallConf *parameters)
+{
   if (&source == this)
     return *this;
-  switch (source.resolved() ? source.resolved()->value_type : kRaw + 1) {
-  case kInteger: {
+  switch (source.resolved() ? source.resolved()->value_type : kRaw + 1)
+  {
+  case kInteger:
+  {
     int value;
     if (source.GetInt(value, root, local, outer, parameters))
       SetInt(value);
     break;
   }
-  case kReal: {
+  case kReal:
+  {
     double value;
     if (source.GetDouble(value, root, local, outer, parameters))
       SetDouble(value);
     break;
   }
   case kString:
-  case kRaw: {
+  case kRaw:
+  {
     const char *text;
     if (source.GetString(text, root, local, outer, parameters))
       SetString(text, source.resolved()->value_type == kRaw);
@@ -661,11 +765,13 @@ SmallConf &SmallConf::Assign(SmallConf &source, SmallConf *root, SmallConf *loca
   return *this;
 }
 
-SmallConf &SmallConf::operator=(const SmallConf &source) {
+SmallConf &SmallConf::operator=(const SmallConf &source)
+{
   return Assign(const_cast<SmallConf &>(source));
 }
 
-SmallConf &SmallConf::NoComputeAssign(const SmallConf &source) {
+SmallConf &SmallConf::NoComputeAssign(const SmallConf &source)
+{
   if (&source == this)
     return *this;
   has_value = source.has_value;
@@ -673,18 +779,22 @@ SmallConf &SmallConf::NoComputeAssign(const SmallConf &source) {
     return *this;
   value_type = source.value_type;
   value_text = source.value_text;
-  if (source.value_type <= kReal || source.real_cached) {
+  if (source.value_type <= kReal || source.real_cached)
+  {
     real_cache = source.real_cache;
     integer_cache = source.integer_cache;
     real_cached = source.real_cached;
-  } else {
+  }
+  else
+  {
     real_cached = false;
   }
   writeBindings();
   return *this;
 }
 
-void SmallConf::writeBindings() {
+void SmallConf::writeBindings()
+{
   Bindings *bound = bindings.get();
   if (bound == nullptr)
     return;
@@ -700,21 +810,26 @@ void SmallConf::writeBindings() {
     *bound->bound_real = real_cache;
 }
 
-namespace {
+namespace
+{
 
 bool copyTree(SmallConf &target, SmallConf &source, bool with_children, bool with_elements,
-              unsigned depth) {
-  if (depth > kMaxDepth) {
+              unsigned depth)
+{
+  if (depth > kMaxDepth)
+  {
     errno = kBadAddress;
     return false;
   }
   target.NoComputeAssign(source);
-  if (with_children) {
+  if (with_children)
+  {
     // One pass over the children: removing them one by one costs a pass each.
     for (SmallConf *node : target.children.detachIf(
              [](const SmallConf &child) { return child.name.empty() || child.name[0] != '.'; }))
       delete node;
-    for (SmallConf *node : source.children) {
+    for (SmallConf *node : source.children)
+    {
       if (!node->name.empty() && node->name[0] == '.')
         continue;
       SmallConf *copy = target.child(node->name, true);
@@ -722,10 +837,12 @@ bool copyTree(SmallConf &target, SmallConf &source, bool with_children, bool wit
         return false;
     }
   }
-  if (with_elements) {
+  if (with_elements)
+  {
     while (!target.elements.empty())
       target.Remove(static_cast<unsigned>(target.elements.size() - 1));
-    for (std::size_t i = 0; i < source.elements.size(); ++i) {
+    for (std::size_t i = 0; i < source.elements.size(); ++i)
+    {
       SmallConf *node = source.elements[i];
       if (!node->name.empty() && node->name[0] == '.')
         continue;
@@ -737,31 +854,37 @@ bool copyTree(SmallConf &target, SmallConf &source, bool with_children, bool wit
   return true;
 }
 
-}  // namespace
+} // namespace
 
 bool SmallConf::RecursiveAssign(SmallConf &target, SmallConf &source, bool with_children,
-                                bool with_elements) {
+                                bool with_elements)
+{
   if (&target == &source)
     return true;
   // Copying a node into its own subtree would never end, and copying a subtree over its
   // ancestor would delete the source while it is read.
-  if (target.isAncestorOf(source) || source.isAncestorOf(target)) {
+  if (target.isAncestorOf(source) || source.isAncestorOf(target))
+  {
     errno = kBadAddress;
     return false;
   }
   return copyTree(target, source, with_children, with_elements, 0);
 }
 
-namespace {
+namespace
+{
 
-bool checkTree(SmallConf &a, SmallConf &b, unsigned depth) {
-  if (depth > kMaxDepth) {
+bool checkTree(SmallConf &a, SmallConf &b, unsigned depth)
+{
+  if (depth > kMaxDepth)
+  {
     errno = kBadAddress;
     return false;
   }
   if (!(a == b))
     return false;
-  for (SmallConf *node : a.children) {
+  for (SmallConf *node : a.children)
+  {
     SmallConf *other = b.children.find(node->name);
     if (other == nullptr || !checkTree(*node, *other, depth + 1))
       return false;
@@ -775,25 +898,30 @@ bool checkTree(SmallConf &a, SmallConf &b, unsigned depth) {
 }
 
 // -1, 0 or 1, or 2 when the values do not compare (other types, unreadable values, words).
-int compareValues(const SmallConf &left, const SmallConf &right) {
+int compareValues(const SmallConf &left, const SmallConf &right)
+{
   SmallConf *a = const_cast<SmallConf &>(left).resolved();
   SmallConf *b = const_cast<SmallConf &>(right).resolved();
   if (a == nullptr || b == nullptr || a->value_type != b->value_type)
     return 2;
-  switch (a->value_type) {
-  case SmallConf::kInteger: {
+  switch (a->value_type)
+  {
+  case SmallConf::kInteger:
+  {
     int x, y;
     if (!a->GetInt(x) || !b->GetInt(y))
       return 2;
     return (x > y) - (x < y);
   }
-  case SmallConf::kReal: {
+  case SmallConf::kReal:
+  {
     double x, y;
     if (!a->GetDouble(x) || !b->GetDouble(y) || std::isnan(x) || std::isnan(y))
       return 2;
     return (x > y) - (x < y);
   }
-  case SmallConf::kString: {
+  case SmallConf::kString:
+  {
     const char *x, *y;
     if (!a->GetString(x) || !b->GetString(y))
       return 2;
@@ -805,37 +933,54 @@ int compareValues(const SmallConf &left, const SmallConf &right) {
   }
 }
 
-bool differentTypes(const SmallConf &left, const SmallConf &right) {
+bool differentTypes(const SmallConf &left, const SmallConf &right)
+{
   const SmallConf *a = left.resolved();
   const SmallConf *b = right.resolved();
   return a != nullptr && b != nullptr && a->value_type != b->value_type;
 }
 
-}  // namespace
+} // namespace
 
-bool SmallConf::RecursiveCheck(SmallConf &a, SmallConf &b) { return checkTree(a, b, 0); }
+bool SmallConf::RecursiveCheck(SmallConf &a, SmallConf &b)
+{
+  return checkTree(a, b, 0);
+}
 
-bool SmallConf::operator==(const SmallConf &other) const { return compareValues(*this, other) == 0; }
-bool SmallConf::operator!=(const SmallConf &other) const {
+bool SmallConf::operator==(const SmallConf &other) const
+{
+  return compareValues(*this, other) == 0;
+}
+bool SmallConf::operator!=(const SmallConf &other) const
+{
   if (differentTypes(*this, other))
     return true;
   int order = compareValues(*this, other);
   return order == -1 || order == 1 || (order == 2 && resolved() && resolved()->value_type == kRaw);
 }
-bool SmallConf::operator<(const SmallConf &other) const { return compareValues(*this, other) == -1; }
-bool SmallConf::operator<=(const SmallConf &other) const {
+bool SmallConf::operator<(const SmallConf &other) const
+{
+  return compareValues(*this, other) == -1;
+}
+bool SmallConf::operator<=(const SmallConf &other) const
+{
   int order = compareValues(*this, other);
   return order == -1 || order == 0;
 }
-bool SmallConf::operator>(const SmallConf &other) const { return compareValues(*this, other) == 1; }
-bool SmallConf::operator>=(const SmallConf &other) const {
+bool SmallConf::operator>(const SmallConf &other) const
+{
+  return compareValues(*this, other) == 1;
+}
+bool SmallConf::operator>=(const SmallConf &other) const
+{
   int order = compareValues(*this, other);
   return order == 1 || order == 0;
 }
 
 // --- addresses --------------------------------------------------------------------------
 
-std::string SmallConf::address() const {
+std::string SmallConf::address() const
+{
   if (parent == nullptr)
     return "";
   std::string prefix = parent->address();
@@ -848,17 +993,20 @@ std::string SmallConf::address() const {
 
 // --- bindings ---------------------------------------------------------------------------
 
-namespace {
+namespace
+{
 
-Bindings &bindingsOf(SmallConf &node) {
+Bindings &bindingsOf(SmallConf &node)
+{
   if (!node.bindings)
     node.bindings = std::make_unique<Bindings>();
   return *node.bindings;
 }
 
-}  // namespace
+} // namespace
 
-void SmallConf::Bind(int *variable) {
+void SmallConf::Bind(int *variable)
+{
   int value;
   if (GetInt(value))
     *variable = value;
@@ -867,7 +1015,8 @@ void SmallConf::Bind(int *variable) {
   bindingsOf(*this).bound_integer = variable;
 }
 
-void SmallConf::Bind(char *variable) {
+void SmallConf::Bind(char *variable)
+{
   int value;
   if (GetInt(value))
     *variable = static_cast<char>(value);
@@ -876,7 +1025,8 @@ void SmallConf::Bind(char *variable) {
   bindingsOf(*this).bound_char = variable;
 }
 
-void SmallConf::Bind(bool *variable) {
+void SmallConf::Bind(bool *variable)
+{
   int value;
   if (GetInt(value))
     *variable = value != 0;
@@ -885,7 +1035,8 @@ void SmallConf::Bind(bool *variable) {
   bindingsOf(*this).bound_bool = variable;
 }
 
-void SmallConf::Bind(double *variable) {
+void SmallConf::Bind(double *variable)
+{
   double value;
   if (GetDouble(value))
     *variable = value;
@@ -894,11 +1045,15 @@ void SmallConf::Bind(double *variable) {
   bindingsOf(*this).bound_real = variable;
 }
 
-void SmallConf::Bind(char **variable) {
+void SmallConf::Bind(char **variable)
+{
   const char *text;
-  if (GetString(text)) {
+  if (GetString(text))
+  {
     replaceBoundString(variable, text);
-  } else {
+  }
+  else
+  {
     if (*variable == nullptr)
       replaceBoundString(variable, "");
     SetString(*variable);
@@ -906,6 +1061,9 @@ void SmallConf::Bind(char **variable) {
   bindingsOf(*this).bound_string = variable;
 }
 
-void SmallConf::Unbind() { bindings.reset(); }
+void SmallConf::Unbind()
+{
+  bindings.reset();
+}
 
-}  // namespace orb::config
+} // namespace orb::config

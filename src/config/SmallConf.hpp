@@ -11,14 +11,16 @@
 #include <string_view>
 #include <vector>
 
-namespace orb::config {
+namespace orb::config
+{
 
 class SmallConf;
 
 // The expression that computes a node's value. Defined by the expression reader
 // (config/Expression.hpp), which also defines the deleter and cloneExpression().
 struct Expression;
-struct ExpressionDeleter {
+struct ExpressionDeleter
+{
   void operator()(Expression *expression) const noexcept;
 };
 using ExpressionPtr = std::unique_ptr<Expression, ExpressionDeleter>;
@@ -26,18 +28,21 @@ using ExpressionPtr = std::unique_ptr<Expression, ExpressionDeleter>;
 // A "[Sequence" block or a function body as the reader found it: the text between the
 // brackets and the line where it opened. Sequences are only stored, never run; functions
 // are compiled by the program reader.
-struct Sequence {
+struct Sequence
+{
   std::string code;
   unsigned line = 0;
 };
-struct Function {
+struct Function
+{
   std::string code;
   unsigned line = 0;
 };
 
 // Outside variables a node is bound to (Bind). Few nodes are bound, so the five pointers
 // live in a side record instead of in every node.
-struct Bindings {
+struct Bindings
+{
   char **bound_string = nullptr;
   double *bound_real = nullptr;
   int *bound_integer = nullptr;
@@ -48,7 +53,8 @@ struct Bindings {
 // The four evaluation contexts of an expression: variables are looked up in local, then
 // parameters, then outer, then root. Null members take their defaults (root of the node,
 // parent of the node, local).
-struct EvalContext {
+struct EvalContext
+{
   SmallConf *root = nullptr;
   SmallConf *local = nullptr;
   SmallConf *outer = nullptr;
@@ -56,11 +62,12 @@ struct EvalContext {
 };
 
 // Bounds on what outside data can make us build.
-inline constexpr std::size_t kMaxElementIndex = 1024 * 1024;  // create-mode element index
-inline constexpr unsigned kMaxDepth = 256;  // nesting of scopes, arrays, copies, links
+inline constexpr std::size_t kMaxElementIndex = 1024 * 1024; // create-mode element index
+inline constexpr unsigned kMaxDepth = 256; // nesting of scopes, arrays, copies, links
 
 // Error codes of the configuration library (errno values beyond the system's).
-enum ConfError : int {
+enum ConfError : int
+{
   kSyntaxError = 10001,
   kBadAddress = 10002,
   kTypeMismatch = 10003,
@@ -72,14 +79,17 @@ enum ConfError : int {
 // Named children. Iteration gives them in byte-wise name order (sorting first when they
 // were added out of order); lookups scan small scopes and hash big ones, so that reading
 // a scope of many fields in any order stays linear. Each child carries its own name.
-class Children {
-public:
+class Children
+{
+ public:
   using const_iterator = std::vector<SmallConf *>::const_iterator;
-  const_iterator begin() const {
+  const_iterator begin() const
+  {
     sort();
     return nodes.begin();
   }
-  const_iterator end() const {
+  const_iterator end() const
+  {
     sort();
     return nodes.end();
   }
@@ -95,8 +105,8 @@ public:
   // Detaches every entry; the caller owns the nodes returned.
   std::vector<SmallConf *> release();
 
-private:
-  static constexpr std::size_t kLinear = 8;  // up to this many, a scan beats hashing
+ private:
+  static constexpr std::size_t kLinear = 8; // up to this many, a scan beats hashing
 
   void sort() const;
   void index(SmallConf *child);
@@ -104,11 +114,12 @@ private:
 
   mutable std::vector<SmallConf *> nodes;
   mutable bool sorted = true;
-  std::unique_ptr<std::vector<SmallConf *>> table;  // open addressing, for big scopes
+  std::unique_ptr<std::vector<SmallConf *>> table; // open addressing, for big scopes
 };
 
-class SmallConf {
-public:
+class SmallConf
+{
+ public:
   SmallConf();
   ~SmallConf();
   SmallConf(const SmallConf &) = delete;
@@ -157,7 +168,7 @@ public:
   void NameElement(SmallConf *node, std::string_view name);
 
   // --- copies and comparisons ----------------------------------------------------------
-  SmallConf &operator=(const SmallConf &source);  // value only
+  SmallConf &operator=(const SmallConf &source); // value only
   SmallConf &Assign(SmallConf &source, SmallConf *root = nullptr, SmallConf *local = nullptr,
                     SmallConf *outer = nullptr, SmallConf *parameters = nullptr);
   SmallConf &NoComputeAssign(const SmallConf &source);
@@ -192,8 +203,19 @@ public:
   void Unbind();
 
   // --- fields (see the data model of the configuration tree) ---------------------------
-  enum Kind : std::uint8_t { kPlain = 0, kArray = 1, kScope = 2 };
-  enum ValueType : std::uint8_t { kInteger = 0, kReal = 1, kString = 2, kRaw = 3 };
+  enum Kind : std::uint8_t
+  {
+    kPlain = 0,
+    kArray = 1,
+    kScope = 2
+  };
+  enum ValueType : std::uint8_t
+  {
+    kInteger = 0,
+    kReal = 1,
+    kString = 2,
+    kRaw = 3
+  };
 
   Children children;
   std::vector<SmallConf *> elements;
@@ -222,15 +244,15 @@ public:
 
   // --- process-wide state --------------------------------------------------------------
   static bool create_mode;
-  static std::vector<std::string> file_read;  // names of the files being read, innermost last
-  static std::vector<std::string> file_path;  // search directories, "" is the current one
+  static std::vector<std::string> file_read; // names of the files being read, innermost last
+  static std::vector<std::string> file_path; // search directories, "" is the current one
   static int just_pushed;
   static int additionnal_path_to_pop;
   // Puts the process-wide state back to its start: create mode off, one empty file name,
   // one empty search directory, counters at 0 (tests call this between cases).
   static void ResetState();
 
-private:
+ private:
   SmallConf *makeElement(std::size_t index);
   void writeBindings();
 };
@@ -244,4 +266,4 @@ bool computeValue(SmallConf &node, const EvalContext &context);
 // Turns a real into an int, saturating at the int range and giving 0 for NaN.
 int saturatingInt(double value);
 
-}  // namespace orb::config
+} // namespace orb::config

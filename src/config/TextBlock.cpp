@@ -3,19 +3,23 @@
 
 #include <string>
 
-namespace orb::config {
+namespace orb::config
+{
 
-bool resolveTextBlock(SmallConf &node, const EvalContext &context) {
+bool resolveTextBlock(SmallConf &node, const EvalContext &context)
+{
   if (!node.text_block)
     return true;
   std::string text;
-  for (SmallConf *piece : node.elements) {
+  for (SmallConf *piece : node.elements)
+  {
     if (!piece->has_value && !piece->expression)
       continue;
     const char *part = nullptr;
     if (!piece->GetString(part, context.root, context.local, context.outer, context.parameters))
       return false;
-    for (const char *c = part; *c != '\0'; ++c) {
+    for (const char *c = part; *c != '\0'; ++c)
+    {
       if (*c == '\t')
         text.append(8, ' ');
       else
@@ -30,4 +34,4 @@ bool resolveTextBlock(SmallConf &node, const EvalContext &context) {
   return true;
 }
 
-}  // namespace orb::config
+} // namespace orb::config

@@ -4,7 +4,8 @@
 
 #include "config/SmallConf.hpp"
 
-namespace orb::config {
+namespace orb::config
+{
 
 // Joins the elements of a node marked text_block, read with GetString in the context (so
 // inserted values are computed there), turns tabs into 8 spaces, stores the result as the
@@ -12,4 +13,4 @@ namespace orb::config {
 // On failure the node is left as it was.
 bool resolveTextBlock(SmallConf &node, const EvalContext &context);
 
-}  // namespace orb::config
+} // namespace orb::config

@@ -6,7 +6,8 @@
 
 #include "config/SmallConf.hpp"
 
-namespace orb::config {
+namespace orb::config
+{
 
 // A double-quoted string. Control bytes with a letter escape use it; quotes and
 // backslashes are escaped. With escape set, other bytes are copied raw (UTF-8 text stays
@@ -31,4 +32,4 @@ bool writableName(std::string_view name);
 // channel; the result is then false.
 bool writeTree(std::string &out, SmallConf &root);
 
-}  // namespace orb::config
+} // namespace orb::config

@@ -17,20 +17,44 @@ t_bunny_position mouse;
 
 } // namespace
 
-void bunny_set_key_response(t_bunny_key callback) { responses.key = callback; }
-void bunny_set_click_response(t_bunny_click callback) { responses.click = callback; }
-void bunny_set_display_function(t_bunny_display callback) { responses.display = callback; }
-void bunny_set_loop_main_function(t_bunny_loop callback) { responses.loop = callback; }
+void bunny_set_key_response(t_bunny_key callback)
+{
+  responses.key = callback;
+}
+void bunny_set_click_response(t_bunny_click callback)
+{
+  responses.click = callback;
+}
+void bunny_set_display_function(t_bunny_display callback)
+{
+  responses.display = callback;
+}
+void bunny_set_loop_main_function(t_bunny_loop callback)
+{
+  responses.loop = callback;
+}
 
-bool *bunny_get_keyboard(void) { return keyboard; }
+bool *bunny_get_keyboard(void)
+{
+  return keyboard;
+}
 
-const t_bunny_position *bunny_get_mouse_position(void) { return &mouse; }
+const t_bunny_position *bunny_get_mouse_position(void)
+{
+  return &mouse;
+}
 
 namespace kit
 {
 
-t_bunny_display displayFunction() { return responses.display; }
-t_bunny_loop loopFunction() { return responses.loop; }
+t_bunny_display displayFunction()
+{
+  return responses.display;
+}
+t_bunny_loop loopFunction()
+{
+  return responses.loop;
+}
 
 void setMousePosition(int x, int y)
 {

@@ -10,18 +10,19 @@
 #include <stddef.h>
 
 #ifdef __cplusplus
-extern "C" {
+extern "C"
+{
 #endif
 
 #define BUNNY_MAX_FILE_SIZE ((size_t)64 * 1024 * 1024)
 
-/* Loads the whole file into a fresh buffer followed by one extra '\0' (not counted in
-** *size), so that text can be read in place. False with errno set on failure: EISDIR for a
-** directory, EINVAL for any other non-regular file, EFBIG past the size bound. */
-bool bunny_load_file(const char *file, void **data, size_t *size);
+  /* Loads the whole file into a fresh buffer followed by one extra '\0' (not counted in
+  ** *size), so that text can be read in place. False with errno set on failure: EISDIR for a
+  ** directory, EINVAL for any other non-regular file, EFBIG past the size bound. */
+  bool bunny_load_file(const char *file, void **data, size_t *size);
 
-/* Releases a buffer given by bunny_load_file; null is accepted. */
-void bunny_delete_file(void *data);
+  /* Releases a buffer given by bunny_load_file; null is accepted. */
+  void bunny_delete_file(void *data);
 
 #ifdef __cplusplus
 }

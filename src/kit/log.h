@@ -9,34 +9,35 @@
 #include <stdbool.h>
 
 #ifdef __cplusplus
-extern "C" {
+extern "C"
+{
 #endif
 
-/* Layout of report lines: true for the complete one (word, labels, time, source, details),
-** false for the short one (details only). Starts false. */
-extern bool gl_complete_log;
+  /* Layout of report lines: true for the complete one (word, labels, time, source, details),
+  ** false for the short one (details only). Starts false. */
+  extern bool gl_complete_log;
 
-void bunny_set_log_descriptor(int fd);
-void bunny_set_error_descriptor(int fd);
-int bunny_get_log_descriptor(void);
-int bunny_get_error_descriptor(void);
-void bunny_set_log_mode(bool complete);
+  void bunny_set_log_descriptor(int fd);
+  void bunny_set_error_descriptor(int fd);
+  int bunny_get_log_descriptor(void);
+  int bunny_get_error_descriptor(void);
+  void bunny_set_log_mode(bool complete);
 
-/* Sets the label filter: words separated by commas or spaces; null or "" accepts every
-** report. The text is copied. */
-void bunny_set_log_filter(const char *filter);
+  /* Sets the label filter: words separated by commas or spaces; null or "" accepts every
+  ** report. The text is copied. */
+  void bunny_set_log_filter(const char *filter);
 
-/* Whether a report with these labels (comma-separated, as "ressource,configuration") is
-** written: true with an empty filter, else when a word of the filter equals one of the
-** labels as a whole ("config" does not select "configuration"). */
-bool bunny_filter_label(const char *labels);
+  /* Whether a report with these labels (comma-separated, as "ressource,configuration") is
+  ** written: true with an empty filter, else when a word of the filter equals one of the
+  ** labels as a whole ("config" does not select "configuration"). */
+  bool bunny_filter_label(const char *labels);
 
-/* printf onto a descriptor; nothing happens for a negative one. Answers the bytes written
-** or -1. */
-int bunny_dprintf(int fd, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+  /* printf onto a descriptor; nothing happens for a negative one. Answers the bytes written
+  ** or -1. */
+  int bunny_dprintf(int fd, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 
-/* The text of an errno value: the kit's own codes 10001 to 10006, else the system's. */
-const char *bunny_strerror(int error);
+  /* The text of an errno value: the kit's own codes 10001 to 10006, else the system's. */
+  const char *bunny_strerror(int error);
 
 #ifdef __cplusplus
 }

@@ -19,7 +19,10 @@ constexpr unsigned int maxSide = 16384;
 std::size_t textures = 0;
 std::size_t targets = 0;
 
-kit::Picture *impl(t_bunny_picture *picture) { return static_cast<kit::Picture *>(picture); }
+kit::Picture *impl(t_bunny_picture *picture)
+{
+  return static_cast<kit::Picture *>(picture);
+}
 
 kit::Picture *newPicture(std::shared_ptr<const sf::Image> image)
 {
@@ -155,8 +158,8 @@ void drawLines(sf::RenderTarget &target, const t_bunny_vertex *v, std::size_t co
         runs.clear();
       }
       auto open = runs.end() - std::min(runs.size(), openRuns);
-      auto found = std::find_if(open, runs.end(),
-                                [&](const Run &run) { return extends(run, from, to); });
+      auto found =
+          std::find_if(open, runs.end(), [&](const Run &run) { return extends(run, from, to); });
       if (found != runs.end())
         found->lastRow = from.pos.y;
       else
@@ -168,8 +171,8 @@ void drawLines(sf::RenderTarget &target, const t_bunny_vertex *v, std::size_t co
   target.draw(bands.data(), bands.size(), sf::Triangles, states);
 }
 
-void drawQuads(sf::RenderTarget &target, const t_bunny_vertex *v, std::size_t count,
-               bool textured, const sf::RenderStates &states)
+void drawQuads(sf::RenderTarget &target, const t_bunny_vertex *v, std::size_t count, bool textured,
+               const sf::RenderStates &states)
 {
   std::size_t quads = count / 4;
   if (quads == 0)
@@ -185,8 +188,8 @@ void drawQuads(sf::RenderTarget &target, const t_bunny_vertex *v, std::size_t co
   target.draw(triangles.data(), triangles.size(), sf::Triangles, states);
 }
 
-void drawFan(sf::RenderTarget &target, const t_bunny_vertex *v, std::size_t count,
-             bool textured, const sf::RenderStates &states)
+void drawFan(sf::RenderTarget &target, const t_bunny_vertex *v, std::size_t count, bool textured,
+             const sf::RenderStates &states)
 {
   if (count < 3)
     return;
@@ -344,7 +347,10 @@ void bunny_delete_clipable(t_bunny_picture *picture)
   delete p;
 }
 
-void _bunny_delete_clipable(t_bunny_picture *picture) { bunny_delete_clipable(picture); }
+void _bunny_delete_clipable(t_bunny_picture *picture)
+{
+  bunny_delete_clipable(picture);
+}
 
 bool bunny_set_geometry_vertices(t_bunny_buffer *target, e_bunny_geometry geometry,
                                  const t_bunny_vertex *vertices, std::size_t count,
@@ -410,8 +416,7 @@ bool bunny_clear_buffer(t_bunny_buffer *target, t_bunny_color color)
   return true;
 }
 
-bool bunny_blit(t_bunny_buffer *target, t_bunny_picture *picture,
-                const t_bunny_position *position)
+bool bunny_blit(t_bunny_buffer *target, t_bunny_picture *picture, const t_bunny_position *position)
 {
   if (!picture)
   {
@@ -423,10 +428,10 @@ bool bunny_blit(t_bunny_buffer *target, t_bunny_picture *picture,
   int w = static_cast<int>(picture->width);
   int h = static_cast<int>(picture->height);
   t_bunny_vertex quad[4] = {
-    {{double(x), double(y)}, {0, 0}, 0},
-    {{double(x) + w, double(y)}, {w, 0}, 0},
-    {{double(x) + w, double(y) + h}, {w, h}, 0},
-    {{double(x), double(y) + h}, {0, h}, 0},
+      {{double(x), double(y)}, {0, 0}, 0},
+      {{double(x) + w, double(y)}, {w, 0}, 0},
+      {{double(x) + w, double(y) + h}, {w, h}, 0},
+      {{double(x), double(y) + h}, {0, h}, 0},
   };
   return bunny_set_geometry_vertices(target, BGY_QUADS, quad, 4, picture);
 }
@@ -460,5 +465,11 @@ bool bunny_read_pixels(t_bunny_picture *picture, t_bunny_color *pixels, std::siz
   return true;
 }
 
-std::size_t bunny_texture_count(void) { return textures; }
-std::size_t bunny_render_target_count(void) { return targets; }
+std::size_t bunny_texture_count(void)
+{
+  return textures;
+}
+std::size_t bunny_render_target_count(void)
+{
+  return targets;
+}

@@ -79,10 +79,10 @@ struct s_bunny_vertex_array
 
 enum e_bunny_geometry
 {
-  BGY_LINES = 1,          // separate segments, vertex pairs; both end pixels are covered
-  BGY_LINE_STRIP = 2,     // connected segments
-  BGY_TRIANGLE_FAN = 5,   // the first vertex is the hub
-  BGY_QUADS = 6           // every four vertices P0..P3 are triangles (P0,P1,P3) and (P1,P2,P3)
+  BGY_LINES = 1,        // separate segments, vertex pairs; both end pixels are covered
+  BGY_LINE_STRIP = 2,   // connected segments
+  BGY_TRIANGLE_FAN = 5, // the first vertex is the hub
+  BGY_QUADS = 6         // every four vertices P0..P3 are triangles (P0,P1,P3) and (P1,P2,P3)
 };
 
 // A new picture of width by height, every pixel 0 (transparent black), unsmoothed. Null with
@@ -120,8 +120,7 @@ bool bunny_clear_buffer(t_bunny_buffer *target, t_bunny_color color);
 
 // Draws the whole picture unscaled with its top-left corner at `position` (the origin when
 // null), blended by its alpha.
-bool bunny_blit(t_bunny_buffer *target, t_bunny_picture *picture,
-                const t_bunny_position *position);
+bool bunny_blit(t_bunny_buffer *target, t_bunny_picture *picture, const t_bunny_position *position);
 
 // Copies the picture's current pixels (width * height colour words, row by row) into `pixels`,
 // which holds `count` words. False when count is too small or the pixels cannot be read.

@@ -20,9 +20,8 @@ void SteadyClock::sleepUntil(std::int64_t micros)
 }
 
 LoopSchedule::LoopSchedule(LoopClock &clock, unsigned int frequency)
-  : clock_(clock),
-    period_(1000000 / static_cast<std::int64_t>(frequency == 0 ? 1 : frequency)),
-    maxBatch_(frequency == 0 ? 1 : frequency)
+    : clock_(clock), period_(1000000 / static_cast<std::int64_t>(frequency == 0 ? 1 : frequency)),
+      maxBatch_(frequency == 0 ? 1 : frequency)
 {
   if (period_ == 0)
     period_ = 1;

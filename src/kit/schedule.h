@@ -12,7 +12,7 @@ namespace kit
 
 class LoopClock
 {
-public:
+ public:
   virtual ~LoopClock() = default;
   virtual std::int64_t nowMicros() = 0;
   virtual void sleepUntil(std::int64_t micros) = 0;
@@ -21,14 +21,14 @@ public:
 // The steady clock of the machine.
 class SteadyClock : public LoopClock
 {
-public:
+ public:
   std::int64_t nowMicros() override;
   void sleepUntil(std::int64_t micros) override;
 };
 
 class LoopSchedule
 {
-public:
+ public:
   // Displays skipped in a row before one is shown anyway.
   static constexpr int maxSkippedDisplays = 21;
 
@@ -44,7 +44,7 @@ public:
   // the frequency still shows a frame now and then; the lost time is caught up afterwards.
   t_bunny_response run(const Step &tick, const Step &display);
 
-private:
+ private:
   LoopClock &clock_;
   std::int64_t period_;
   std::int64_t maxBatch_;

@@ -34,13 +34,13 @@ struct Effect final : s_bunny_effect
 // reported to the caller through the null result and errno instead.
 class QuietLoad
 {
-public:
+ public:
   QuietLoad() : saved(sf::err().rdbuf(nullptr)) {}
   ~QuietLoad() { sf::err().rdbuf(saved); }
   QuietLoad(const QuietLoad &) = delete;
   QuietLoad &operator=(const QuietLoad &) = delete;
 
-private:
+ private:
   std::streambuf *saved;
 };
 

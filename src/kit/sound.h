@@ -14,7 +14,7 @@ struct s_bunny_sound
   s_bunny_sound(const s_bunny_sound &) = delete;
   s_bunny_sound &operator=(const s_bunny_sound &) = delete;
 
-protected:
+ protected:
   s_bunny_sound() = default;
 };
 

@@ -14,21 +14,26 @@ constexpr unsigned int maxSide = 16384;
 
 bool pointerTaken = false;
 
-constexpr bool same(int ours, int theirs) { return ours == theirs; }
+constexpr bool same(int ours, int theirs)
+{
+  return ours == theirs;
+}
 
 static_assert(same(BKS_ESCAPE, sf::Keyboard::Escape) && same(BKS_SPACE, sf::Keyboard::Space) &&
                   same(BKS_LEFT, sf::Keyboard::Left) && same(BKS_PAUSE, sf::Keyboard::Pause) &&
                   same(BKS_LAST, sf::Keyboard::KeyCount),
               "key codes are the window library's own");
-static_assert(same(BMB_EXTRABUTTON1, sf::Mouse::XButton2) &&
-                  same(BMB_LAST, sf::Mouse::ButtonCount),
+static_assert(same(BMB_EXTRABUTTON1, sf::Mouse::XButton2) && same(BMB_LAST, sf::Mouse::ButtonCount),
               "mouse buttons are the window library's own");
 static_assert(same(BUNNY_TITLEBAR, sf::Style::Titlebar) && same(BUNNY_RESIZE, sf::Style::Resize) &&
                   same(BUNNY_CLOSE_BUTTON, sf::Style::Close) &&
                   same(BUNNY_FULLSCREEN, sf::Style::Fullscreen),
               "style words are the window library's own");
 
-kit::Window *impl(t_bunny_window *window) { return static_cast<kit::Window *>(window); }
+kit::Window *impl(t_bunny_window *window)
+{
+  return static_cast<kit::Window *>(window);
+}
 
 // Window pixels to the coordinates of the size the window was opened with; the default view
 // keeps that size whatever the window is resized to.
@@ -58,7 +63,8 @@ t_bunny_response pollEvents(kit::Window *w, void *data)
       out.code = event.key.code;
       break;
     case sf::Event::MouseButtonPressed:
-    case sf::Event::MouseButtonReleased: {
+    case sf::Event::MouseButtonReleased:
+    {
       out.type = kit::EventType::Button;
       out.state = event.type == sf::Event::MouseButtonPressed ? GO_DOWN : GO_UP;
       out.code = event.mouseButton.button;
@@ -67,7 +73,8 @@ t_bunny_response pollEvents(kit::Window *w, void *data)
       out.y = at.y;
       break;
     }
-    case sf::Event::MouseMoved: {
+    case sf::Event::MouseMoved:
+    {
       out.type = kit::EventType::Move;
       t_bunny_position at = opened(w->window, event.mouseMove.x, event.mouseMove.y);
       out.x = at.x;
@@ -141,7 +148,8 @@ t_bunny_window *bunny_start_style(unsigned int width, unsigned int height, unsig
 t_bunny_window *bunny_start(unsigned int width, unsigned int height, bool fullscreen,
                             const char *title)
 {
-  unsigned style = fullscreen ? BUNNY_FULLSCREEN : BUNNY_TITLEBAR | BUNNY_RESIZE | BUNNY_CLOSE_BUTTON;
+  unsigned style =
+      fullscreen ? BUNNY_FULLSCREEN : BUNNY_TITLEBAR | BUNNY_RESIZE | BUNNY_CLOSE_BUTTON;
   return bunny_start_style(width, height, style, title);
 }
 
@@ -163,14 +171,16 @@ t_bunny_response bunny_loop(t_bunny_window *window, unsigned int frequency, void
   kit::Window *w = impl(window);
   kit::SteadyClock clock;
   kit::LoopSchedule schedule(clock, frequency);
-  auto tick = [&]() {
+  auto tick = [&]()
+  {
     t_bunny_response answer = pollEvents(w, data);
     if (answer < BUNNY_GO_ON)
       return answer;
     t_bunny_loop loop = kit::loopFunction();
     return loop ? loop(data) : BUNNY_GO_ON;
   };
-  auto display = [&]() {
+  auto display = [&]()
+  {
     t_bunny_display show = kit::displayFunction();
     return show ? show(data) : BUNNY_GO_ON;
   };

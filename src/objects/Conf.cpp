@@ -87,7 +87,8 @@ const Field<ObjConf> objFields[] = {
     {"Health.maxHealth", &ObjConf::maxHealth, "Object::LoadConf : failed to get maxHealth"},
     {"Health.maxTemp", &ObjConf::maxTemp, "Object::LoadConf : failed to get maxTemp"},
     {"Health.Armor", &ObjConf::Armor, "Object::LoadConf : failed to get Armor"},
-    {"Health.ArmorQuality", &ObjConf::ArmorQuality, "Object::LoadConf : failed to get ArmorQuality"},
+    {"Health.ArmorQuality", &ObjConf::ArmorQuality,
+     "Object::LoadConf : failed to get ArmorQuality"},
     {"Obj.texPath", &ObjConf::texPath, "Object::LoadConf : failed to get texPath"},
 };
 
@@ -96,18 +97,23 @@ const Field<ProjConf> projFields[] = {
     {"Proj.multiplier", &ProjConf::multiplier, "Projectile::LoadConf : failed to get multiplier"},
     {"Proj.explosive_damage", &ProjConf::explosive_damage,
      "Projectile::LoadConf : failed to get explosive damage"},
-    {"Proj.temp_damage", &ProjConf::temp_damage, "Projectile::LoadConf : failed to get temp damage"},
+    {"Proj.temp_damage", &ProjConf::temp_damage,
+     "Projectile::LoadConf : failed to get temp damage"},
     {"Proj.emp_damage", &ProjConf::emp_damage, "Projectile::LoadConf : failed to get emp damage"},
-    {"Proj.void_damage", &ProjConf::void_damage, "Projectile::LoadConf : failed to get void damage"},
+    {"Proj.void_damage", &ProjConf::void_damage,
+     "Projectile::LoadConf : failed to get void damage"},
 };
 
 const Field<WeaponConf> weaponFields[] = {
-    {"Weapon.angleMaxLeft", &WeaponConf::angleMaxLeft, "Weapon::LoadConf : failed to get angle max left"},
+    {"Weapon.angleMaxLeft", &WeaponConf::angleMaxLeft,
+     "Weapon::LoadConf : failed to get angle max left"},
     {"Weapon.angleMaxRight", &WeaponConf::angleMaxRight,
      "Weapon::LoadConf : failed to get angle max right"},
     {"Weapon.turnSpeed", &WeaponConf::turnSpeed, "Weapon::LoadConf : failed to get turn speed"},
-    {"Weapon.maxCooldown", &WeaponConf::maxCooldown, "Weapon::LoadConf : failed to get max Cooldown"},
-    {"Weapon.launchForce", &WeaponConf::launchForce, "Weapon::LoadConf : failed to get launch force"},
+    {"Weapon.maxCooldown", &WeaponConf::maxCooldown,
+     "Weapon::LoadConf : failed to get max Cooldown"},
+    {"Weapon.launchForce", &WeaponConf::launchForce,
+     "Weapon::LoadConf : failed to get launch force"},
 };
 
 const Field<ShipConf> shipFields[] = {
@@ -117,7 +123,8 @@ const Field<ShipConf> shipFields[] = {
      "Ship::LoadConf : failed to get radar Cooldown Max"},
     {"Ship.radarRange", &ShipConf::radarRange, "Ship::LoadConf : failed to get radar Range"},
     {"Ship.pingSpeed", &ShipConf::pingSpeed, "Ship::LoadConf : failed to get ping Speed"},
-    {"Ship.radarAccuracy", &ShipConf::radarAccuracy, "Ship::LoadConf : failed to get radar Accuracy"},
+    {"Ship.radarAccuracy", &ShipConf::radarAccuracy,
+     "Ship::LoadConf : failed to get radar Accuracy"},
 };
 
 } // namespace

@@ -13,11 +13,11 @@ namespace orb
 // The panorama seen from the ship.
 struct DisplayInfo
 {
-  AcuPos centre;     // the viewer's position, world units
-  double angle;      // the viewer's heading, radians
-  double horizon;    // canvas row on which sprites are centred
-  double width;      // canvas width that a full turn of bearing spans
-  double range;      // farthest distance drawn
+  AcuPos centre;  // the viewer's position, world units
+  double angle;   // the viewer's heading, radians
+  double horizon; // canvas row on which sprites are centred
+  double width;   // canvas width that a full turn of bearing spans
+  double range;   // farthest distance drawn
   std::shared_ptr<Bpixelarray> font;
 };
 
@@ -33,9 +33,9 @@ struct RadarArea
 // The radar square.
 struct DisplayRadarInfo
 {
-  AcuPos centre;     // world position at the middle of the radar
-  double angle;      // heading that points up on the radar
-  double zoom;       // canvas pixels per world unit
+  AcuPos centre; // world position at the middle of the radar
+  double angle;  // heading that points up on the radar
+  double zoom;   // canvas pixels per world unit
   RadarArea area;
 };
 

@@ -46,8 +46,7 @@ void Health::takeDamage(ImpactData impact)
 {
   int factor = shred();
 
-  std::cout << "health takeDamage impactData.force " << impact.force << " shred " << factor
-            << "\n";
+  std::cout << "health takeDamage impactData.force " << impact.force << " shred " << factor << "\n";
   std::cout << "health takeDamage before " << health << "\n";
   const double left = health - factor * impact.force;
 
@@ -68,8 +67,7 @@ int Health::takeDamage(const std::shared_ptr<Proj> &proj)
   {
     // Penetration. With nothing to divide by (no kinetic energy against no effective armour)
     // nothing gets through.
-    const std::int64_t divisor =
-        kinetic + static_cast<std::int64_t>(Armor) * (ArmorQuality / 100);
+    const std::int64_t divisor = kinetic + static_cast<std::int64_t>(Armor) * (ArmorQuality / 100);
     const std::int64_t through = divisor == 0 ? 0 : kinetic / divisor;
     const int bonus = proj->projType == 2 ? ArmorQuality / 50 : ArmorQuality;
 

@@ -4,12 +4,11 @@ namespace orb
 {
 
 Game::Game(int width, int height)
-  : window(bunny_start(static_cast<unsigned int>(width), static_cast<unsigned int>(height), false,
-                       "test")),
-    // The menus play no sound; the sound library is made after them.
-    menus(std::make_shared<OutGame>(nullptr)),
-    canvas(std::make_shared<Bpixelarray>()),
-    font(std::make_shared<Bpixelarray>())
+    : window(bunny_start(static_cast<unsigned int>(width), static_cast<unsigned int>(height), false,
+                         "test")),
+      // The menus play no sound; the sound library is made after them.
+      menus(std::make_shared<OutGame>(nullptr)), canvas(std::make_shared<Bpixelarray>()),
+      font(std::make_shared<Bpixelarray>())
 {
   canvas->Init(static_cast<unsigned int>(width), static_cast<unsigned int>(height));
   font->Init("res/font.png");
@@ -34,10 +33,11 @@ void Game::display()
   // cover the very same pixels and double the cost of presenting.
   double w = window->width;
   double h = window->height;
-  s_bunny_vertex_array<4> frame{4, {{{0, 0}, {0, 0}, 0xFFFF00FF},
-                                    {{w, 0}, {size.x, 0}, 0xFF000000},
-                                    {{w, h}, {size.x, size.y}, 0xFFFF00FF},
-                                    {{0, h}, {0, size.y}, 0xFF000000}}};
+  s_bunny_vertex_array<4> frame{4,
+                                {{{0, 0}, {0, 0}, 0xFFFF00FF},
+                                 {{w, 0}, {size.x, 0}, 0xFF000000},
+                                 {{w, h}, {size.x, size.y}, 0xFFFF00FF},
+                                 {{0, h}, {0, size.y}, 0xFF000000}}};
   bunny_set_geometry(window, BGY_QUADS, &frame, canvas->GetClip());
   bunny_display(window);
 }

@@ -14,7 +14,7 @@ namespace orb
 
 class Game
 {
-public:
+ public:
   // Opens the window (null when it cannot be opened: the caller must not go on) and creates
   // the frame canvas at that size and the font from "res/font.png".
   Game(int width, int height);

@@ -10,7 +10,8 @@ Buton::Buton()
       colorBack(0), sprit(std::make_shared<Bpixelarray>()),
       spritClick(std::make_shared<Bpixelarray>()), spritHover(std::make_shared<Bpixelarray>()),
       comande("Default construtor UwU")
-{}
+{
+}
 
 Buton::Buton(std::string groupe_, std::string id_, bool visible_, t_bunny_accurate_area square_,
              uint32_t colorOutside_, uint32_t colorBack_, std::shared_ptr<Bpixelarray> sprit_,
@@ -20,7 +21,8 @@ Buton::Buton(std::string groupe_, std::string id_, bool visible_, t_bunny_accura
       colorOutside(colorOutside_), colorBack(colorBack_), sprit(std::move(sprit_)),
       spritClick(std::move(spritClick_)), spritHover(std::move(spritHover_)),
       comande(std::move(comande_))
-{}
+{
+}
 
 std::string Buton::operator<<(std::string s) const
 {

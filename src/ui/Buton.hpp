@@ -13,7 +13,7 @@ namespace orb
 
 class Buton
 {
-public:
+ public:
   Buton();
   Buton(std::string groupe, std::string id, bool visible, t_bunny_accurate_area square,
         uint32_t colorOutside, uint32_t colorBack, std::shared_ptr<Bpixelarray> sprit,

@@ -18,7 +18,7 @@ namespace orb
 
 class ButonManager
 {
-public:
+ public:
   ButonManager() = default;
 
   // Registers a button, or replaces the one of that name in place (its order is kept).
@@ -67,7 +67,7 @@ public:
   std::vector<std::string> groupeNames;
   std::map<std::string, Groupe> groupes;
 
-private:
+ private:
   Groupe &groupeFor(const std::string &name);
   Groupe *find(const std::string &name);
   void setVisible(const std::string &groupe, const std::string &id, bool visible);

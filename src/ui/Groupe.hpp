@@ -16,7 +16,7 @@ namespace orb
 
 class Groupe
 {
-public:
+ public:
   Groupe();
 
   // Grows the hit box to cover area; the box never shrinks.

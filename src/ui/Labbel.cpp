@@ -26,7 +26,8 @@ bool fontCell(const Bpixelarray &font, int &gw, int &gh)
 Labbel::Labbel()
     : groupe("Default"), id("Default"), pos{0, 0, 0}, scale{1, 1, 0}, visible(false),
       text("Default Constructor UwU"), font(std::make_shared<Bpixelarray>())
-{}
+{
+}
 
 Labbel::Labbel(std::string groupe_, std::string id_, Pos position, AcuPos box, bool visible_,
                std::string text_, std::shared_ptr<Bpixelarray> &font_)

@@ -14,7 +14,7 @@ namespace orb
 
 class Labbel
 {
-public:
+ public:
   // Glyphs one drawing can hold: longer texts are replaced by tooBigText when drawn.
   static constexpr std::size_t maxGlyphs = 200;
   static constexpr const char *tooBigText = "text is too big";

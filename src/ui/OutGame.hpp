@@ -13,7 +13,7 @@ class Audio;
 
 class OutGame
 {
-public:
+ public:
   // Keeps the sound handle (which may be empty) and creates the five blank 10 by 10 panels.
   explicit OutGame(std::shared_ptr<Audio> audio);
 

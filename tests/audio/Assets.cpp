@@ -20,10 +20,10 @@ namespace
 
 const fs::path audioRoot = fs::path(ORB_SOURCE_DIR) / "res" / "audio";
 
-const char *const played[] = {"BigKaboom", "airRelease",  "button",   "commandRoom",
-                              "deliver",   "deliveryGood", "explosion", "shipMove",
-                              "tolvane space boss", "sonar", "startGame", "tankShot",
-                              "turretRoom", "turretTurn"};
+const char *const played[] = {
+    "BigKaboom",    "airRelease", "button",     "commandRoom",        "deliver",
+    "deliveryGood", "explosion",  "shipMove",   "tolvane space boss", "sonar",
+    "startGame",    "tankShot",   "turretRoom", "turretTurn"};
 const char *const looped[] = {"commandRoom", "turretRoom", "tolvane space boss", "shipMove",
                               "turretTurn"};
 

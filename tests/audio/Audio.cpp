@@ -25,7 +25,7 @@ namespace
 
 class AudioTest : public testing::Test
 {
-protected:
+ protected:
   AudioTest()
   {
     fs::remove_all(root);

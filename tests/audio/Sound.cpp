@@ -23,7 +23,7 @@ namespace
 
 class TempDir
 {
-public:
+ public:
   TempDir()
   {
     const auto *info = testing::UnitTest::GetInstance()->current_test_info();
@@ -162,7 +162,7 @@ TEST(SoundBackend, CardListings)
 // Saves the variables the backend choice reads and puts them back afterwards.
 class Environment
 {
-public:
+ public:
   Environment()
   {
     for (auto &[name, value] : saved)
@@ -179,7 +179,7 @@ public:
     value ? setenv(name, value, 1) : unsetenv(name);
   }
 
-private:
+ private:
   std::pair<const char *, std::optional<std::string>> saved[3] = {
       {"ALSOFT_DRIVERS", {}}, {"PULSE_SERVER", {}}, {"XDG_RUNTIME_DIR", {}}};
 };

@@ -63,7 +63,8 @@ inline std::optional<Pcm> readWav(const std::filesystem::path &path)
 {
   std::ifstream in(path, std::ios::binary);
   std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
-  auto u32 = [&](std::size_t at) {
+  auto u32 = [&](std::size_t at)
+  {
     return static_cast<std::uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
                                       static_cast<std::uint32_t>(bytes[at + 3]) << 24);
   };

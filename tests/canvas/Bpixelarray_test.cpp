@@ -109,7 +109,8 @@ TEST(Bpixelarray, RectanglesAndLinesAreQueuedNotDrawn)
   c->rectangle({{0, 0}, {5, 0}, {5, 5}, {0, 6}}, 0xFF00FF00);
   c->rectangle({{0, 0}, {5, 0}, {5, 5}}, 0xFF00FF00); // not a quad: ignored
   ASSERT_EQ(c->shapeQueue.length, 8u);
-  const double expected[8][2] = {{1, 2}, {11, 2}, {11, 22}, {1, 22}, {0, 0}, {5, 0}, {5, 5}, {0, 6}};
+  const double expected[8][2] = {{1, 2}, {11, 2}, {11, 22}, {1, 22},
+                                 {0, 0}, {5, 0},  {5, 5},   {0, 6}};
   for (int i = 0; i < 8; ++i)
   {
     EXPECT_EQ(c->shapeQueue.vertex[i].pos.x, expected[i][0]) << i;
@@ -171,11 +172,9 @@ TEST(Bpixelarray, DrawTextLeavesThePositionWhereTheTextEnds)
   // Centred with 10 by 16 pixels per character whatever the scale, then advanced by the
   // scaled cell.
   const TextCase cases[] = {
-      {"", 1, 100, 92},
-      {"a\nbc", 1, 105, 100},
-      {"abcd", 1, 120, 92},
-      {"abcd", 2, 160, 92},
-      {"a\n", 1, 95, 100},    // the second line counts 1: longest 1, two lines
+      {"", 1, 100, 92},        {"a\nbc", 1, 105, 100}, {"abcd", 1, 120, 92},
+      {"abcd", 2, 160, 92},    {"a\n", 1, 95, 100}, // the second line counts 1: longest 1, two
+                                                    // lines
       {"\n\nxy", 1, 105, 108},
   };
   auto font = std::make_shared<Bpixelarray>();

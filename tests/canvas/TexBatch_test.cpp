@@ -20,7 +20,7 @@ const bool displayRemoved = unsetenv("DISPLAY") == 0;
 
 class Batches : public testing::Test
 {
-protected:
+ protected:
   fixture::TempDir dir;
   std::shared_ptr<Bpixelarray> target = std::make_shared<Bpixelarray>();
 

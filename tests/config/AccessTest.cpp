@@ -10,7 +10,8 @@
 
 using orb::config::SmallConf;
 
-namespace {
+namespace
+{
 
 const char *kShip = R"(
 [Ship
@@ -40,27 +41,33 @@ c8 = 1, 2, 3, 4, 5
 r = Ship.five
 )";
 
-class Access : public ::testing::Test {
-protected:
-  void SetUp() override {
+class Access : public ::testing::Test
+{
+ protected:
+  void SetUp() override
+  {
     SmallConf::ResetState();
     root = static_cast<SmallConf *>(bunny_read_configuration(BC_DABSIC, kShip, nullptr));
     ASSERT_NE(root, nullptr);
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     bunny_delete_configuration(root);
     SmallConf::ResetState();
   }
-  SmallConf *at(const char *path) {
+  SmallConf *at(const char *path)
+  {
     return static_cast<SmallConf *>(bunny_configuration_go_get_node(root, path));
   }
   SmallConf *root = nullptr;
 };
 
-TEST_F(Access, PathsNameTheNodesTheyShould) {
-  const struct {
+TEST_F(Access, PathsNameTheNodesTheyShould)
+{
+  const struct
+  {
     const char *path;
-    const char *address;  // null: the path names nothing
+    const char *address; // null: the path names nothing
   } rows[] = {
       {"", ""},
       {".", ""},
@@ -80,7 +87,7 @@ TEST_F(Access, PathsNameTheNodesTheyShould) {
       {"Ship.inner._", "Ship"},
       {"Ship.inner.X", "Ship.inner.X"},
       {"target->X", "Ship.inner.X"},
-      {"[#Ship].mass", nullptr},  // no ancestor named Ship above the root: root.mass
+      {"[#Ship].mass", nullptr}, // no ancestor named Ship above the root: root.mass
       {"Ship.weapon[2]", nullptr},
       {"Ship.nothing", nullptr},
       {"Ship.weapon[1", nullptr},
@@ -88,21 +95,26 @@ TEST_F(Access, PathsNameTheNodesTheyShould) {
       {"[#Ship", nullptr},
       {"nothing.at.all", nullptr},
   };
-  for (const auto &row : rows) {
+  for (const auto &row : rows)
+  {
     SCOPED_TRACE(row.path);
     errno = 0;
     SmallConf *found = at(row.path);
-    if (row.address == nullptr) {
+    if (row.address == nullptr)
+    {
       EXPECT_EQ(found, nullptr);
       EXPECT_EQ(errno, orb::config::kNotFound);
-    } else {
+    }
+    else
+    {
       ASSERT_NE(found, nullptr);
       EXPECT_EQ(found->address(), row.address);
     }
   }
 }
 
-TEST_F(Access, LookupsTryTheNodeThenItsRoot) {
+TEST_F(Access, LookupsTryTheNodeThenItsRoot)
+{
   SmallConf *inner = at("Ship.inner");
   ASSERT_NE(inner, nullptr);
   int value = 0;
@@ -116,10 +128,11 @@ TEST_F(Access, LookupsTryTheNodeThenItsRoot) {
   EXPECT_EQ(found, at("Ship"));
 }
 
-TEST_F(Access, IndirectionsFollowAddressesAndLoopsFail) {
+TEST_F(Access, IndirectionsFollowAddressesAndLoopsFail)
+{
   at("X")->SetString("Ship.mass", true);
   EXPECT_EQ(at("@X"), at("Ship.mass"));
-  EXPECT_EQ(at("@key"), nullptr);  // a string, not an address
+  EXPECT_EQ(at("@key"), nullptr); // a string, not an address
   at("X")->SetString("@X", true);
   errno = 0;
   EXPECT_EQ(at("@X"), nullptr);
@@ -130,7 +143,8 @@ TEST_F(Access, IndirectionsFollowAddressesAndLoopsFail) {
   EXPECT_EQ(errno, orb::config::kBadAddress);
 }
 
-TEST_F(Access, GettersConvertOrLeaveTheOutputAlone) {
+TEST_F(Access, GettersConvertOrLeaveTheOutputAlone)
+{
   int integer = -1;
   EXPECT_TRUE(bunny_configuration_getf_int(root, &integer, "Ship.mass"));
   EXPECT_EQ(integer, 2);
@@ -141,11 +155,13 @@ TEST_F(Access, GettersConvertOrLeaveTheOutputAlone) {
   EXPECT_FALSE(bunny_configuration_getf_int(root, &integer, "Ship.weapon[%d]", 2));
   EXPECT_EQ(integer, -1);
 
-  const struct {
+  const struct
+  {
     const char *path;
     bool value;
   } bools[] = {{"Ship.zero", false}, {"Ship.five", true}, {"Ship.yes", true}};
-  for (const auto &row : bools) {
+  for (const auto &row : bools)
+  {
     bool value = !row.value;
     EXPECT_TRUE(bunny_configuration_getf_bool(root, &value, "%s", row.path)) << row.path;
     EXPECT_EQ(value, row.value) << row.path;
@@ -162,16 +178,18 @@ TEST_F(Access, GettersConvertOrLeaveTheOutputAlone) {
   EXPECT_FALSE(bunny_configuration_getf_string(nullptr, &text, "Ship"));
 }
 
-TEST_F(Access, CountsOfElements) {
+TEST_F(Access, CountsOfElements)
+{
   EXPECT_EQ(bunny_configuration_casesf(root, "Ship.weapon"), 2);
   EXPECT_EQ(bunny_configuration_casesf(root, "Ship.nothing"), -1);
   EXPECT_EQ(bunny_configuration_casesf(root, "Ship.five"), 0);
   bunny_configuration_create_mode(true);
-  EXPECT_EQ(bunny_configuration_casesf(root, "Ship.nothing"), -1);  // never creates
+  EXPECT_EQ(bunny_configuration_casesf(root, "Ship.nothing"), -1); // never creates
   EXPECT_TRUE(bunny_configuration_get_create_mode());
 }
 
-TEST_F(Access, SettersCreateWhatIsMissing) {
+TEST_F(Access, SettersCreateWhatIsMissing)
+{
   t_bunny_configuration *empty = bunny_new_configuration();
   ASSERT_TRUE(bunny_configuration_setf_int(empty, 3, "a.b[%d]", 2));
   EXPECT_EQ(bunny_configuration_casesf(empty, "a.b"), 3);
@@ -190,7 +208,8 @@ TEST_F(Access, SettersCreateWhatIsMissing) {
   bunny_delete_configuration(empty);
 }
 
-TEST_F(Access, SetterDropsTheExpression) {
+TEST_F(Access, SetterDropsTheExpression)
+{
   ASSERT_NE(at("r")->expression, nullptr);
   ASSERT_TRUE(bunny_configuration_setf_int(root, 9, "r"));
   EXPECT_EQ(at("r")->expression, nullptr);
@@ -199,7 +218,8 @@ TEST_F(Access, SetterDropsTheExpression) {
   EXPECT_EQ(value, 9);
 }
 
-TEST_F(Access, SetNodeCopiesOrDeletes) {
+TEST_F(Access, SetNodeCopiesOrDeletes)
+{
   ASSERT_TRUE(bunny_configuration_setf_node(root, at("Ship.word"), "copy"));
   EXPECT_EQ(at("copy")->value_text, "abc");
   ASSERT_TRUE(bunny_configuration_setf_node(root, nullptr, "Ship.inner"));
@@ -214,7 +234,8 @@ TEST_F(Access, SetNodeCopiesOrDeletes) {
   EXPECT_EQ(at("Ship.word"), nullptr);
 }
 
-TEST_F(Access, OverlongPathsFailCleanly) {
+TEST_F(Access, OverlongPathsFailCleanly)
+{
   std::string path(6000, 'a');
   int value = 0;
   EXPECT_FALSE(bunny_configuration_getf_int(root, &value, "%s", path.c_str()));
@@ -223,9 +244,10 @@ TEST_F(Access, OverlongPathsFailCleanly) {
   EXPECT_FALSE(bunny_configuration_getf_int(root, &value, "%s", nested.c_str()));
 }
 
-TEST_F(Access, StepListsTakeNamesAndIndexes) {
-  t_bunny_configuration *found = bunny_configuration_go_get_node_va(
-      root, 3, BC_NAME("Ship"), BC_NAME("weapon"), BC_INDEX(1));
+TEST_F(Access, StepListsTakeNamesAndIndexes)
+{
+  t_bunny_configuration *found =
+      bunny_configuration_go_get_node_va(root, 3, BC_NAME("Ship"), BC_NAME("weapon"), BC_INDEX(1));
   EXPECT_EQ(found, at("Ship.weapon[1]"));
   const char *text = nullptr;
   EXPECT_TRUE(bunny_configuration_go_get_string_va(root, &text, 3, BC_NAME("Ship"),
@@ -237,7 +259,8 @@ TEST_F(Access, StepListsTakeNamesAndIndexes) {
   EXPECT_EQ(bunny_configuration_go_get_node_va(root, 2, BC_NAME("Ship"), BC_INDEX(5)), nullptr);
 }
 
-TEST_F(Access, BindingsThroughPaths) {
+TEST_F(Access, BindingsThroughPaths)
+{
   int five = 0;
   ASSERT_TRUE(bunny_configuration_bindf_int(root, &five, "Ship.five"));
   EXPECT_EQ(five, 5);
@@ -257,7 +280,8 @@ TEST_F(Access, BindingsThroughPaths) {
   EXPECT_EQ(at("new.value")->value_text, "1.5");
 }
 
-TEST_F(Access, ProgramsRunAndFreeze) {
+TEST_F(Access, ProgramsRunAndFreeze)
+{
   int value = 0;
   ASSERT_TRUE(bunny_configuration_executef_int(root, &value, nullptr, "r"));
   EXPECT_EQ(value, 5);
@@ -270,8 +294,10 @@ TEST_F(Access, ProgramsRunAndFreeze) {
   EXPECT_FALSE(bunny_configuration_executef_int(root, &value, nullptr, "missing"));
 }
 
-TEST_F(Access, ColoursFromTheirSeveralForms) {
-  const struct {
+TEST_F(Access, ColoursFromTheirSeveralForms)
+{
+  const struct
+  {
     const char *path;
     int result;
     uint32_t color;
@@ -280,7 +306,8 @@ TEST_F(Access, ColoursFromTheirSeveralForms) {
       {"c4", 2, 0xFF030201}, {"c5", 2, 0x04030201}, {"c6", 0, 0},
       {"c7", 0, 0},          {"c8", 0, 0},          {"nothing", 1, 0},
   };
-  for (const auto &row : rows) {
+  for (const auto &row : rows)
+  {
     SCOPED_TRACE(row.path);
     uint32_t color = 0;
     EXPECT_EQ(bunny_color_configuration(row.path, &color, root), row.result);
@@ -288,7 +315,8 @@ TEST_F(Access, ColoursFromTheirSeveralForms) {
   }
 }
 
-TEST_F(Access, SingleNodeOperations) {
+TEST_F(Access, SingleNodeOperations)
+{
   SmallConf *ship = at("Ship");
   EXPECT_EQ(bunny_configuration_get_root(at("Ship.inner.X")), root);
   EXPECT_EQ(bunny_configuration_get_parent(ship), root);
@@ -321,20 +349,24 @@ TEST_F(Access, SingleNodeOperations) {
 }
 
 // Whether node is root or lies below it.
-bool inTree(const SmallConf *node, const SmallConf *root) {
+bool inTree(const SmallConf *node, const SmallConf *root)
+{
   while (node != nullptr && node != root)
     node = node->parent;
   return node == root;
 }
 
-TEST_F(Access, ArbitraryPathsNameNodesOfTheTreeOrNothing) {
+TEST_F(Access, ArbitraryPathsNameNodesOfTheTreeOrNothing)
+{
   const std::string alphabet = "Shipweaonmsx_01-[].>@#\"\\ (),";
   unsigned long state = 7;
-  for (int round = 0; round < 3000; ++round) {
+  for (int round = 0; round < 3000; ++round)
+  {
     std::string path;
     state = state * 6364136223846793005ul + 1442695040888963407ul;
     std::size_t length = (state >> 40) % 24;
-    for (std::size_t i = 0; i < length; ++i) {
+    for (std::size_t i = 0; i < length; ++i)
+    {
       state = state * 6364136223846793005ul + 1442695040888963407ul;
       path += alphabet[(state >> 33) % alphabet.size()];
     }
@@ -342,7 +374,8 @@ TEST_F(Access, ArbitraryPathsNameNodesOfTheTreeOrNothing) {
     SmallConf *found = at(path.c_str());
     EXPECT_TRUE(found == nullptr || inTree(found, root));
     // What a setter could reach, a getter finds again without creating anything.
-    if (round % 3 == 0 && bunny_configuration_setf_int(root, round, "%s", path.c_str())) {
+    if (round % 3 == 0 && bunny_configuration_setf_int(root, round, "%s", path.c_str()))
+    {
       t_bunny_configuration *again = nullptr;
       EXPECT_TRUE(bunny_configuration_getf_node(root, &again, "%s", path.c_str()));
       EXPECT_TRUE(inTree(static_cast<SmallConf *>(again), root));
@@ -350,7 +383,8 @@ TEST_F(Access, ArbitraryPathsNameNodesOfTheTreeOrNothing) {
   }
 }
 
-TEST_F(Access, DeletingAChildThroughTheInterface) {
+TEST_F(Access, DeletingAChildThroughTheInterface)
+{
   SmallConf *ship = at("Ship");
   bunny_delete_configuration(at("Ship.weapon[0]"));
   EXPECT_EQ(bunny_configuration_casesf(ship, "weapon"), 1);
@@ -358,4 +392,4 @@ TEST_F(Access, DeletingAChildThroughTheInterface) {
   EXPECT_EQ(at("Ship.mass"), nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -12,34 +12,43 @@
 #include "config/Directives.hpp"
 #include "config/configuration.h"
 
-namespace orb::config::testing {
-namespace {
+namespace orb::config::testing
+{
+namespace
+{
 
-class DirectiveTest : public RivodeTest {
-protected:
-  void SetUp() override {
+class DirectiveTest : public RivodeTest
+{
+ protected:
+  void SetUp() override
+  {
     RivodeTest::SetUp();
     char pattern[] = "/tmp/orb-directives-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     dir = pattern;
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     setDirectiveSandbox("");
     std::system(("rm -rf '" + dir + "'").c_str());
     RivodeTest::TearDown();
   }
 
-  std::string write(const std::string &name, const std::string &text) {
+  std::string write(const std::string &name, const std::string &text)
+  {
     const std::string path = dir + "/" + name;
     std::ofstream(path, std::ios::binary) << text;
     return path;
   }
   void makeDir(const std::string &name) { ASSERT_EQ(::mkdir((dir + "/" + name).c_str(), 0700), 0); }
 
-  SmallConf *load(const std::string &name) {
-    return static_cast<SmallConf *>(bunny_load_configuration(BC_DABSIC, (dir + "/" + name).c_str(), &root));
+  SmallConf *load(const std::string &name)
+  {
+    return static_cast<SmallConf *>(
+        bunny_load_configuration(BC_DABSIC, (dir + "/" + name).c_str(), &root));
   }
-  std::string text(const char *path) {
+  std::string text(const char *path)
+  {
     const char *value = nullptr;
     SmallConf *node = at(path);
     return node && node->GetString(value) ? value : "<none>";
@@ -48,7 +57,8 @@ protected:
   std::string dir;
 };
 
-TEST_F(DirectiveTest, IncludeMergesAtTheRoot) {
+TEST_F(DirectiveTest, IncludeMergesAtTheRoot)
+{
   write("other.dab", "[s b = 2 a = 3]");
   write("main.dab", "[s a = 1 c = 0 @include \"other.dab\"]");
   ASSERT_NE(load("main.dab"), nullptr) << errorText();
@@ -57,7 +67,8 @@ TEST_F(DirectiveTest, IncludeMergesAtTheRoot) {
   EXPECT_EQ(text("s.c"), "0");
 }
 
-TEST_F(DirectiveTest, InsertLoadsIntoTheCurrentScope) {
+TEST_F(DirectiveTest, InsertLoadsIntoTheCurrentScope)
+{
   write("fields.dab", "x = 1 y = \"two\"");
   write("main.dab", "[s @insert \"fields.dab\"] t = @insert \"fields.dab\"");
   ASSERT_NE(load("main.dab"), nullptr) << errorText();
@@ -67,13 +78,15 @@ TEST_F(DirectiveTest, InsertLoadsIntoTheCurrentScope) {
   EXPECT_EQ(at("x"), nullptr);
 }
 
-TEST_F(DirectiveTest, PushAppendsElementsInPlace) {
+TEST_F(DirectiveTest, PushAppendsElementsInPlace)
+{
   write("more.dab", "= 2, 3");
   write("main.dab", "list = {1, @push \"more.dab\", 4}");
   ASSERT_NE(load("main.dab"), nullptr) << errorText();
   SmallConf *list = at("list");
   ASSERT_EQ(list->elements.size(), 4u);
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < 4; ++i)
+  {
     EXPECT_EQ(list->elements[i]->value_text, std::to_string(i + 1));
     EXPECT_EQ(list->elements[i]->parent, list);
   }
@@ -83,7 +96,8 @@ TEST_F(DirectiveTest, PushAppendsElementsInPlace) {
 
 // Written among the fields of a scope element, "@push" appends to that element, which is
 // still being read.
-TEST_F(DirectiveTest, PushInsideAScopeElementAppendsToIt) {
+TEST_F(DirectiveTest, PushInsideAScopeElementAppendsToIt)
+{
   write("more.dab", "= 2, 3");
   write("main.dab", "list = {[@push \"more.dab\" @push \"more.dab\" x = 1]}");
   ASSERT_NE(load("main.dab"), nullptr) << errorText();
@@ -93,7 +107,8 @@ TEST_F(DirectiveTest, PushInsideAScopeElementAppendsToIt) {
   EXPECT_EQ(text("list[0].x"), "1");
 }
 
-TEST_F(DirectiveTest, PushOfADirectoryAppendsEveryFile) {
+TEST_F(DirectiveTest, PushOfADirectoryAppendsEveryFile)
+{
   makeDir("more");
   write("more/x.dab", "= 2");
   write("more/y.dab", "= 3, 4");
@@ -109,7 +124,8 @@ TEST_F(DirectiveTest, PushOfADirectoryAppendsEveryFile) {
   EXPECT_EQ(sum, 15);
 }
 
-TEST_F(DirectiveTest, IncludeOfADirectoryLoadsEveryVisibleFile) {
+TEST_F(DirectiveTest, IncludeOfADirectoryLoadsEveryVisibleFile)
+{
   makeDir("parts");
   write("parts/a.dab", "a = 1");
   write("parts/b.dab", "b = 2");
@@ -122,7 +138,8 @@ TEST_F(DirectiveTest, IncludeOfADirectoryLoadsEveryVisibleFile) {
   EXPECT_EQ(SmallConf::file_path.size(), 1u);
 }
 
-TEST_F(DirectiveTest, AddPathIsSearchedUntilTheLoadEnds) {
+TEST_F(DirectiveTest, AddPathIsSearchedUntilTheLoadEnds)
+{
   makeDir("lib");
   write("lib/inner.dab", "inner = 5");
   write("main.dab", "@addpath \"lib\"\n@include \"inner.dab\"");
@@ -133,14 +150,16 @@ TEST_F(DirectiveTest, AddPathIsSearchedUntilTheLoadEnds) {
   EXPECT_EQ(SmallConf::additionnal_path_to_pop, 0);
 }
 
-TEST_F(DirectiveTest, FileNameMayBeAnExpressionAndFormatAWord) {
+TEST_F(DirectiveTest, FileNameMayBeAnExpressionAndFormatAWord)
+{
   write("settings.cfg", "speed = 4");
   write("main.dab", "name = \"settings.cfg\"\n[s @insert dab name]");
   ASSERT_NE(load("main.dab"), nullptr) << errorText();
   EXPECT_EQ(text("s.speed"), "4");
 }
 
-TEST_F(DirectiveTest, TextFilesBecomeOneString) {
+TEST_F(DirectiveTest, TextFilesBecomeOneString)
+{
   write("note.txt", "line one\n\tindented (kept)\n");
   write("tpl.txt", "Hi $(who)! END] ignored");
   write("main.dab", "who = \"you\" n = @insert \"note.txt\" t = @insert txt ($, END) \"tpl.txt\"");
@@ -149,16 +168,23 @@ TEST_F(DirectiveTest, TextFilesBecomeOneString) {
   EXPECT_EQ(text("t"), "Hi you! ");
 }
 
-struct FailureCase {
+struct FailureCase
+{
   const char *main;
   const char *report;
 };
 
-void PrintTo(const FailureCase &c, std::ostream *out) { *out << '"' << c.main << '"'; }
+void PrintTo(const FailureCase &c, std::ostream *out)
+{
+  *out << '"' << c.main << '"';
+}
 
-class DirectiveFailure : public DirectiveTest, public ::testing::WithParamInterface<FailureCase> {};
+class DirectiveFailure : public DirectiveTest, public ::testing::WithParamInterface<FailureCase>
+{
+};
 
-TEST_P(DirectiveFailure, FailsTheLoadWithItsReport) {
+TEST_P(DirectiveFailure, FailsTheLoadWithItsReport)
+{
   write("self.dab", "@include \"self.dab\"");
   write("ping.dab", "@include \"pong.dab\"");
   write("pong.dab", "@include \"ping.dab\"");
@@ -173,51 +199,62 @@ TEST_P(DirectiveFailure, FailsTheLoadWithItsReport) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, DirectiveFailure,
-    ::testing::Values(
-        FailureCase{"@include \"missing.dab\"", "-> false (Cannot find file  missing.dab on line 1)"},
-        FailureCase{"\n@insert \"self.dab\"", "(Error while loading "},
-        FailureCase{"@include \"ping.dab\"", "(Error while loading "},
-        FailureCase{"@include \"broken.dab\"", "A scope, value or directive was expected after '=' on line "},
-        FailureCase{"@include txt (a, b \"x.txt\"",
-                    "The token ')' was expected to close the text terminator specification for the directive on line "},
-        FailureCase{"@include", "(Cannot resolve directive   on line 1)"},
-        FailureCase{"@include nothing", "Undefined variable or unresolvable address nothing"}));
+    ::testing::Values(FailureCase{"@include \"missing.dab\"",
+                                  "-> false (Cannot find file  missing.dab on line 1)"},
+                      FailureCase{"\n@insert \"self.dab\"", "(Error while loading "},
+                      FailureCase{"@include \"ping.dab\"", "(Error while loading "},
+                      FailureCase{"@include \"broken.dab\"",
+                                  "A scope, value or directive was expected after '=' on line "},
+                      FailureCase{"@include txt (a, b \"x.txt\"",
+                                  "The token ')' was expected to close the text terminator "
+                                  "specification for the directive on line "},
+                      FailureCase{"@include", "(Cannot resolve directive   on line 1)"},
+                      FailureCase{"@include nothing",
+                                  "Undefined variable or unresolvable address nothing"}));
 
 // The nesting bound holds across the files directives nest, and a failure gives it back.
-TEST_F(DirectiveTest, NestingIsBoundedAcrossIncludedFiles) {
+TEST_F(DirectiveTest, NestingIsBoundedAcrossIncludedFiles)
+{
   std::string inner, outer;
-  for (int i = 0; i < 150; ++i) {
+  for (int i = 0; i < 150; ++i)
+  {
     inner += "[i ";
     outer += "[o ";
   }
   write("inner.dab", inner + std::string(150, ']'));
   write("main.dab", outer + "@insert \"inner.dab\"" + std::string(150, ']'));
   EXPECT_EQ(load("main.dab"), nullptr);
-  EXPECT_NE(errorText().find("The nesting is too deep. Maximum is 256 on line "), std::string::npos);
+  EXPECT_NE(errorText().find("The nesting is too deep. Maximum is 256 on line "),
+            std::string::npos);
   SmallConf fresh;
   EXPECT_TRUE(readRivode(inner + std::string(150, ']'), "again.dab", fresh)) << errorText();
 }
 
-TEST_F(DirectiveTest, SandboxKeepsFilesInsideItsFolder) {
+TEST_F(DirectiveTest, SandboxKeepsFilesInsideItsFolder)
+{
   write("main.dab", "@include \"/etc/hostname\"");
   setDirectiveSandbox(dir);
   EXPECT_EQ(load("main.dab"), nullptr);
   EXPECT_NE(errorText().find("Cannot find file  /etc/hostname"), std::string::npos) << errorText();
 }
 
-TEST_F(RivodeTest, UnknownDirectiveIsNoField) {
+TEST_F(RivodeTest, UnknownDirectiveIsNoField)
+{
   EXPECT_FALSE(read("@import \"x\""));
   EXPECT_NE(errorText().find("An end of scope was expected on line test.dab:1"), std::string::npos);
 }
 
-TEST_F(RivodeTest, RecognisingADirectiveConsumesNothing) {
+TEST_F(RivodeTest, RecognisingADirectiveConsumesNothing)
+{
   const std::string code = "@include \"x\"";
   std::size_t pos = 0;
-  EXPECT_EQ(readDirective(code, pos, root, root, text::skipSeparators, kTernary, true, "t"), text::kDone);
+  EXPECT_EQ(readDirective(code, pos, root, root, text::skipSeparators, kTernary, true, "t"),
+            text::kDone);
   EXPECT_EQ(pos, 0u);
   const std::string other = "@x.y";
-  EXPECT_EQ(readDirective(other, pos, root, root, text::skipSeparators, kTernary, true, "t"), text::kAbsent);
+  EXPECT_EQ(readDirective(other, pos, root, root, text::skipSeparators, kTernary, true, "t"),
+            text::kAbsent);
 }
 
-}  // namespace
-}  // namespace orb::config::testing
+} // namespace
+} // namespace orb::config::testing

@@ -5,20 +5,29 @@
 #include "RivodeSupport.hpp"
 #include "config/Evaluate.hpp"
 
-namespace orb::config::testing {
-namespace {
+namespace orb::config::testing
+{
+namespace
+{
 
-struct LookupCase {
+struct LookupCase
+{
   const char *code;
   const char *path;
   int value;
 };
 
-void PrintTo(const LookupCase &c, std::ostream *out) { *out << '"' << c.code << '"'; }
+void PrintTo(const LookupCase &c, std::ostream *out)
+{
+  *out << '"' << c.code << '"';
+}
 
-class ExpressionLookupRead : public RivodeTest, public ::testing::WithParamInterface<LookupCase> {};
+class ExpressionLookupRead : public RivodeTest, public ::testing::WithParamInterface<LookupCase>
+{
+};
 
-TEST_P(ExpressionLookupRead, ReadsTheValueFound) {
+TEST_P(ExpressionLookupRead, ReadsTheValueFound)
+{
   const LookupCase &c = GetParam();
   ASSERT_TRUE(read(c.code)) << errorText();
   int value = -1;
@@ -26,20 +35,20 @@ TEST_P(ExpressionLookupRead, ReadsTheValueFound) {
   EXPECT_EQ(value, c.value);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Addresses, ExpressionLookupRead,
-    ::testing::Values(LookupCase{"y = 3 x = y", "x", 3},
-                      LookupCase{"x = y y = 3", "x", 3},
-                      LookupCase{"x = y y = z z = 4", "x", 4},
-                      LookupCase{"[s a = 1 b = a] a = 9", "s.b", 1},
-                      LookupCase{"top = 5 [s b = top]", "s.b", 5},
-                      LookupCase{"[s a = 2 [t c = [].s.a]]", "s.t.c", 2},
-                      LookupCase{"[s a = 2 [t c = _.a]]", "s.t.c", 2},
-                      LookupCase{"list = {a, 2} a = 7", "list[0]", 7},
-                      LookupCase{"list = 10, 20, 30 x = list[-1]", "x", 30},
-                      LookupCase{"x = [].s [s = 6]", "x", 6}));
+INSTANTIATE_TEST_SUITE_P(Addresses, ExpressionLookupRead,
+                         ::testing::Values(LookupCase{"y = 3 x = y", "x", 3},
+                                           LookupCase{"x = y y = 3", "x", 3},
+                                           LookupCase{"x = y y = z z = 4", "x", 4},
+                                           LookupCase{"[s a = 1 b = a] a = 9", "s.b", 1},
+                                           LookupCase{"top = 5 [s b = top]", "s.b", 5},
+                                           LookupCase{"[s a = 2 [t c = [].s.a]]", "s.t.c", 2},
+                                           LookupCase{"[s a = 2 [t c = _.a]]", "s.t.c", 2},
+                                           LookupCase{"list = {a, 2} a = 7", "list[0]", 7},
+                                           LookupCase{"list = 10, 20, 30 x = list[-1]", "x", 30},
+                                           LookupCase{"x = [].s [s = 6]", "x", 6}));
 
-TEST_F(RivodeTest, ReferenceFollowsLaterChanges) {
+TEST_F(RivodeTest, ReferenceFollowsLaterChanges)
+{
   ASSERT_TRUE(read("y = 3 x = y")) << errorText();
   at("y")->SetInt(11);
   int value = 0;
@@ -51,7 +60,8 @@ TEST_F(RivodeTest, ReferenceFollowsLaterChanges) {
   EXPECT_STREQ(text, "word");
 }
 
-TEST_F(RivodeTest, ReferenceCopiesChildrenAndElements) {
+TEST_F(RivodeTest, ReferenceCopiesChildrenAndElements)
+{
   ASSERT_TRUE(read("[s a = 1 b = \"q\" {l 1, 2}] c = s")) << errorText();
   SmallConf &c = *at("c");
   ASSERT_TRUE(computeValue(c, EvalContext{&root, &root, &root, nullptr})) << errorText();
@@ -62,18 +72,25 @@ TEST_F(RivodeTest, ReferenceCopiesChildrenAndElements) {
   EXPECT_NE(at("c.l"), at("s.l"));
 }
 
-struct BadCase {
+struct BadCase
+{
   const char *code;
   const char *path;
   int error;
   const char *report;
 };
 
-void PrintTo(const BadCase &c, std::ostream *out) { *out << '"' << c.code << '"'; }
+void PrintTo(const BadCase &c, std::ostream *out)
+{
+  *out << '"' << c.code << '"';
+}
 
-class ExpressionLookupFailure : public RivodeTest, public ::testing::WithParamInterface<BadCase> {};
+class ExpressionLookupFailure : public RivodeTest, public ::testing::WithParamInterface<BadCase>
+{
+};
 
-TEST_P(ExpressionLookupFailure, FailsCleanlyAndKeepsTheOutput) {
+TEST_P(ExpressionLookupFailure, FailsCleanlyAndKeepsTheOutput)
+{
   const BadCase &c = GetParam();
   ASSERT_TRUE(read(c.code)) << errorText();
   int value = -7;
@@ -87,22 +104,28 @@ TEST_P(ExpressionLookupFailure, FailsCleanlyAndKeepsTheOutput) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, ExpressionLookupFailure,
     ::testing::Values(
-        BadCase{"x = y y = x", "x", kBadAddress, "The value of x refers back to itself on line test.dab:1"},
+        BadCase{"x = y y = x", "x", kBadAddress,
+                "The value of x refers back to itself on line test.dab:1"},
         BadCase{"x = x", "x", kBadAddress, "refers back to itself"},
         BadCase{"a = b b = c c = a", "b", kBadAddress, "refers back to itself"},
-        BadCase{"[a b = a]", "a.b", kBadAddress, "Cannot copy a into b, one holds the other, on line test.dab:1"},
+        BadCase{"[a b = a]", "a.b", kBadAddress,
+                "Cannot copy a into b, one holds the other, on line test.dab:1"},
         BadCase{"[a b = 1] a = a.b", "a", kBadAddress, "Cannot copy a.b into a"},
-        BadCase{"x = nothing", "x", kBadAddress,
-                "Undefined variable or unresolvable address nothing from context  on line test.dab:1"},
-        BadCase{"\n[s x = gone]", "s.x", kBadAddress,
-                "Undefined variable or unresolvable address gone from context s on line test.dab:2"},
-        BadCase{"[a b = a c = 1] a = c", "a.b", kBadAddress, "The value of a refers back to itself"},
+        BadCase{
+            "x = nothing", "x", kBadAddress,
+            "Undefined variable or unresolvable address nothing from context  on line test.dab:1"},
+        BadCase{
+            "\n[s x = gone]", "s.x", kBadAddress,
+            "Undefined variable or unresolvable address gone from context s on line test.dab:2"},
+        BadCase{"[a b = a c = 1] a = c", "a.b", kBadAddress,
+                "The value of a refers back to itself"},
         BadCase{"x = 1 + 2", "x", ENOSYS, "Operator '+' cannot be computed on line test.dab:1"},
         BadCase{"x = f(2)", "x", ENOSYS, "Call 'f' cannot be computed on line test.dab:1"},
         BadCase{"x = y y = 1 * 2", "x", ENOSYS, "Operator '*' cannot be computed"}));
 
 // A text block inserting itself would be joined while its own pieces are read.
-TEST_F(RivodeTest, TextBlockInsertingItselfFails) {
+TEST_F(RivodeTest, TextBlockInsertingItselfFails)
+{
   ASSERT_TRUE(read("t = [Text($) x $(t) ]")) << errorText();
   const char *text = nullptr;
   EXPECT_FALSE(at("t")->GetString(text));
@@ -111,7 +134,8 @@ TEST_F(RivodeTest, TextBlockInsertingItselfFails) {
 }
 
 // A long chain of references ends at the depth bound instead of exhausting the stack.
-TEST_F(RivodeTest, LongReferenceChainIsBounded) {
+TEST_F(RivodeTest, LongReferenceChainIsBounded)
+{
   std::string code;
   for (int i = 0; i < 2000; ++i)
     code += "v" + std::to_string(i) + " = v" + std::to_string(i + 1) + "\n";
@@ -127,7 +151,8 @@ TEST_F(RivodeTest, LongReferenceChainIsBounded) {
 // References to references of big arrays would multiply the tree: copies are bounded.
 // Nested arrays named after their brace are both elements and children: a copy makes each
 // once.
-TEST_F(RivodeTest, CopiesOfHugeValuesAreRefused) {
+TEST_F(RivodeTest, CopiesOfHugeValuesAreRefused)
+{
   std::string code = "big = {0";
   for (int i = 1; i < 5000; ++i)
     code += ",0";
@@ -146,7 +171,8 @@ TEST_F(RivodeTest, CopiesOfHugeValuesAreRefused) {
   SmallConf *again = &other["again"];
   ASSERT_TRUE(computeValue(*again, EvalContext{&other, &other, &other, nullptr})) << errorText();
   SmallConf *level = again;
-  for (int i = 0; i < 20; ++i) {
+  for (int i = 0; i < 20; ++i)
+  {
     ASSERT_EQ(level->elements.size(), 1u);
     EXPECT_EQ(level->children.size(), 1u);
     EXPECT_EQ(level->children.find("n"), level->elements[0]);
@@ -156,7 +182,8 @@ TEST_F(RivodeTest, CopiesOfHugeValuesAreRefused) {
   EXPECT_EQ(level->elements.at(0)->value_text, "1");
 }
 
-TEST_F(RivodeTest, FailedComputationLeavesCreateModeAlone) {
+TEST_F(RivodeTest, FailedComputationLeavesCreateModeAlone)
+{
   ASSERT_TRUE(read("x = nothing"));
   SmallConf::create_mode = false;
   int value = 0;
@@ -165,5 +192,5 @@ TEST_F(RivodeTest, FailedComputationLeavesCreateModeAlone) {
   EXPECT_EQ(at("nothing"), nullptr);
 }
 
-}  // namespace
-}  // namespace orb::config::testing
+} // namespace
+} // namespace orb::config::testing

@@ -4,15 +4,19 @@
 
 #include "RivodeSupport.hpp"
 
-namespace orb::config::testing {
-namespace {
+namespace orb::config::testing
+{
+namespace
+{
 
 // Chains printed with the first spelling of each operator, leaves by their text.
-std::string shape(const Expression &e) {
+std::string shape(const Expression &e)
+{
   if (e.family == kLeaf)
     return e.value.value_text;
   std::string text = "(";
-  if (e.family == kCall) {
+  if (e.family == kCall)
+  {
     text += e.value.value_text + ":";
     for (const ExpressionPtr &argument : e.operands)
       text += " " + (argument->label.empty() ? "" : argument->label + "=") + shape(*argument);
@@ -25,7 +29,8 @@ std::string shape(const Expression &e) {
   return text + ")";
 }
 
-struct Spelling {
+struct Spelling
+{
   const char *text;
   int family;
   unsigned index;
@@ -196,20 +201,27 @@ const Spelling kSpellings[] = {
     {"\xE2\x88\x98", 12, 11},
 };
 
-void PrintTo(const Spelling &s, std::ostream *out) {
+void PrintTo(const Spelling &s, std::ostream *out)
+{
   *out << '"' << s.text << "\" family " << s.family << " index " << s.index;
 }
 
-class ExpressionSpelling : public RivodeTest, public ::testing::WithParamInterface<Spelling> {};
+class ExpressionSpelling : public RivodeTest, public ::testing::WithParamInterface<Spelling>
+{
+};
 
 // With blanks around, and glued to parenthesised operands.
-TEST_P(ExpressionSpelling, ReadsAsItsOperator) {
+TEST_P(ExpressionSpelling, ReadsAsItsOperator)
+{
   const Spelling &s = GetParam();
-  for (const std::string &code : {std::string("a ") + s.text + " b", std::string("(1)") + s.text + "(2)"}) {
+  for (const std::string &code :
+       {std::string("a ") + s.text + " b", std::string("(1)") + s.text + "(2)"})
+  {
     SCOPED_TRACE(code);
     SmallConf node;
     std::size_t pos = 0;
-    ASSERT_EQ(readExpressionInto(code, pos, node, kAssignment, "test.dab"), text::kDone) << errorText();
+    ASSERT_EQ(readExpressionInto(code, pos, node, kAssignment, "test.dab"), text::kDone)
+        << errorText();
     EXPECT_EQ(pos, code.size());
     ASSERT_NE(node.expression, nullptr);
     EXPECT_EQ(node.expression->family, s.family);
@@ -221,10 +233,12 @@ TEST_P(ExpressionSpelling, ReadsAsItsOperator) {
 
 // Data values start at the ternary level: every operator but the assignments is read in a
 // field value.
-TEST_P(ExpressionSpelling, ReadsInAFieldValueUnlessAssignment) {
+TEST_P(ExpressionSpelling, ReadsInAFieldValueUnlessAssignment)
+{
   const Spelling &s = GetParam();
   const std::string code = std::string("x = a ") + s.text + " b";
-  if (s.family == kAssignment) {
+  if (s.family == kAssignment)
+  {
     // Either a syntax error, or (for "u=" and "n=") the value a followed by a field.
     EXPECT_TRUE(!read(code) || at("x")->expression->family == kLeaf);
     return;
@@ -237,7 +251,8 @@ TEST_P(ExpressionSpelling, ReadsInAFieldValueUnlessAssignment) {
 
 INSTANTIATE_TEST_SUITE_P(All, ExpressionSpelling, ::testing::ValuesIn(kSpellings));
 
-TEST(ExpressionTable, CountsAndNamesMatchTheSpellings) {
+TEST(ExpressionTable, CountsAndNamesMatchTheSpellings)
+{
   std::size_t spellings = 0;
   for (int family = 0; family < kFamilyCount; ++family)
     for (unsigned index = 0; index < operatorCount(family); ++index)
@@ -247,14 +262,18 @@ TEST(ExpressionTable, CountsAndNamesMatchTheSpellings) {
   EXPECT_EQ(operatorName(kLowMath, 99), "");
 }
 
-struct ShapeCase {
+struct ShapeCase
+{
   const char *code;
   const char *shape;
 };
 
-class ExpressionShape : public RivodeTest, public ::testing::WithParamInterface<ShapeCase> {};
+class ExpressionShape : public RivodeTest, public ::testing::WithParamInterface<ShapeCase>
+{
+};
 
-TEST_P(ExpressionShape, GroupsByPriority) {
+TEST_P(ExpressionShape, GroupsByPriority)
+{
   ASSERT_TRUE(read(std::string("x = ") + GetParam().code)) << errorText();
   ASSERT_NE(at("x")->expression, nullptr);
   EXPECT_EQ(shape(*at("x")->expression), GetParam().shape);
@@ -264,36 +283,26 @@ INSTANTIATE_TEST_SUITE_P(
     Levels, ExpressionShape,
     ::testing::Values(
         ShapeCase{"a ? b || c : d", "(a ? (b || c) : d)"},
-        ShapeCase{"a || b && c", "(a || (b && c))"},
-        ShapeCase{"a && b < c", "(a && (b < c))"},
-        ShapeCase{"a < b in c", "(a < (b in c))"},
-        ShapeCase{"a in b | c", "(a in (b | c))"},
-        ShapeCase{"a | b & c", "(a | (b & c))"},
-        ShapeCase{"a & b << c", "(a & (b << c))"},
-        ShapeCase{"a << b + c", "(a << (b + c))"},
-        ShapeCase{"a + b * c", "(a + (b * c))"},
-        ShapeCase{"a * b ** c", "(a * (b ** c))"},
-        ShapeCase{"a ** b # c", "(a ** (b # c))"},
-        ShapeCase{"a * b + c", "((a * b) + c)"},
-        ShapeCase{"(a + b) * c", "((a + b) * c)"},
-        ShapeCase{"1 < x < 5", "(1 < x < 5)"},
-        ShapeCase{"2 ** 3 ** 2", "(2 ** 3 ** 2)"},
-        ShapeCase{"1 - 2 + 3", "(1 - 2 + 3)"},
-        ShapeCase{"1-2", "(1 - 2)"},
-        ShapeCase{"a<=b", "(a <= b)"},
-        ShapeCase{"a (==) b", "(a (==) b)"},
+        ShapeCase{"a || b && c", "(a || (b && c))"}, ShapeCase{"a && b < c", "(a && (b < c))"},
+        ShapeCase{"a < b in c", "(a < (b in c))"}, ShapeCase{"a in b | c", "(a in (b | c))"},
+        ShapeCase{"a | b & c", "(a | (b & c))"}, ShapeCase{"a & b << c", "(a & (b << c))"},
+        ShapeCase{"a << b + c", "(a << (b + c))"}, ShapeCase{"a + b * c", "(a + (b * c))"},
+        ShapeCase{"a * b ** c", "(a * (b ** c))"}, ShapeCase{"a ** b # c", "(a ** (b # c))"},
+        ShapeCase{"a * b + c", "((a * b) + c)"}, ShapeCase{"(a + b) * c", "((a + b) * c)"},
+        ShapeCase{"1 < x < 5", "(1 < x < 5)"}, ShapeCase{"2 ** 3 ** 2", "(2 ** 3 ** 2)"},
+        ShapeCase{"1 - 2 + 3", "(1 - 2 + 3)"}, ShapeCase{"1-2", "(1 - 2)"},
+        ShapeCase{"a<=b", "(a <= b)"}, ShapeCase{"a (==) b", "(a (==) b)"},
         ShapeCase{"a union b inter c", "(a u b n c)"},
-        ShapeCase{"s.a[2] + [].t->u", "(s.a[2] + [].t->u)"},
-        ShapeCase{"1.5e3 * 2", "(1.5e3 * 2)"},
-        ShapeCase{"f(1, b) + 1", "((f: 1 b) + 1)"},
-        ShapeCase{"int(2.5)", "(int: 2.5)"},
-        ShapeCase{"NbrCases(t)", "(NbrCases: t)"},
-        ShapeCase{"f()", "(f:)"},
+        ShapeCase{"s.a[2] + [].t->u", "(s.a[2] + [].t->u)"}, ShapeCase{"1.5e3 * 2", "(1.5e3 * 2)"},
+        ShapeCase{"f(1, b) + 1", "((f: 1 b) + 1)"}, ShapeCase{"int(2.5)", "(int: 2.5)"},
+        ShapeCase{"NbrCases(t)", "(NbrCases: t)"}, ShapeCase{"f()", "(f:)"},
         ShapeCase{"f(size = 2, name = \"n\")", "(f: size=2 name=n)"},
         ShapeCase{"a\n  + b", "(a + b)"}));
 
-TEST_F(RivodeTest, CastsAreRecognisedWithoutRegardToCase) {
-  ASSERT_TRUE(read("a = int(x) b = INTEGER(x) c = Real(x) d = string(x) e = other(x)")) << errorText();
+TEST_F(RivodeTest, CastsAreRecognisedWithoutRegardToCase)
+{
+  ASSERT_TRUE(read("a = int(x) b = INTEGER(x) c = Real(x) d = string(x) e = other(x)"))
+      << errorText();
   EXPECT_EQ(at("a")->expression->cast, kIntCast);
   EXPECT_EQ(at("b")->expression->cast, kIntCast);
   EXPECT_EQ(at("c")->expression->cast, kRealCast);
@@ -302,13 +311,15 @@ TEST_F(RivodeTest, CastsAreRecognisedWithoutRegardToCase) {
   EXPECT_EQ(at("e")->expression->family, kCall);
 }
 
-TEST_F(RivodeTest, ConstantInParenthesesStaysAValue) {
+TEST_F(RivodeTest, ConstantInParenthesesStaysAValue)
+{
   ASSERT_TRUE(read("x = ((\"s\"))")) << errorText();
   EXPECT_EQ(at("x")->expression, nullptr);
   EXPECT_EQ(at("x")->value_text, "s");
 }
 
-TEST_F(RivodeTest, ExpressionsRecordFileAndLine) {
+TEST_F(RivodeTest, ExpressionsRecordFileAndLine)
+{
   ASSERT_TRUE(read("a = 1\n\nx = y +\n z")) << errorText();
   const Expression &e = *at("x")->expression;
   EXPECT_EQ(e.file, "test.dab");
@@ -316,7 +327,8 @@ TEST_F(RivodeTest, ExpressionsRecordFileAndLine) {
   EXPECT_EQ(e.operands[1]->line, 4u);
 }
 
-TEST_F(RivodeTest, ClonedExpressionIsIndependent) {
+TEST_F(RivodeTest, ClonedExpressionIsIndependent)
+{
   ASSERT_TRUE(read("x = a + 2 * b")) << errorText();
   ExpressionPtr copy = cloneExpression(*at("x")->expression);
   at("x")->expression.reset();
@@ -325,5 +337,5 @@ TEST_F(RivodeTest, ClonedExpressionIsIndependent) {
   EXPECT_FALSE(copy->operands[1]->operands[0]->value.is_reference);
 }
 
-}  // namespace
-}  // namespace orb::config::testing
+} // namespace
+} // namespace orb::config::testing

@@ -8,28 +8,38 @@
 #include "config/Lexer.hpp"
 #include "kit/textread.h"
 
-namespace orb::config {
-namespace {
+namespace orb::config
+{
+namespace
+{
 
-struct NumberCase {
+struct NumberCase
+{
   const char *code;
-  bool isReal;  // readDouble accepts it
+  bool isReal; // readDouble accepts it
   double real;
-  bool isInteger;  // readInteger accepts it (tried when readDouble does not)
+  bool isInteger; // readInteger accepts it (tried when readDouble does not)
   int integer;
-  std::size_t length;  // characters consumed by the reader that accepts it
+  std::size_t length; // characters consumed by the reader that accepts it
 };
 
-void PrintTo(const NumberCase &c, std::ostream *out) { *out << '"' << c.code << '"'; }
+void PrintTo(const NumberCase &c, std::ostream *out)
+{
+  *out << '"' << c.code << '"';
+}
 
-class LexerNumber : public ::testing::TestWithParam<NumberCase> {};
+class LexerNumber : public ::testing::TestWithParam<NumberCase>
+{
+};
 
-TEST_P(LexerNumber, ReadsValueAndExtent) {
+TEST_P(LexerNumber, ReadsValueAndExtent)
+{
   const NumberCase &c = GetParam();
   std::size_t pos = 0;
   double real = -1;
   ASSERT_EQ(text::readDouble(c.code, pos, real), c.isReal);
-  if (c.isReal) {
+  if (c.isReal)
+  {
     EXPECT_DOUBLE_EQ(real, c.real);
     EXPECT_EQ(pos, c.length);
     return;
@@ -38,42 +48,32 @@ TEST_P(LexerNumber, ReadsValueAndExtent) {
   int integer = -1;
   ASSERT_EQ(text::readInteger(c.code, pos, integer), c.isInteger);
   EXPECT_EQ(pos, c.isInteger ? c.length : 0u);
-  if (c.isInteger) {
+  if (c.isInteger)
+  {
     EXPECT_EQ(integer, c.integer);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, LexerNumber,
-    ::testing::Values(NumberCase{"2.50", true, 2.5, false, 0, 4},
-                      NumberCase{"7.", true, 7, false, 0, 2},
-                      NumberCase{"1.5e3x", true, 1500, false, 0, 5},
-                      NumberCase{"1.5e", true, 1.5, false, 0, 3},
-                      NumberCase{"1.5e+", true, 1.5, false, 0, 3},
-                      NumberCase{"2e-2", true, 0.02, false, 0, 4},
-                      NumberCase{"50%", true, 0.5, false, 0, 3},
-                      NumberCase{"-+-3.25", true, 3.25, false, 0, 7},
-                      NumberCase{".5", false, 0, false, 0, 0},
-                      NumberCase{"12", false, 0, true, 12, 2},
-                      NumberCase{"12abc", false, 0, true, 12, 2},
-                      NumberCase{"-0x10", false, 0, true, -16, 5},
-                      NumberCase{"0x", false, 0, true, 0, 1},
-                      NumberCase{"017", false, 0, true, 15, 3},
-                      NumberCase{"09", false, 0, true, 0, 1},
-                      NumberCase{"0b102", false, 0, true, 2, 4},
-                      NumberCase{"0b", false, 0, true, 0, 1},
-                      NumberCase{"0c212", false, 0, true, 23, 5},
-                      NumberCase{"0c3", false, 0, true, 0, 1},
-                      NumberCase{"xff", false, 0, true, 255, 3},
-                      NumberCase{"u7F", false, 0, true, 127, 3},
-                      NumberCase{"xffg", false, 0, false, 0, 0},
-                      NumberCase{"x", false, 0, false, 0, 0},
-                      NumberCase{"4294967297", false, 0, true, 1, 10},
-                      NumberCase{"99999999999999999999999", false, 0, true, -1, 23},
-                      NumberCase{"+-1", false, 0, false, 0, 0},
-                      NumberCase{"abc", false, 0, false, 0, 0}));
+    ::testing::Values(
+        NumberCase{"2.50", true, 2.5, false, 0, 4}, NumberCase{"7.", true, 7, false, 0, 2},
+        NumberCase{"1.5e3x", true, 1500, false, 0, 5}, NumberCase{"1.5e", true, 1.5, false, 0, 3},
+        NumberCase{"1.5e+", true, 1.5, false, 0, 3}, NumberCase{"2e-2", true, 0.02, false, 0, 4},
+        NumberCase{"50%", true, 0.5, false, 0, 3}, NumberCase{"-+-3.25", true, 3.25, false, 0, 7},
+        NumberCase{".5", false, 0, false, 0, 0}, NumberCase{"12", false, 0, true, 12, 2},
+        NumberCase{"12abc", false, 0, true, 12, 2}, NumberCase{"-0x10", false, 0, true, -16, 5},
+        NumberCase{"0x", false, 0, true, 0, 1}, NumberCase{"017", false, 0, true, 15, 3},
+        NumberCase{"09", false, 0, true, 0, 1}, NumberCase{"0b102", false, 0, true, 2, 4},
+        NumberCase{"0b", false, 0, true, 0, 1}, NumberCase{"0c212", false, 0, true, 23, 5},
+        NumberCase{"0c3", false, 0, true, 0, 1}, NumberCase{"xff", false, 0, true, 255, 3},
+        NumberCase{"u7F", false, 0, true, 127, 3}, NumberCase{"xffg", false, 0, false, 0, 0},
+        NumberCase{"x", false, 0, false, 0, 0}, NumberCase{"4294967297", false, 0, true, 1, 10},
+        NumberCase{"99999999999999999999999", false, 0, true, -1, 23},
+        NumberCase{"+-1", false, 0, false, 0, 0}, NumberCase{"abc", false, 0, false, 0, 0}));
 
-TEST(LexerText, SeparatorsSkipBlanksAndBothComments) {
+TEST(LexerText, SeparatorsSkipBlanksAndBothComments)
+{
   const std::string code = " \t\r\n' line\n[* block\n*]  [* again *]x";
   std::size_t pos = 0;
   text::skipSeparators(code, pos);
@@ -84,7 +84,8 @@ TEST(LexerText, SeparatorsSkipBlanksAndBothComments) {
   EXPECT_EQ(pos, open.size());
 }
 
-TEST(LexerText, WhichLineCountsBreaksBeforeThePosition) {
+TEST(LexerText, WhichLineCountsBreaksBeforeThePosition)
+{
   const std::string code = "a\nb\r\nc\rd";
   const unsigned expected[] = {1, 1, 2, 2, 2, 3, 3, 4};
   for (std::size_t pos = 0; pos < code.size(); ++pos)
@@ -92,7 +93,8 @@ TEST(LexerText, WhichLineCountsBreaksBeforeThePosition) {
   EXPECT_EQ(text::whichLine(code, 1000), 4u);
 }
 
-TEST(LexerText, StringsKeepUtf8SequencesWhole) {
+TEST(LexerText, StringsKeepUtf8SequencesWhole)
+{
   // A lead byte takes its continuation bytes along, even a quote among them.
   const std::string code = "\"\xC3\"\" rest";
   std::size_t pos = 0;
@@ -105,7 +107,8 @@ TEST(LexerText, StringsKeepUtf8SequencesWhole) {
   EXPECT_EQ(text::readString(cut, pos, out), text::kAbsent);
 }
 
-TEST(LexerText, RawWordsStopAtStopCharactersAndLineBreaks) {
+TEST(LexerText, RawWordsStopAtStopCharactersAndLineBreaks)
+{
   std::string out;
   std::size_t pos = 0;
   ASSERT_EQ(text::readRaw("a b ;c", pos, ";", out), text::kDone);
@@ -120,16 +123,23 @@ TEST(LexerText, RawWordsStopAtStopCharactersAndLineBreaks) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "The raw string is too long. (Line 1)\n");
 }
 
-struct AddressCase {
+struct AddressCase
+{
   const char *code;
   const char *address;
 };
 
-void PrintTo(const AddressCase &c, std::ostream *out) { *out << '"' << c.code << '"'; }
+void PrintTo(const AddressCase &c, std::ostream *out)
+{
+  *out << '"' << c.code << '"';
+}
 
-class LexerAddress : public ::testing::TestWithParam<AddressCase> {};
+class LexerAddress : public ::testing::TestWithParam<AddressCase>
+{
+};
 
-TEST_P(LexerAddress, EndsWhereThePathEnds) {
+TEST_P(LexerAddress, EndsWhereThePathEnds)
+{
   std::size_t pos = 0;
   EXPECT_EQ(readAddress(GetParam().code, pos), GetParam().address);
 }
@@ -139,22 +149,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(AddressCase{"a.b.c + 1", "a.b.c"},
                       AddressCase{"Ship.weapon[2].name", "Ship.weapon[2].name"},
                       AddressCase{"w[-1][0x2]", "w[-1][0x2]"},
-                      AddressCase{"a[b.c[1]]x", "a[b.c[1]]"},
-                      AddressCase{"[].root", "[].root"},
-                      AddressCase{"[.]", "[.]"},
-                      AddressCase{"[#scope].f", "[#scope].f"},
-                      AddressCase{"[#scope", ""},
-                      AddressCase{"a->b->c", "a->b->c"},
-                      AddressCase{"a -> b", "a"},
-                      AddressCase{"@x.#y", "@x.#y"},
-                      AddressCase{"_._.up", "_._.up"},
-                      AddressCase{"a.]", "a."},
-                      AddressCase{"a. b", "a"},
-                      AddressCase{"a[+]b", "a"},
-                      AddressCase{"a[", "a"},
+                      AddressCase{"a[b.c[1]]x", "a[b.c[1]]"}, AddressCase{"[].root", "[].root"},
+                      AddressCase{"[.]", "[.]"}, AddressCase{"[#scope].f", "[#scope].f"},
+                      AddressCase{"[#scope", ""}, AddressCase{"a->b->c", "a->b->c"},
+                      AddressCase{"a -> b", "a"}, AddressCase{"@x.#y", "@x.#y"},
+                      AddressCase{"_._.up", "_._.up"}, AddressCase{"a.]", "a."},
+                      AddressCase{"a. b", "a"}, AddressCase{"a[+]b", "a"}, AddressCase{"a[", "a"},
                       AddressCase{"]", ""}));
 
-TEST(LexerText, DeeplyNestedIndexesEndTheAddress) {
+TEST(LexerText, DeeplyNestedIndexesEndTheAddress)
+{
   std::string code = "a";
   for (int i = 0; i < 100000; ++i)
     code += "[a";
@@ -162,7 +166,8 @@ TEST(LexerText, DeeplyNestedIndexesEndTheAddress) {
   EXPECT_EQ(readAddress(code, pos), "a");
 }
 
-TEST(LexerText, FieldNamesAreBounded) {
+TEST(LexerText, FieldNamesAreBounded)
+{
   std::string_view name;
   std::size_t pos = 0;
   const std::string fits(kMaxFieldName, 'n');
@@ -178,12 +183,14 @@ TEST(LexerText, FieldNamesAreBounded) {
 }
 
 // The C-style wrappers move the position only on success and go through the hook first.
-class KitTextRead : public ::testing::Test {
-protected:
+class KitTextRead : public ::testing::Test
+{
+ protected:
   void TearDown() override { gl_bunny_read_whitespace = nullptr; }
 };
 
-TEST_F(KitTextRead, WrappersAdvanceOnlyOnSuccess) {
+TEST_F(KitTextRead, WrappersAdvanceOnlyOnSuccess)
+{
   const char *code = "name = 12.5, 0x1F \"str\\n\" rest;stop";
   ssize_t i = 0;
   char out[16];
@@ -216,8 +223,10 @@ TEST_F(KitTextRead, WrappersAdvanceOnlyOnSuccess) {
   EXPECT_EQ(bunny_which_line("a\nb", 2), 2);
 }
 
-TEST_F(KitTextRead, HookRunsFirstAndCanRefuse) {
-  gl_bunny_read_whitespace = [](const char *code, ssize_t *i) {
+TEST_F(KitTextRead, HookRunsFirstAndCanRefuse)
+{
+  gl_bunny_read_whitespace = [](const char *code, ssize_t *i)
+  {
     while (code[*i] == '_')
       ++*i;
     return code[*i] != '!';
@@ -231,7 +240,8 @@ TEST_F(KitTextRead, HookRunsFirstAndCanRefuse) {
   EXPECT_EQ(bunny_which_line("!", 0), 1);
 }
 
-TEST_F(KitTextRead, ReadValueStoresIntoANode) {
+TEST_F(KitTextRead, ReadValueStoresIntoANode)
+{
   SmallConf node;
   ssize_t i = 1;
   ASSERT_TRUE(bunny_read_value(" 0b11 x", &i, &node));
@@ -242,5 +252,5 @@ TEST_F(KitTextRead, ReadValueStoresIntoANode) {
   EXPECT_FALSE(bunny_read_value(nullptr, &i, &node));
 }
 
-}  // namespace
-}  // namespace orb::config
+} // namespace
+} // namespace orb::config

@@ -19,11 +19,14 @@
 using orb::config::SmallConf;
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
-class Load : public ::testing::Test {
-protected:
-  void SetUp() override {
+class Load : public ::testing::Test
+{
+ protected:
+  void SetUp() override
+  {
     SmallConf::ResetState();
     dir = fs::path(::testing::TempDir()) /
           ("orb_load_" + std::to_string(getpid()) + "_" +
@@ -31,11 +34,13 @@ protected:
     fs::remove_all(dir);
     fs::create_directories(dir);
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     fs::remove_all(dir);
     SmallConf::ResetState();
   }
-  std::string write(const std::string &name, const std::string &content) {
+  std::string write(const std::string &name, const std::string &content)
+  {
     fs::path path = dir / name;
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << content;
@@ -44,23 +49,25 @@ protected:
   fs::path dir;
 };
 
-TEST(Formats, EndingsSelectTheirRow) {
-  const struct {
+TEST(Formats, EndingsSelectTheirRow)
+{
+  const struct
+  {
     const char *name;
     int format;
   } rows[] = {
-      {"a.dab", 1},   {"a.DAB", 12},   {"x.sic", 1},     {"x.rivode", 1}, {"a.tmx", 5},
-      {"a", 12},      {"a.ini", 0},    {"s.dabseq", 2},  {"f.dabfun", 3}, {"e.expr", 4},
-      {"a.xml", 5},   {"a.lua", 6},    {"a.csv", 7},     {"a.json", 8},   {"a.lisp", 9},
-      {"a.el", 9},    {"a.txt", 10},   {"a.hpp", 10},    {"a.c", 10},     {"a.bin", 11},
-      {"a.dat", 11},  {".dab", 1},     {"dab", 12},      {"", 12},
+      {"a.dab", 1}, {"a.DAB", 12},   {"x.sic", 1},    {"x.rivode", 1}, {"a.tmx", 5},  {"a", 12},
+      {"a.ini", 0}, {"s.dabseq", 2}, {"f.dabfun", 3}, {"e.expr", 4},   {"a.xml", 5},  {"a.lua", 6},
+      {"a.csv", 7}, {"a.json", 8},   {"a.lisp", 9},   {"a.el", 9},     {"a.txt", 10}, {"a.hpp", 10},
+      {"a.c", 10},  {"a.bin", 11},   {"a.dat", 11},   {".dab", 1},     {"dab", 12},   {"", 12},
   };
   for (const auto &row : rows)
     EXPECT_EQ(bunny_which_format(row.name), row.format) << row.name;
   EXPECT_EQ(bunny_which_format(nullptr), 12);
 }
 
-TEST_F(Load, MissingFileLeavesTheSearchListAlone) {
+TEST_F(Load, MissingFileLeavesTheSearchListAlone)
+{
   auto paths = SmallConf::file_path;
   errno = 0;
   EXPECT_EQ(bunny_load_configuration(1, (dir / "none.dab").c_str(), nullptr, ""), nullptr);
@@ -69,7 +76,8 @@ TEST_F(Load, MissingFileLeavesTheSearchListAlone) {
   EXPECT_EQ(SmallConf::file_read.size(), 1u);
 }
 
-TEST_F(Load, RivodeFileIntoANewOrAGivenTree) {
+TEST_F(Load, RivodeFileIntoANewOrAGivenTree)
+{
   std::string file = write("a.dab", "x = 5\n");
   auto *tree = static_cast<SmallConf *>(bunny_load_configuration(1, file.c_str(), nullptr, ""));
   ASSERT_NE(tree, nullptr);
@@ -84,7 +92,8 @@ TEST_F(Load, RivodeFileIntoANewOrAGivenTree) {
   bunny_delete_configuration(tree);
 }
 
-TEST_F(Load, SyntaxErrorKeepsWhatAGivenTreeRead) {
+TEST_F(Load, SyntaxErrorKeepsWhatAGivenTreeRead)
+{
   std::string file = write("bad.dab", "a = 1\n[b\n c = 2\n");
   errno = 0;
   EXPECT_EQ(bunny_load_configuration(1, file.c_str(), nullptr, ""), nullptr);
@@ -97,13 +106,15 @@ TEST_F(Load, SyntaxErrorKeepsWhatAGivenTreeRead) {
   EXPECT_EQ(SmallConf::file_path.size(), 1u);
 }
 
-TEST_F(Load, BytesBecomeIntegerElements) {
+TEST_F(Load, BytesBecomeIntegerElements)
+{
   std::string file = write("d.bin", std::string("\x00\x7f\xff", 3));
   auto *tree = static_cast<SmallConf *>(bunny_load_configuration(11, file.c_str(), nullptr));
   ASSERT_NE(tree, nullptr);
   ASSERT_EQ(tree->elements.size(), 3u);
   const int expected[] = {0, 127, 255};
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 3; ++i)
+  {
     int value = -1;
     EXPECT_TRUE(bunny_configuration_getf_int(tree, &value, "[%d]", i));
     EXPECT_EQ(value, expected[i]);
@@ -114,7 +125,8 @@ TEST_F(Load, BytesBecomeIntegerElements) {
   EXPECT_EQ(errno, EINVAL);
 }
 
-TEST_F(Load, BigDataFilesAreRefused) {
+TEST_F(Load, BigDataFilesAreRefused)
+{
   std::string file = write("big.dat", "");
   ASSERT_EQ(truncate(file.c_str(), 2 * 1024 * 1024), 0);
   errno = 0;
@@ -122,7 +134,8 @@ TEST_F(Load, BigDataFilesAreRefused) {
   EXPECT_EQ(errno, EFBIG);
 }
 
-TEST_F(Load, TextIsTheRootString) {
+TEST_F(Load, TextIsTheRootString)
+{
   const char *text = "line one\n(not inserted) ' not a comment\n";
   auto *tree = static_cast<SmallConf *>(bunny_read_configuration(10, text, nullptr));
   ASSERT_NE(tree, nullptr);
@@ -139,21 +152,25 @@ TEST_F(Load, TextIsTheRootString) {
   bunny_delete_configuration(tree);
 }
 
-TEST_F(Load, FormatsWithoutReaderFailCleanly) {
-  for (int format : {0, 3, 5, 6, 7, 8, 9, 12, 40, -1}) {
+TEST_F(Load, FormatsWithoutReaderFailCleanly)
+{
+  for (int format : {0, 3, 5, 6, 7, 8, 9, 12, 40, -1})
+  {
     errno = 0;
     EXPECT_EQ(bunny_read_configuration(format, "x = 1", nullptr), nullptr) << format;
     EXPECT_NE(errno, 0) << format;
   }
 }
 
-t_bunny_configuration *hooked(int format, const char *code, t_bunny_configuration *config) {
+t_bunny_configuration *hooked(int format, const char *code, t_bunny_configuration *config)
+{
   static_cast<SmallConf *>(config)->SetString(code);
   static_cast<SmallConf *>(config)->SetInt(format);
   return config;
 }
 
-TEST_F(Load, HookReadsCustomFormats) {
+TEST_F(Load, HookReadsCustomFormats)
+{
   gl_bunny_my_read_configuration = hooked;
   auto *tree = static_cast<SmallConf *>(bunny_read_configuration(13, "text", nullptr));
   gl_bunny_my_read_configuration = nullptr;
@@ -162,7 +179,8 @@ TEST_F(Load, HookReadsCustomFormats) {
   bunny_delete_configuration(tree);
 }
 
-TEST_F(Load, SearchListFindsTheLastDirectoryFirst) {
+TEST_F(Load, SearchListFindsTheLastDirectoryFirst)
+{
   write("first/w.dab", "");
   write("second/w.dab", "");
   char found[1024];
@@ -175,7 +193,8 @@ TEST_F(Load, SearchListFindsTheLastDirectoryFirst) {
   EXPECT_FALSE(bunny_configuration_resolve_path("none.dab", found, sizeof(found)));
 }
 
-TEST_F(Load, IncludedFilesAreLookedForNextToTheirIncluder) {
+TEST_F(Load, IncludedFilesAreLookedForNextToTheirIncluder)
+{
   write("ships/w.dab", "where = \"ships\"\n");
   write("w.dab", "where = \"top\"\n");
   std::string ship = write("ships/s.dab", "@include \"w.dab\"\n");
@@ -188,11 +207,13 @@ TEST_F(Load, IncludedFilesAreLookedForNextToTheirIncluder) {
   EXPECT_EQ(SmallConf::file_path.size(), 1u);
 }
 
-TEST_F(Load, FilesIncludingThemselvesFail) {
+TEST_F(Load, FilesIncludingThemselvesFail)
+{
   std::string self = write("self.dab", "@include \"self.dab\"\n");
   write("a.dab", "@include \"b.dab\"\n");
   std::string b = write("b.dab", "@include \"a.dab\"\n");
-  for (const std::string &file : {self, b}) {
+  for (const std::string &file : {self, b})
+  {
     errno = 0;
     EXPECT_EQ(bunny_load_configuration(1, file.c_str(), nullptr, ""), nullptr) << file;
     EXPECT_NE(errno, 0);
@@ -201,19 +222,25 @@ TEST_F(Load, FilesIncludingThemselvesFail) {
   }
 }
 
-TEST_F(Load, FileLoaderReadsRegularFilesOnly) {
+TEST_F(Load, FileLoaderReadsRegularFilesOnly)
+{
   std::string fifo = (dir / "fifo").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::string big = write("big", "");
   ASSERT_EQ(truncate(big.c_str(), static_cast<off_t>(BUNNY_MAX_FILE_SIZE) + 1), 0);
-  const struct {
+  const struct
+  {
     std::string file;
     int error;
   } rows[] = {
-      {dir.string(), EISDIR}, {fifo, EINVAL}, {"/dev/zero", EINVAL}, {big, EFBIG},
+      {dir.string(), EISDIR},
+      {fifo, EINVAL},
+      {"/dev/zero", EINVAL},
+      {big, EFBIG},
       {(dir / "none").string(), ENOENT},
   };
-  for (const auto &row : rows) {
+  for (const auto &row : rows)
+  {
     void *data = reinterpret_cast<void *>(1);
     size_t size = 7;
     errno = 0;
@@ -230,4 +257,4 @@ TEST_F(Load, FileLoaderReadsRegularFilesOnly) {
   bunny_delete_file(data);
 }
 
-}  // namespace
+} // namespace

@@ -13,16 +13,20 @@
 #include "config/configuration.h"
 #include "kit/log.h"
 
-namespace {
+namespace
+{
 
 // Points both channels at a pipe and gives back what was written.
-class Report : public ::testing::Test {
-protected:
-  void SetUp() override {
+class Report : public ::testing::Test
+{
+ protected:
+  void SetUp() override
+  {
     orb::config::SmallConf::ResetState();
     ASSERT_EQ(pipe2(fds, O_NONBLOCK), 0);
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     bunny_set_log_descriptor(-1);
     bunny_set_error_descriptor(-1);
     bunny_set_log_mode(false);
@@ -30,11 +34,13 @@ protected:
     close(fds[0]);
     close(fds[1]);
   }
-  void open(bool log, bool error) {
+  void open(bool log, bool error)
+  {
     bunny_set_log_descriptor(log ? fds[1] : -1);
     bunny_set_error_descriptor(error ? fds[1] : -1);
   }
-  std::string written() {
+  std::string written()
+  {
     std::string text;
     char buffer[4096];
     ssize_t got;
@@ -45,7 +51,8 @@ protected:
   int fds[2] = {-1, -1};
 };
 
-TEST_F(Report, ShortLayouts) {
+TEST_F(Report, ShortLayouts)
+{
   open(true, true);
   bunny_configuration_get_nbr_case(nullptr);
   EXPECT_EQ(written(), "(nil) -> 0.\n");
@@ -53,23 +60,26 @@ TEST_F(Report, ShortLayouts) {
   written();
   EXPECT_EQ(bunny_configuration_get_child(node, "x"), nullptr);
   char expected[128];
-  std::snprintf(expected, sizeof(expected), "Cannot find requested element - %p conf, x child -> (nil).\n",
-                node);
+  std::snprintf(expected, sizeof(expected),
+                "Cannot find requested element - %p conf, x child -> (nil).\n", node);
   EXPECT_EQ(written(), expected);
   bunny_delete_configuration(node);
 }
 
 // A complete line: an 8-column word, bracketed fields, and what follows the last one.
-struct Complete {
+struct Complete
+{
   std::string word;
   std::vector<std::string> fields;
   std::string tail;
 };
 
-Complete split(const std::string &line) {
+Complete split(const std::string &line)
+{
   Complete parts{line.substr(0, 8), {}, {}};
   std::size_t pos = 8;
-  while (pos < line.size() && line[pos] == '[') {
+  while (pos < line.size() && line[pos] == '[')
+  {
     std::size_t close = line.find(']', pos);
     if (close == std::string::npos)
       break;
@@ -80,11 +90,13 @@ Complete split(const std::string &line) {
   return parts;
 }
 
-bool allDigits(const std::string &text) {
+bool allDigits(const std::string &text)
+{
   return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
-TEST_F(Report, CompleteLayouts) {
+TEST_F(Report, CompleteLayouts)
+{
   open(true, true);
   bunny_set_log_mode(true);
   bunny_configuration_create_mode(false);
@@ -115,7 +127,8 @@ TEST_F(Report, CompleteLayouts) {
   bunny_delete_configuration(node);
 }
 
-TEST_F(Report, ClosedChannelsWriteNothing) {
+TEST_F(Report, ClosedChannelsWriteNothing)
+{
   open(false, true);
   bunny_configuration_get_nbr_case(nullptr);
   EXPECT_EQ(written(), "");
@@ -127,11 +140,13 @@ TEST_F(Report, ClosedChannelsWriteNothing) {
   bunny_delete_configuration(node);
 }
 
-TEST_F(Report, FilterMatchesWholeLabels) {
-  const struct {
+TEST_F(Report, FilterMatchesWholeLabels)
+{
+  const struct
+  {
     const char *filter;
-    bool lookups;   // "configuration"
-    bool resource;  // "ressource,configuration"
+    bool lookups;  // "configuration"
+    bool resource; // "ressource,configuration"
   } rows[] = {
       {"", true, true},
       {"configuration", true, true},
@@ -141,7 +156,8 @@ TEST_F(Report, FilterMatchesWholeLabels) {
       {"nothing configuration", true, true},
   };
   open(true, true);
-  for (const auto &row : rows) {
+  for (const auto &row : rows)
+  {
     SCOPED_TRACE(row.filter);
     bunny_set_log_filter(row.filter);
     EXPECT_EQ(bunny_filter_label("configuration"), row.lookups);
@@ -153,7 +169,8 @@ TEST_F(Report, FilterMatchesWholeLabels) {
   }
 }
 
-TEST_F(Report, FailingLookupsTellEachStep) {
+TEST_F(Report, FailingLookupsTellEachStep)
+{
   t_bunny_configuration *root = bunny_new_configuration();
   t_bunny_configuration *child = nullptr;
   ASSERT_TRUE(bunny_configuration_setf_int(root, 1, "x.y"));
@@ -176,7 +193,8 @@ TEST_F(Report, FailingLookupsTellEachStep) {
   bunny_delete_configuration(root);
 }
 
-TEST_F(Report, ReportsKeepErrno) {
+TEST_F(Report, ReportsKeepErrno)
+{
   open(true, true);
   errno = orb::config::kTypeMismatch;
   ORB_REPORT(false, orb::config::kLabelsLookup, "%s", "detail");
@@ -187,8 +205,10 @@ TEST_F(Report, ReportsKeepErrno) {
   EXPECT_EQ(written(), "Syntax error encountered - line 3.\n");
 }
 
-TEST(ErrorTexts, KitCodesAndSystemCodes) {
-  const struct {
+TEST(ErrorTexts, KitCodesAndSystemCodes)
+{
+  const struct
+  {
     int code;
     const char *text;
   } rows[] = {
@@ -204,8 +224,9 @@ TEST(ErrorTexts, KitCodesAndSystemCodes) {
     EXPECT_STREQ(bunny_strerror(row.code), row.text) << row.code;
 }
 
-TEST(Dprintf, NegativeDescriptorWritesNothing) {
+TEST(Dprintf, NegativeDescriptorWritesNothing)
+{
   EXPECT_EQ(bunny_dprintf(-1, "%s", "x"), -1);
 }
 
-}  // namespace
+} // namespace

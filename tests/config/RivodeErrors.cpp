@@ -3,20 +3,29 @@
 
 #include "RivodeSupport.hpp"
 
-namespace orb::config::testing {
-namespace {
+namespace orb::config::testing
+{
+namespace
+{
 
-struct ErrorCase {
+struct ErrorCase
+{
   std::string code;
-  const char *report;  // expected on the error channel, file and line included
-  const char *printed = "";  // expected on standard error
+  const char *report;       // expected on the error channel, file and line included
+  const char *printed = ""; // expected on standard error
 };
 
-void PrintTo(const ErrorCase &c, std::ostream *out) { *out << '"' << c.code << '"'; }
+void PrintTo(const ErrorCase &c, std::ostream *out)
+{
+  *out << '"' << c.code << '"';
+}
 
-class RivodeError : public RivodeTest, public ::testing::WithParamInterface<ErrorCase> {};
+class RivodeError : public RivodeTest, public ::testing::WithParamInterface<ErrorCase>
+{
+};
 
-TEST_P(RivodeError, FailsWithItsReport) {
+TEST_P(RivodeError, FailsWithItsReport)
+{
   const ErrorCase &c = GetParam();
   ::testing::internal::CaptureStderr();
   errno = 0;
@@ -35,54 +44,100 @@ TEST_P(RivodeError, FailsWithItsReport) {
 INSTANTIATE_TEST_SUITE_P(
     Constructs, RivodeError,
     ::testing::Values(
-        ErrorCase{"a = 1\n b = \n", "A scope, value or directive was expected after '=' on line test.dab:3"},
-        ErrorCase{"[a\n b = 1\n", "The token ']' was expected to close the dictionnary scope on line test.dab:3"},
-        ErrorCase{"{a 1, 2\n x", "The token '}' was expected to close the array scope on line test.dab:2"},
-        ErrorCase{"a = {1,\n 2\n x", "The token ']' or '}' was expected to close the array scope opened on line 1, on line test.dab:3"},
-        ErrorCase{"w = {[a x = 1\n", "The token ']' was expected to close the dictionnary scope opened on line 1, on line test.dab:2"},
+        ErrorCase{"a = 1\n b = \n",
+                  "A scope, value or directive was expected after '=' on line test.dab:3"},
+        ErrorCase{"[a\n b = 1\n",
+                  "The token ']' was expected to close the dictionnary scope on line test.dab:3"},
+        ErrorCase{"{a 1, 2\n x",
+                  "The token '}' was expected to close the array scope on line test.dab:2"},
+        ErrorCase{"a = {1,\n 2\n x", "The token ']' or '}' was expected to close the array scope "
+                                     "opened on line 1, on line test.dab:3"},
+        ErrorCase{"w = {[a x = 1\n", "The token ']' was expected to close the dictionnary scope "
+                                     "opened on line 1, on line test.dab:2"},
         ErrorCase{"x = (1 + 2\ny = 3", "Missing token ')' on line test.dab:2"},
         ErrorCase{"x = 1 +\n\n", "A value was expected on line test.dab:3"},
-        ErrorCase{"x = then", "A valid value was expected, found keyword 'then' on line test.dab:1"},
-        ErrorCase{"x = a +\n ELSE", "A valid value was expected, found keyword 'ELSE' on line test.dab:2"},
-        ErrorCase{"x = f(1,\n 2", "The token ')' was expected to close function call on line test.dab:2"},
-        ErrorCase{"x = int(1, 2)", "The token ')' was expected to close function call on line test.dab:1"},
-        ErrorCase{"\n[!a [b]", "The token ']' was expected to close the commentary scope opened on line test.dab:2"},
-        ErrorCase{"{!a {", "The token '}' was expected to close the commentary scope opened on line test.dab:1"},
-        ErrorCase{"<!a", "The token '>' was expected to close the commentary scope opened on line test.dab:1"},
-        ErrorCase{"x = [Sequence a [b]\n", "The token ']' was expected to close the sequence scope on line test.dab:2"},
-        ErrorCase{"x = [Function\n f]", "The token ']' was expected to close the function scope on line test.dab:1"},
-        ErrorCase{"x = {1, [CSV 1;2]}", "The token ']' was expected to close the CSV scope on line test.dab:1"},
-        ErrorCase{"x = <xml></xml>", "The token '</xml>' was expected to close the XML scope on line test.dab:1"},
-        ErrorCase{"<element/>", "The token '>' was expected to close the XML element on line test.dab:1"},
-        ErrorCase{"f(int a) = 1", "The token ')' was expected to close the prototype on line test.dab:1"},
-        ErrorCase{"x = [Text abc\n", "The token ']' was expected to close the text start on line test.dab:2"},
-        ErrorCase{"x = [Text(a, , c) z]", "Configurable token for Text scope is empty on line test.dab:1"},
-        ErrorCase{"x = [Text(a, a) z]", "Configurable token in Text block specification cannot be identical on line test.dab:1"},
-        ErrorCase{"x = [Text(a, b", "The token ')' was expected to close the text terminator specification chars on line test.dab:1"},
-        ErrorCase{"x = [Text(a, b, c, d) z]", "The token ')' was expected to close the text terminator specification on line test.dab:1"},
-        ErrorCase{"x = [Text(" + std::string(129, 'a') + ") z]", "The configurable token for Text is too long.Maximum is 128 on line test.dab:1"},
-        ErrorCase{"x = [Text a (1 z]", "The token ')' was expected after the variable insertion token and its expression on line test.dab:1"},
-        ErrorCase{"[" + std::string(65, 'n') + "]", "A name was expected line test.dab:1", "The name is too long. Max is 64. (Line 1)\n"},
-        ErrorCase{"\n[ = 1]", "A name was expected line test.dab:2", "A name was expected. (Line 2)\n"},
-        ErrorCase{"{ 1 }", "A name was expected line test.dab:1", "A name was expected. (Line 1)\n"},
+        ErrorCase{"x = then",
+                  "A valid value was expected, found keyword 'then' on line test.dab:1"},
+        ErrorCase{"x = a +\n ELSE",
+                  "A valid value was expected, found keyword 'ELSE' on line test.dab:2"},
+        ErrorCase{"x = f(1,\n 2",
+                  "The token ')' was expected to close function call on line test.dab:2"},
+        ErrorCase{"x = int(1, 2)",
+                  "The token ')' was expected to close function call on line test.dab:1"},
+        ErrorCase{
+            "\n[!a [b]",
+            "The token ']' was expected to close the commentary scope opened on line test.dab:2"},
+        ErrorCase{
+            "{!a {",
+            "The token '}' was expected to close the commentary scope opened on line test.dab:1"},
+        ErrorCase{
+            "<!a",
+            "The token '>' was expected to close the commentary scope opened on line test.dab:1"},
+        ErrorCase{"x = [Sequence a [b]\n",
+                  "The token ']' was expected to close the sequence scope on line test.dab:2"},
+        ErrorCase{"x = [Function\n f]",
+                  "The token ']' was expected to close the function scope on line test.dab:1"},
+        ErrorCase{"x = {1, [CSV 1;2]}",
+                  "The token ']' was expected to close the CSV scope on line test.dab:1"},
+        ErrorCase{"x = <xml></xml>",
+                  "The token '</xml>' was expected to close the XML scope on line test.dab:1"},
+        ErrorCase{"<element/>",
+                  "The token '>' was expected to close the XML element on line test.dab:1"},
+        ErrorCase{"f(int a) = 1",
+                  "The token ')' was expected to close the prototype on line test.dab:1"},
+        ErrorCase{"x = [Text abc\n",
+                  "The token ']' was expected to close the text start on line test.dab:2"},
+        ErrorCase{"x = [Text(a, , c) z]",
+                  "Configurable token for Text scope is empty on line test.dab:1"},
+        ErrorCase{"x = [Text(a, a) z]", "Configurable token in Text block specification cannot be "
+                                        "identical on line test.dab:1"},
+        ErrorCase{"x = [Text(a, b", "The token ')' was expected to close the text terminator "
+                                    "specification chars on line test.dab:1"},
+        ErrorCase{"x = [Text(a, b, c, d) z]", "The token ')' was expected to close the text "
+                                              "terminator specification on line test.dab:1"},
+        ErrorCase{"x = [Text(" + std::string(129, 'a') + ") z]",
+                  "The configurable token for Text is too long.Maximum is 128 on line test.dab:1"},
+        ErrorCase{"x = [Text a (1 z]", "The token ')' was expected after the variable insertion "
+                                       "token and its expression on line test.dab:1"},
+        ErrorCase{"[" + std::string(65, 'n') + "]", "A name was expected line test.dab:1",
+                  "The name is too long. Max is 64. (Line 1)\n"},
+        ErrorCase{"\n[ = 1]", "A name was expected line test.dab:2",
+                  "A name was expected. (Line 2)\n"},
+        ErrorCase{"{ 1 }", "A name was expected line test.dab:1",
+                  "A name was expected. (Line 1)\n"},
         ErrorCase{"x = 1 2", "An end of scope was expected on line test.dab:1"},
         ErrorCase{"a = 1\n] b = 2", "An end of scope was expected on line test.dab:2"},
-        ErrorCase{"w = {{n 1}, {n 2}}", "Setting a new name to an already named node on line test.dab:1"},
+        ErrorCase{"w = {{n 1}, {n 2}}",
+                  "Setting a new name to an already named node on line test.dab:1"},
         ErrorCase{"w = {n 1}", "Setting a new name to an already named node on line test.dab:1"},
-        ErrorCase{"x = " + std::string(300, '(') + "1" + std::string(300, ')'), "The nesting is too deep. Maximum is 256 on line test.dab:1"},
-        ErrorCase{"\n" + std::string(300, '[') , "A name was expected line test.dab:2", "A name was expected. (Line 2)\n"},
-        ErrorCase{std::string(300 * 3, ' ').replace(0, 0, [] { std::string s; for (int i = 0; i < 300; ++i) s += "[a "; return s; }()), "The nesting is too deep. Maximum is 256 on line test.dab:1"},
-        ErrorCase{"x = {" + std::string(300, '{'), "The nesting is too deep. Maximum is 256 on line test.dab:1"}));
+        ErrorCase{"x = " + std::string(300, '(') + "1" + std::string(300, ')'),
+                  "The nesting is too deep. Maximum is 256 on line test.dab:1"},
+        ErrorCase{"\n" + std::string(300, '['), "A name was expected line test.dab:2",
+                  "A name was expected. (Line 2)\n"},
+        ErrorCase{std::string(300 * 3, ' ')
+                      .replace(0, 0,
+                               []
+                               {
+                                 std::string s;
+                                 for (int i = 0; i < 300; ++i)
+                                   s += "[a ";
+                                 return s;
+                               }()),
+                  "The nesting is too deep. Maximum is 256 on line test.dab:1"},
+        ErrorCase{"x = {" + std::string(300, '{'),
+                  "The nesting is too deep. Maximum is 256 on line test.dab:1"}));
 
 // Malformed strings are told on standard error only, with their line.
-TEST_F(RivodeTest, BadStringEscapeIsPrinted) {
+TEST_F(RivodeTest, BadStringEscapeIsPrinted)
+{
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(read("a = 1\nx = \"a\\qb\""));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Unknown escaped character. (Line 2)\n");
   EXPECT_EQ(errno, kSyntaxError);
 }
 
-TEST_F(RivodeTest, StringAtItsBound) {
+TEST_F(RivodeTest, StringAtItsBound)
+{
   const std::string fits = "x = \"" + std::string(text::kMaxString - 1, 'a') + "\"";
   EXPECT_TRUE(read(fits));
   ::testing::internal::CaptureStderr();
@@ -91,34 +146,38 @@ TEST_F(RivodeTest, StringAtItsBound) {
             "The litteral string is too long. Max is 524283. (Line 1)\n");
 }
 
-TEST_F(RivodeTest, UnclosedStringIsNoValue) {
+TEST_F(RivodeTest, UnclosedStringIsNoValue)
+{
   EXPECT_FALSE(read("x = \"open"));
-  EXPECT_NE(errorText().find("A value was expected on line test.dab:1"),
-            std::string::npos);
+  EXPECT_NE(errorText().find("A value was expected on line test.dab:1"), std::string::npos);
 }
 
 // What was read before the error stays in the tree the caller gave.
-TEST_F(RivodeTest, NodesBeforeTheErrorStay) {
+TEST_F(RivodeTest, NodesBeforeTheErrorStay)
+{
   EXPECT_FALSE(read("a = 1 [s b = 2] c = "));
   ASSERT_NE(at("s.b"), nullptr);
   EXPECT_EQ(at("a")->value_text, "1");
 }
 
-TEST_F(RivodeTest, CompleteLayoutNamesTheLabels) {
+TEST_F(RivodeTest, CompleteLayoutNamesTheLabels)
+{
   gl_complete_log = true;
   EXPECT_FALSE(read("x = "));
   const std::string report = errorText();
   EXPECT_EQ(report.rfind("FAILURE [ressource,configuration,syntax][", 0), 0u) << report;
-  EXPECT_NE(report.find("][Syntax error encountered][A scope, value or directive was expected after '=' on line test.dab:1]\n"),
+  EXPECT_NE(report.find("][Syntax error encountered][A scope, value or directive was expected "
+                        "after '=' on line test.dab:1]\n"),
             std::string::npos)
       << report;
 }
 
-TEST_F(RivodeTest, LabelFilterSilencesSyntaxReports) {
+TEST_F(RivodeTest, LabelFilterSilencesSyntaxReports)
+{
   bunny_set_log_filter("graphics");
   EXPECT_FALSE(read("x = "));
   EXPECT_EQ(errorText(), "");
 }
 
-}  // namespace
-}  // namespace orb::config::testing
+} // namespace
+} // namespace orb::config::testing

@@ -14,11 +14,14 @@
 #include "config/SmallConf.hpp"
 #include "kit/log.h"
 
-namespace orb::config::testing {
+namespace orb::config::testing
+{
 
-class RivodeTest : public ::testing::Test {
-protected:
-  void SetUp() override {
+class RivodeTest : public ::testing::Test
+{
+ protected:
+  void SetUp() override
+  {
     SmallConf::ResetState();
     errors = std::tmpfile();
     ASSERT_NE(errors, nullptr);
@@ -27,7 +30,8 @@ protected:
     bunny_set_log_descriptor(-1);
     bunny_set_error_descriptor(fileno(errors));
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     bunny_set_error_descriptor(-1);
     std::fclose(errors);
     SmallConf::ResetState();
@@ -36,13 +40,15 @@ protected:
   bool read(std::string_view code) { return readRivode(code, "test.dab", root); }
 
   // The node at path from the root, or null.
-  SmallConf *at(std::string_view path) {
+  SmallConf *at(std::string_view path)
+  {
     SmallConf *contexts[] = {&root};
     return resolvePath(path, contexts);
   }
 
   // Everything written on the error channel so far.
-  std::string errorText() {
+  std::string errorText()
+  {
     std::fflush(errors);
     std::string text;
     std::rewind(errors);
@@ -57,4 +63,4 @@ protected:
   std::FILE *errors = nullptr;
 };
 
-}  // namespace orb::config::testing
+} // namespace orb::config::testing

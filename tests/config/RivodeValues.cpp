@@ -3,19 +3,25 @@
 
 #include "RivodeSupport.hpp"
 
-namespace orb::config::testing {
-namespace {
+namespace orb::config::testing
+{
+namespace
+{
 
-struct ValueCase {
+struct ValueCase
+{
   const char *code;
   int type;
-  const char *text;  // value_text as stored
-  double value;      // the cached number (ignored for strings)
+  const char *text; // value_text as stored
+  double value;     // the cached number (ignored for strings)
 };
 
-class RivodeValue : public RivodeTest, public ::testing::WithParamInterface<ValueCase> {};
+class RivodeValue : public RivodeTest, public ::testing::WithParamInterface<ValueCase>
+{
+};
 
-TEST_P(RivodeValue, StoresTextTypeAndNumber) {
+TEST_P(RivodeValue, StoresTextTypeAndNumber)
+{
   const ValueCase &c = GetParam();
   ASSERT_TRUE(read(c.code)) << errorText();
   SmallConf *x = at("x");
@@ -24,7 +30,8 @@ TEST_P(RivodeValue, StoresTextTypeAndNumber) {
   EXPECT_EQ(x->expression, nullptr);
   EXPECT_EQ(x->value_type, c.type);
   EXPECT_EQ(x->value_text, c.text);
-  if (c.type == SmallConf::kInteger || c.type == SmallConf::kReal) {
+  if (c.type == SmallConf::kInteger || c.type == SmallConf::kReal)
+  {
     ASSERT_TRUE(x->real_cached);
     EXPECT_DOUBLE_EQ(x->real_cache, c.value);
   }
@@ -61,8 +68,10 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"x = (7)", SmallConf::kInteger, "7", 7}));
 
 // Words that only look like numbers or booleans are addresses.
-TEST_F(RivodeTest, WordsThatAreNotValuesAreAddresses) {
-  for (const char *word : {"True", "trueish", "xylophone", "uFFz", "e3"}) {
+TEST_F(RivodeTest, WordsThatAreNotValuesAreAddresses)
+{
+  for (const char *word : {"True", "trueish", "xylophone", "uFFz", "e3"})
+  {
     SCOPED_TRACE(word);
     ASSERT_TRUE(read(std::string("x = ") + word)) << errorText();
     SmallConf *x = at("x");
@@ -74,7 +83,8 @@ TEST_F(RivodeTest, WordsThatAreNotValuesAreAddresses) {
   }
 }
 
-TEST_F(RivodeTest, ScopesNestAndMergeWhenReopened) {
+TEST_F(RivodeTest, ScopesNestAndMergeWhenReopened)
+{
   ASSERT_TRUE(read("[a b = 1 [c d = \"x\"]] [a e = 2] top = 3")) << errorText();
   EXPECT_EQ(root.kind, SmallConf::kScope);
   EXPECT_TRUE(root.file_root);
@@ -86,29 +96,35 @@ TEST_F(RivodeTest, ScopesNestAndMergeWhenReopened) {
   EXPECT_EQ(at("top")->value_text, "3");
 }
 
-TEST_F(RivodeTest, ScopeAndRootCarryTheirOwnValue) {
+TEST_F(RivodeTest, ScopeAndRootCarryTheirOwnValue)
+{
   ASSERT_TRUE(read("= 9 [s = \"own\" f = 1]")) << errorText();
   EXPECT_EQ(root.value_text, "9");
   EXPECT_EQ(at("s")->value_text, "own");
   EXPECT_EQ(at("s.f")->value_text, "1");
 }
 
-struct ArrayCase {
+struct ArrayCase
+{
   const char *code;
   const char *path;
   std::vector<const char *> elements;
 };
 
-class RivodeArray : public RivodeTest, public ::testing::WithParamInterface<ArrayCase> {};
+class RivodeArray : public RivodeTest, public ::testing::WithParamInterface<ArrayCase>
+{
+};
 
-TEST_P(RivodeArray, ReadsElementsInOrder) {
+TEST_P(RivodeArray, ReadsElementsInOrder)
+{
   const ArrayCase &c = GetParam();
   ASSERT_TRUE(read(c.code)) << errorText();
   SmallConf *node = at(c.path);
   ASSERT_NE(node, nullptr);
   ASSERT_EQ(node->elements.size(), c.elements.size());
   EXPECT_FALSE(node->has_value);
-  for (std::size_t i = 0; i < c.elements.size(); ++i) {
+  for (std::size_t i = 0; i < c.elements.size(); ++i)
+  {
     EXPECT_EQ(node->elements[i]->value_text, c.elements[i]) << i;
     EXPECT_EQ(node->elements[i]->parent, node);
   }
@@ -127,8 +143,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ArrayCase{"[s {inner 7, 8}]", "s.inner", {"7", "8"}}));
 
 // One element of each form an array accepts, in order.
-TEST_F(RivodeTest, ArrayElementsOfEveryForm) {
-  ASSERT_TRUE(read("w = {[Sequence go], [s x = 1], {1, 2}, [Data 3], [Array 4], [].a, 5, a + 1, \"t\"}"))
+TEST_F(RivodeTest, ArrayElementsOfEveryForm)
+{
+  ASSERT_TRUE(
+      read("w = {[Sequence go], [s x = 1], {1, 2}, [Data 3], [Array 4], [].a, 5, a + 1, \"t\"}"))
       << errorText();
   SmallConf *w = at("w");
   ASSERT_EQ(w->elements.size(), 9u);
@@ -146,13 +164,15 @@ TEST_F(RivodeTest, ArrayElementsOfEveryForm) {
   EXPECT_EQ(w->elements[8]->value_type, SmallConf::kString);
 }
 
-TEST_F(RivodeTest, ArrayOwnValueComesFirst) {
+TEST_F(RivodeTest, ArrayOwnValueComesFirst)
+{
   ASSERT_TRUE(read("{w = 9 1, 2}")) << errorText();
   EXPECT_EQ(at("w")->value_text, "9");
   EXPECT_EQ(at("w")->elements.size(), 2u);
 }
 
-TEST_F(RivodeTest, SuccessIsLoggedWithTheTextStart) {
+TEST_F(RivodeTest, SuccessIsLoggedWithTheTextStart)
+{
   std::FILE *log = std::tmpfile();
   bunny_set_log_descriptor(fileno(log));
   ASSERT_TRUE(read("x = 1 y = 2 z = 3"));
@@ -167,19 +187,22 @@ TEST_F(RivodeTest, SuccessIsLoggedWithTheTextStart) {
   EXPECT_STREQ(line, expected);
 }
 
-TEST_F(RivodeTest, EmptyArrayHasNoElements) {
+TEST_F(RivodeTest, EmptyArrayHasNoElements)
+{
   ASSERT_TRUE(read("list = {} other = []")) << errorText();
   EXPECT_TRUE(at("list")->elements.empty());
 }
 
-TEST_F(RivodeTest, SingleElementListMovesIntoTheNode) {
+TEST_F(RivodeTest, SingleElementListMovesIntoTheNode)
+{
   ASSERT_TRUE(read("x = 1, 2 x = 5")) << errorText();
   SmallConf *x = at("x");
   EXPECT_TRUE(x->elements.empty());
   EXPECT_EQ(x->value_text, "5");
 }
 
-TEST_F(RivodeTest, ElementsAreNamedAfterTheirArray) {
+TEST_F(RivodeTest, ElementsAreNamedAfterTheirArray)
+{
   ASSERT_TRUE(read("w = {1, {2, 3}}")) << errorText();
   EXPECT_EQ(at("w[0]")->name, "w[0]");
   EXPECT_FALSE(at("w[0]")->named);
@@ -187,29 +210,33 @@ TEST_F(RivodeTest, ElementsAreNamedAfterTheirArray) {
   EXPECT_EQ(at("w[1]")->kind, SmallConf::kArray);
 }
 
-TEST_F(RivodeTest, ScopeElementsMayBeNamed) {
+TEST_F(RivodeTest, ScopeElementsMayBeNamed)
+{
   ASSERT_TRUE(read("w = {[first a = 1], [b = 2], [ ]}")) << errorText();
   SmallConf *w = at("w");
   ASSERT_EQ(w->elements.size(), 3u);
   EXPECT_EQ(w->elements[0]->name, "first");
   EXPECT_EQ(at("w.first.a")->value_text, "1");
-  EXPECT_EQ(at("w[1].b")->value_text, "2");  // a word followed by "=" is a field, not a name
+  EXPECT_EQ(at("w[1].b")->value_text, "2"); // a word followed by "=" is a field, not a name
   EXPECT_EQ(w->elements[2]->kind, SmallConf::kScope);
 }
 
-TEST_F(RivodeTest, ArrayElementMayBeNamedAfterItsBrace) {
+TEST_F(RivodeTest, ArrayElementMayBeNamedAfterItsBrace)
+{
   ASSERT_TRUE(read("w = {{pair 1, 2}, {3}}")) << errorText();
   EXPECT_EQ(at("w.pair[1]")->value_text, "2");
   EXPECT_EQ(at("w[1][0]")->value_text, "3");
 }
 
-TEST_F(RivodeTest, AddressesInBracesAreElementsNotNames) {
+TEST_F(RivodeTest, AddressesInBracesAreElementsNotNames)
+{
   ASSERT_TRUE(read("w = {a, b}")) << errorText();
   ASSERT_EQ(at("w")->elements.size(), 2u);
   EXPECT_EQ(at("w")->elements[1]->expression->value.value_text, "b");
 }
 
-TEST_F(RivodeTest, CommentsAndSheBangAreSkipped) {
+TEST_F(RivodeTest, CommentsAndSheBangAreSkipped)
+{
   ASSERT_TRUE(read("#!/usr/bin/orb\n' a comment\n[* block\n comment *] x = 1 ' tail\n"
                    "[!hidden [nested y = 2] z = 3] {!gone {1}} <!skipped <x>> w = 4 [* open"))
       << errorText();
@@ -220,18 +247,21 @@ TEST_F(RivodeTest, CommentsAndSheBangAreSkipped) {
   EXPECT_EQ(at("z"), nullptr);
 }
 
-TEST_F(RivodeTest, OnlyCommentsGiveAnEmptyRoot) {
+TEST_F(RivodeTest, OnlyCommentsGiveAnEmptyRoot)
+{
   ASSERT_TRUE(read("  ' nothing\n\t[* here *]\r\n")) << errorText();
   EXPECT_TRUE(root.children.empty());
   EXPECT_TRUE(root.elements.empty());
   EXPECT_FALSE(root.has_value);
 }
 
-TEST_F(RivodeTest, CommentedScopeEndingTheText) {
+TEST_F(RivodeTest, CommentedScopeEndingTheText)
+{
   EXPECT_TRUE(read("x = 1 [!a [b]]")) << errorText();
 }
 
-TEST_F(RivodeTest, ModifiersAreRecordedPerField) {
+TEST_F(RivodeTest, ModifiersAreRecordedPerField)
+{
   ASSERT_TRUE(read("a const = 1 b SOLID! Eternal = 2 [c const! d = 3] e = 4")) << errorText();
   EXPECT_EQ(at("a")->const_state, 2);
   EXPECT_EQ(at("b")->solid_state, 3);
@@ -240,20 +270,23 @@ TEST_F(RivodeTest, ModifiersAreRecordedPerField) {
   EXPECT_EQ(at("e")->const_state, 0);
 }
 
-TEST_F(RivodeTest, SequenceIsStoredWhole) {
+TEST_F(RivodeTest, SequenceIsStoredWhole)
+{
   ASSERT_TRUE(read("s = [Sequence walk [step \"]\"] run] after = 1")) << errorText();
   ASSERT_NE(at("s")->sequence, nullptr);
   EXPECT_EQ(at("s")->sequence->code, " walk [step \"]\"] run");
   EXPECT_EQ(at("after")->value_text, "1");
 }
 
-TEST_F(RivodeTest, SequenceFileIsStoredWhole) {
+TEST_F(RivodeTest, SequenceFileIsStoredWhole)
+{
   ASSERT_TRUE(readRivodeSequence("a\nb ]", "s.dabseq", root));
   ASSERT_NE(root.sequence, nullptr);
   EXPECT_EQ(root.sequence->code, "a\nb ]");
 }
 
-TEST_F(RivodeTest, ExpressionFileHoldsOneExpression) {
+TEST_F(RivodeTest, ExpressionFileHoldsOneExpression)
+{
   ASSERT_TRUE(readRivodeExpression(" 2.5 ", "e.expr", root));
   EXPECT_EQ(root.value_text, "2.5");
   SmallConf other;
@@ -264,7 +297,8 @@ TEST_F(RivodeTest, ExpressionFileHoldsOneExpression) {
   EXPECT_FALSE(readRivodeExpression("1 2", "e.expr", bad));
 }
 
-TEST_F(RivodeTest, TextBlockPieces) {
+TEST_F(RivodeTest, TextBlockPieces)
+{
   ASSERT_TRUE(read("t = [Text Hello world] u = [Text($, END) a $(b) cEND] b = 1")) << errorText();
   SmallConf *t = at("t");
   ASSERT_TRUE(t->text_block);
@@ -278,8 +312,10 @@ TEST_F(RivodeTest, TextBlockPieces) {
   EXPECT_EQ(u->elements[2]->value_text, " c");
 }
 
-TEST_F(RivodeTest, TextBlockResolvesWithValuesAndTabs) {
-  ASSERT_TRUE(read("b = 42 u = [Text($, END, #) n=$(b)\tEND] v = [Text(<, >, --)\nkeep --drop\nthis>]"))
+TEST_F(RivodeTest, TextBlockResolvesWithValuesAndTabs)
+{
+  ASSERT_TRUE(
+      read("b = 42 u = [Text($, END, #) n=$(b)\tEND] v = [Text(<, >, --)\nkeep --drop\nthis>]"))
       << errorText();
   const char *text = nullptr;
   ASSERT_TRUE(at("u")->GetString(text)) << errorText();
@@ -290,14 +326,16 @@ TEST_F(RivodeTest, TextBlockResolvesWithValuesAndTabs) {
   EXPECT_STREQ(text, "keep this");
 }
 
-TEST_F(RivodeTest, TextFileReadsWholeTextWithoutMarks) {
+TEST_F(RivodeTest, TextFileReadsWholeTextWithoutMarks)
+{
   ASSERT_TRUE(readTextFile("int f(x) { return x]; }\n", "f.c", root, "", "", ""));
   const char *text = nullptr;
   ASSERT_TRUE(root.GetString(text));
   EXPECT_STREQ(text, "int f(x) { return x]; }\n");
 }
 
-TEST_F(RivodeTest, WordOperatorsNeedWholeWords) {
+TEST_F(RivodeTest, WordOperatorsNeedWholeWords)
+{
   ASSERT_TRUE(read("type = 2\nname = \"rock\"\nother = a\nor_else = 1")) << errorText();
   EXPECT_EQ(at("type")->value_text, "2");
   EXPECT_EQ(at("name")->value_text, "rock");
@@ -305,7 +343,8 @@ TEST_F(RivodeTest, WordOperatorsNeedWholeWords) {
   EXPECT_EQ(at("or_else")->value_text, "1");
 }
 
-TEST_F(RivodeTest, FieldNamedLikeAWordOperatorAfterAValue) {
+TEST_F(RivodeTest, FieldNamedLikeAWordOperatorAfterAValue)
+{
   ASSERT_TRUE(read("a = 1\nn = 2\ne = b\nin = 3")) << errorText();
   EXPECT_EQ(at("a")->value_text, "1");
   EXPECT_EQ(at("n")->value_text, "2");
@@ -313,7 +352,8 @@ TEST_F(RivodeTest, FieldNamedLikeAWordOperatorAfterAValue) {
   EXPECT_EQ(at("in")->value_text, "3");
 }
 
-TEST_F(RivodeTest, ReadingLeavesCreateModeAsItWas) {
+TEST_F(RivodeTest, ReadingLeavesCreateModeAsItWas)
+{
   SmallConf::create_mode = false;
   ASSERT_TRUE(read("a = 1"));
   EXPECT_FALSE(SmallConf::create_mode);
@@ -321,5 +361,5 @@ TEST_F(RivodeTest, ReadingLeavesCreateModeAsItWas) {
   EXPECT_FALSE(SmallConf::create_mode);
 }
 
-}  // namespace
-}  // namespace orb::config::testing
+} // namespace
+} // namespace orb::config::testing

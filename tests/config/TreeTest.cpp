@@ -11,18 +11,24 @@
 
 using orb::config::SmallConf;
 
-namespace {
+namespace
+{
 
-class Tree : public ::testing::Test {
-protected:
+class Tree : public ::testing::Test
+{
+ protected:
   void SetUp() override { SmallConf::ResetState(); }
   void TearDown() override { SmallConf::ResetState(); }
 };
 
 // A node holding a value text, as a reader leaves it.
-void store(SmallConf &node, const char *text) { node.SetString(text); }
+void store(SmallConf &node, const char *text)
+{
+  node.SetString(text);
+}
 
-struct NumericRow {
+struct NumericRow
+{
   const char *text;
   bool int_ok;
   int integer;
@@ -30,7 +36,8 @@ struct NumericRow {
   double real;
 };
 
-TEST_F(Tree, ValueTextsReadAsNumbers) {
+TEST_F(Tree, ValueTextsReadAsNumbers)
+{
   const NumericRow rows[] = {
       {"12abc", true, 12, true, 12},
       {"3.7", true, 3, true, 3.7},
@@ -43,7 +50,8 @@ TEST_F(Tree, ValueTextsReadAsNumbers) {
       {"abc", false, 0, false, 0},
       {"", false, 0, false, 0},
   };
-  for (const NumericRow &row : rows) {
+  for (const NumericRow &row : rows)
+  {
     SCOPED_TRACE(row.text);
     SmallConf node;
     store(node, row.text);
@@ -59,7 +67,8 @@ TEST_F(Tree, ValueTextsReadAsNumbers) {
   }
 }
 
-TEST_F(Tree, SettersReplaceTheValueAndItsCaches) {
+TEST_F(Tree, SettersReplaceTheValueAndItsCaches)
+{
   SmallConf node;
   node.SetInt(5);
   node.SetString("7");
@@ -68,13 +77,18 @@ TEST_F(Tree, SettersReplaceTheValueAndItsCaches) {
   EXPECT_EQ(value, 7);
   EXPECT_EQ(node.value_type, SmallConf::kString);
 
-  const struct {
+  const struct
+  {
     double value;
     const char *text;
     int integer;
-  } reals[] = {{0.5, "0.5", 0}, {1000000, "1e+06", 1000000}, {-2.75, "-2.75", -2},
-               {1e300, "1e+300", INT_MAX}, {NAN, "nan", 0}};
-  for (const auto &row : reals) {
+  } reals[] = {{0.5, "0.5", 0},
+               {1000000, "1e+06", 1000000},
+               {-2.75, "-2.75", -2},
+               {1e300, "1e+300", INT_MAX},
+               {NAN, "nan", 0}};
+  for (const auto &row : reals)
+  {
     SCOPED_TRACE(row.text);
     node.SetDouble(row.value);
     EXPECT_EQ(node.value_text, row.text);
@@ -86,7 +100,8 @@ TEST_F(Tree, SettersReplaceTheValueAndItsCaches) {
   EXPECT_FALSE(node.real_cached);
 }
 
-TEST_F(Tree, OneElementReadsLikeAPlainValue) {
+TEST_F(Tree, OneElementReadsLikeAPlainValue)
+{
   SmallConf::create_mode = true;
   SmallConf node;
   node[0L]->SetInt(4);
@@ -105,18 +120,20 @@ TEST_F(Tree, OneElementReadsLikeAPlainValue) {
   EXPECT_EQ(integer, -1);
 }
 
-TEST_F(Tree, NegativeIndexesCountFromTheEnd) {
+TEST_F(Tree, NegativeIndexesCountFromTheEnd)
+{
   SmallConf::create_mode = true;
   SmallConf node;
   node.name = "a";
   node[2L];
   SmallConf::create_mode = false;
-  const struct {
+  const struct
+  {
     long index;
     long expected;
-  } rows[] = {{-1, 2}, {-2, 1}, {-3, 0}, {-4, 2}, {-6, 0}, {-7, 2}, {LONG_MIN, 1}, {0, 0},
-              {2, 2}};
-  for (const auto &row : rows) {
+  } rows[] = {{-1, 2}, {-2, 1}, {-3, 0}, {-4, 2}, {-6, 0}, {-7, 2}, {LONG_MIN, 1}, {0, 0}, {2, 2}};
+  for (const auto &row : rows)
+  {
     SCOPED_TRACE(row.index);
     SmallConf *found = node.element(row.index, false);
     ASSERT_NE(found, nullptr);
@@ -129,13 +146,15 @@ TEST_F(Tree, NegativeIndexesCountFromTheEnd) {
   EXPECT_THROW(node[3L], int);
 }
 
-TEST_F(Tree, CreatedElementsAreNamedAfterTheirArray) {
+TEST_F(Tree, CreatedElementsAreNamedAfterTheirArray)
+{
   SmallConf::create_mode = true;
   SmallConf root;
   SmallConf &array = root["a"];
   array[3L];
   ASSERT_EQ(array.elements.size(), 4u);
-  for (std::size_t i = 0; i < 4; ++i) {
+  for (std::size_t i = 0; i < 4; ++i)
+  {
     EXPECT_EQ(array.elements[i]->name, "a[" + std::to_string(i) + "]");
     EXPECT_FALSE(array.elements[i]->named);
     EXPECT_EQ(array.elements[i]->parent, &array);
@@ -146,7 +165,8 @@ TEST_F(Tree, CreatedElementsAreNamedAfterTheirArray) {
   EXPECT_EQ(root.address(), "");
 }
 
-TEST_F(Tree, ElementIndexInCreateModeIsBounded) {
+TEST_F(Tree, ElementIndexInCreateModeIsBounded)
+{
   SmallConf node;
   errno = 0;
   EXPECT_EQ(node.element(2000000000L, true), nullptr);
@@ -154,14 +174,16 @@ TEST_F(Tree, ElementIndexInCreateModeIsBounded) {
   EXPECT_TRUE(node.elements.empty());
 }
 
-TEST_F(Tree, IndexZeroOfAValuedNodeIsTheNodeItself) {
+TEST_F(Tree, IndexZeroOfAValuedNodeIsTheNodeItself)
+{
   SmallConf node;
   EXPECT_EQ(node.element(0, false), nullptr);
   node.SetInt(1);
   EXPECT_EQ(node.element(0, false), &node);
 }
 
-TEST_F(Tree, MissingChildOutsideCreateModeThrows) {
+TEST_F(Tree, MissingChildOutsideCreateModeThrows)
+{
   SmallConf node;
   errno = 0;
   EXPECT_THROW(node["x"], int);
@@ -174,7 +196,8 @@ TEST_F(Tree, MissingChildOutsideCreateModeThrows) {
   EXPECT_EQ(&node["x"], &child);
 }
 
-TEST_F(Tree, ChildrenIterateInByteOrder) {
+TEST_F(Tree, ChildrenIterateInByteOrder)
+{
   SmallConf node;
   for (const char *name : {"b", "B", "a", "_", "a1"})
     node.child(name, true);
@@ -184,7 +207,8 @@ TEST_F(Tree, ChildrenIterateInByteOrder) {
   EXPECT_EQ(order, "B _ a a1 b ");
 }
 
-TEST_F(Tree, BigScopesFindEveryChildAndKeepTheOrder) {
+TEST_F(Tree, BigScopesFindEveryChildAndKeepTheOrder)
+{
   SmallConf node;
   const int count = 1000;
   for (int i = count - 1; i >= 0; --i)
@@ -197,7 +221,8 @@ TEST_F(Tree, BigScopesFindEveryChildAndKeepTheOrder) {
   EXPECT_NE(node.children.find("f501"), nullptr);
   std::string previous;
   std::size_t seen = 0;
-  for (const SmallConf *child : node.children) {
+  for (const SmallConf *child : node.children)
+  {
     EXPECT_LT(previous, child->name);
     previous = child->name;
     ++seen;
@@ -207,7 +232,8 @@ TEST_F(Tree, BigScopesFindEveryChildAndKeepTheOrder) {
 
 // Emptying a big array last element first, and copying over a big scope, take one pass:
 // a quadratic cost would hold this test for minutes.
-TEST_F(Tree, BulkRemovalsStayLinear) {
+TEST_F(Tree, BulkRemovalsStayLinear)
+{
   const long count = 200000;
   SmallConf array, scope, source;
   array.element(count - 1, true);
@@ -221,7 +247,8 @@ TEST_F(Tree, BulkRemovalsStayLinear) {
   EXPECT_TRUE(scope.Access("only"));
 }
 
-TEST_F(Tree, DeletingANodeUnhooksItFromItsParent) {
+TEST_F(Tree, DeletingANodeUnhooksItFromItsParent)
+{
   SmallConf root;
   SmallConf *child = root.child("c", true);
   SmallConf *element = root.element(1, true);
@@ -235,7 +262,8 @@ TEST_F(Tree, DeletingANodeUnhooksItFromItsParent) {
   EXPECT_TRUE(root.elements.empty());
 }
 
-TEST_F(Tree, ANodeBothElementAndChildLeavesBothPlaces) {
+TEST_F(Tree, ANodeBothElementAndChildLeavesBothPlaces)
+{
   SmallConf root;
   root.NameElement(root.element(1, true), "e");
   root.Remove("e");
@@ -245,7 +273,8 @@ TEST_F(Tree, ANodeBothElementAndChildLeavesBothPlaces) {
   // Deleting root now must free the node once (the sanitizers would tell).
 }
 
-TEST_F(Tree, ComparisonsNeedTheSameType) {
+TEST_F(Tree, ComparisonsNeedTheSameType)
+{
   SmallConf integer, real, text, other, word;
   integer.SetInt(2);
   real.SetDouble(2);
@@ -266,7 +295,8 @@ TEST_F(Tree, ComparisonsNeedTheSameType) {
   EXPECT_FALSE(word < copy);
 }
 
-TEST_F(Tree, AssignmentCopiesTheValueOnly) {
+TEST_F(Tree, AssignmentCopiesTheValueOnly)
+{
   SmallConf source, target;
   source.SetDouble(2.5);
   source.child("kid", true);
@@ -276,11 +306,12 @@ TEST_F(Tree, AssignmentCopiesTheValueOnly) {
   EXPECT_EQ(value, 2.5);
   EXPECT_TRUE(target.children.empty());
   SmallConf empty;
-  target = empty;  // unreadable source: unchanged
+  target = empty; // unreadable source: unchanged
   EXPECT_EQ(target.value_text, "2.5");
 }
 
-TEST_F(Tree, RecursiveAssignCopiesAllButAnnotations) {
+TEST_F(Tree, RecursiveAssignCopiesAllButAnnotations)
+{
   SmallConf source, target;
   source.child("a", true)->SetInt(1);
   source.child(".prototype", true)->SetInt(2);
@@ -296,7 +327,8 @@ TEST_F(Tree, RecursiveAssignCopiesAllButAnnotations) {
   EXPECT_EQ(target.elements[1]->children.find("deep")->value_text, "x");
 }
 
-TEST_F(Tree, RecursiveAssignRefusesNestedNodes) {
+TEST_F(Tree, RecursiveAssignRefusesNestedNodes)
+{
   SmallConf root;
   SmallConf *inner = root.child("a", true)->child("b", true);
   errno = 0;
@@ -308,7 +340,8 @@ TEST_F(Tree, RecursiveAssignRefusesNestedNodes) {
   EXPECT_TRUE(root.children.find("a")->Access("b"));
 }
 
-TEST_F(Tree, RecursiveCheckComparesValuesChildrenAndElements) {
+TEST_F(Tree, RecursiveCheckComparesValuesChildrenAndElements)
+{
   SmallConf a, b;
   a.SetInt(1);
   b.SetInt(1);
@@ -323,7 +356,8 @@ TEST_F(Tree, RecursiveCheckComparesValuesChildrenAndElements) {
   EXPECT_FALSE(SmallConf::RecursiveCheck(valueless, other));
 }
 
-TEST_F(Tree, BindingsFollowTheVariable) {
+TEST_F(Tree, BindingsFollowTheVariable)
+{
   SmallConf held, empty;
   held.SetInt(4);
   int x = 9, y = 9;
@@ -370,7 +404,8 @@ TEST_F(Tree, BindingsFollowTheVariable) {
   std::free(s);
 }
 
-TEST_F(Tree, LinksRedirectAndLoopsFail) {
+TEST_F(Tree, LinksRedirectAndLoopsFail)
+{
   SmallConf a, b, c;
   c.SetInt(3);
   a.link = &b;
@@ -397,7 +432,8 @@ TEST_F(Tree, LinksRedirectAndLoopsFail) {
   element->link = nullptr;
 }
 
-TEST_F(Tree, ProcessStateIsNeverEmpty) {
+TEST_F(Tree, ProcessStateIsNeverEmpty)
+{
   SmallConf::file_read.clear();
   SmallConf::file_path.clear();
   SmallConf node;
@@ -405,4 +441,4 @@ TEST_F(Tree, ProcessStateIsNeverEmpty) {
   EXPECT_EQ(SmallConf::file_path.size(), 1u);
 }
 
-}  // namespace
+} // namespace

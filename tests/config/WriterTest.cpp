@@ -16,16 +16,20 @@ using orb::config::writeString;
 using orb::config::writeTree;
 using orb::config::writeValue;
 
-namespace {
+namespace
+{
 
-class Writer : public ::testing::Test {
-protected:
+class Writer : public ::testing::Test
+{
+ protected:
   void SetUp() override { SmallConf::ResetState(); }
   void TearDown() override { SmallConf::ResetState(); }
 };
 
-TEST_F(Writer, StringsEscapeWhatTheReaderWouldChange) {
-  const struct {
+TEST_F(Writer, StringsEscapeWhatTheReaderWouldChange)
+{
+  const struct
+  {
     std::string text;
     bool escape;
     const char *written;
@@ -34,29 +38,35 @@ TEST_F(Writer, StringsEscapeWhatTheReaderWouldChange) {
       {"a\"b\\c'd", false, R"("a\"b\\c'd")"},
       {"\a\b\t\n\v\f\r", false, R"("\a\b\t\n\v\f\r")"},
       {std::string("\x01z", 2), false, R"("\x01z")"},
-      {std::string("\x01" "a1", 3), false, R"("\x01\x61\x31")"},
+      {std::string("\x01"
+                   "a1",
+                   3),
+       false, R"("\x01\x61\x31")"},
       {std::string("\0", 1), false, R"("\x00")"},
       {"\x7f\xc3\xa9", false, R"("\x7F\xC3\xA9")"},
       {"\xc3\xa9", true, "\"\xc3\xa9\""},
       {"\n\"", true, R"("\n\"")"},
   };
-  for (const auto &row : rows) {
+  for (const auto &row : rows)
+  {
     std::string out;
     writeString(out, row.text, row.escape);
     EXPECT_EQ(out, row.written);
   }
 }
 
-TEST_F(Writer, ValuesKeepTheirSpellingWhenItReadsBackTheSame) {
-  const struct {
+TEST_F(Writer, ValuesKeepTheirSpellingWhenItReadsBackTheSame)
+{
+  const struct
+  {
     const char *code;
     const char *written;
   } rows[] = {
-      {"x = 0x1F", "0x1F"},   {"x = 50%", "50%"},         {"x = 2.50", "2.50"},
-      {"x = 1.5e3", "1.5e3"}, {"x = true", "1"},          {"x = \"s\"", "\"s\""},
-      {"x = -7", "-7"},       {"x = 0b101", "0b101"},
+      {"x = 0x1F", "0x1F"}, {"x = 50%", "50%"},     {"x = 2.50", "2.50"}, {"x = 1.5e3", "1.5e3"},
+      {"x = true", "1"},    {"x = \"s\"", "\"s\""}, {"x = -7", "-7"},     {"x = 0b101", "0b101"},
   };
-  for (const auto &row : rows) {
+  for (const auto &row : rows)
+  {
     SCOPED_TRACE(row.code);
     auto *tree = static_cast<SmallConf *>(bunny_read_configuration(BC_DABSIC, row.code, nullptr));
     ASSERT_NE(tree, nullptr);
@@ -67,15 +77,18 @@ TEST_F(Writer, ValuesKeepTheirSpellingWhenItReadsBackTheSame) {
   }
 }
 
-TEST_F(Writer, RealsReadBackExactly) {
+TEST_F(Writer, RealsReadBackExactly)
+{
   const double reals[] = {0.1, 1.0 / 3, 1e300, -2.5e-300, 5e-324, 123456789.125, 3.0, -0.0};
-  for (double real : reals) {
+  for (double real : reals)
+  {
     SmallConf node;
     node.SetDouble(real);
     std::string out;
     ASSERT_TRUE(writeValue(out, node, false, false, false));
     std::string code = "x = " + out;
-    auto *tree = static_cast<SmallConf *>(bunny_read_configuration(BC_DABSIC, code.c_str(), nullptr));
+    auto *tree =
+        static_cast<SmallConf *>(bunny_read_configuration(BC_DABSIC, code.c_str(), nullptr));
     ASSERT_NE(tree, nullptr) << code;
     SmallConf *x = tree->children.find("x");
     double read = 0;
@@ -92,23 +105,27 @@ TEST_F(Writer, RealsReadBackExactly) {
 }
 
 // Same named children, elements, value types and values at every path.
-void expectSameTree(SmallConf &a, SmallConf &b, const std::string &path) {
+void expectSameTree(SmallConf &a, SmallConf &b, const std::string &path)
+{
   SCOPED_TRACE(path);
   const char *ta = nullptr, *tb = nullptr;
   bool va = a.GetString(ta), vb = b.GetString(tb);
   ASSERT_EQ(va, vb);
-  if (va) {
+  if (va)
+  {
     EXPECT_EQ(a.resolved()->value_type, b.resolved()->value_type);
     EXPECT_EQ(a.resolved()->value_text.size() == 0, b.resolved()->value_text.size() == 0);
     double da = 0, db = 0;
     ASSERT_EQ(a.GetDouble(da), b.GetDouble(db));
-    if (a.resolved()->value_type == SmallConf::kString || a.resolved()->value_type == SmallConf::kRaw)
+    if (a.resolved()->value_type == SmallConf::kString ||
+        a.resolved()->value_type == SmallConf::kRaw)
       EXPECT_EQ(std::string(a.resolved()->value_text), std::string(b.resolved()->value_text));
     else
       EXPECT_TRUE(da == db || (std::isnan(da) && std::isnan(db)));
   }
   std::size_t named = 0;
-  for (SmallConf *child : a.children) {
+  for (SmallConf *child : a.children)
+  {
     if (child->name[0] == '.')
       continue;
     ++named;
@@ -125,16 +142,19 @@ void expectSameTree(SmallConf &a, SmallConf &b, const std::string &path) {
     expectSameTree(*a.elements[i], *b.elements[i], path + "[" + std::to_string(i) + "]");
 }
 
-void expectDumpReadsBack(SmallConf &tree) {
+void expectDumpReadsBack(SmallConf &tree)
+{
   std::string dump;
   ASSERT_TRUE(writeTree(dump, tree));
-  auto *again = static_cast<SmallConf *>(bunny_read_configuration(BC_DABSIC, dump.c_str(), nullptr));
+  auto *again =
+      static_cast<SmallConf *>(bunny_read_configuration(BC_DABSIC, dump.c_str(), nullptr));
   ASSERT_NE(again, nullptr) << dump;
   expectSameTree(tree, *again, "");
   bunny_delete_configuration(again);
 }
 
-TEST_F(Writer, DumpOfEveryShapeReadsBack) {
+TEST_F(Writer, DumpOfEveryShapeReadsBack)
+{
   const char *code = R"(
 = "root value"
 plain = 5
@@ -161,9 +181,11 @@ seq = [Sequence move [1] "]" ]
   bunny_delete_configuration(tree);
 }
 
-TEST_F(Writer, DumpOfEveryDataFileReadsBack) {
+TEST_F(Writer, DumpOfEveryDataFileReadsBack)
+{
   std::size_t files = 0;
-  for (const auto &entry : std::filesystem::recursive_directory_iterator("res")) {
+  for (const auto &entry : std::filesystem::recursive_directory_iterator("res"))
+  {
     if (entry.path().extension() != ".dab")
       continue;
     SCOPED_TRACE(entry.path().string());
@@ -177,7 +199,8 @@ TEST_F(Writer, DumpOfEveryDataFileReadsBack) {
   EXPECT_GT(files, 0u);
 }
 
-TEST_F(Writer, NamesWithoutASpellingAreLeftOutAndReported) {
+TEST_F(Writer, NamesWithoutASpellingAreLeftOutAndReported)
+{
   SmallConf root;
   root.child("good", true)->SetInt(1);
   root.child("bad name", true)->SetInt(2);
@@ -189,4 +212,4 @@ TEST_F(Writer, NamesWithoutASpellingAreLeftOutAndReported) {
   EXPECT_EQ(dump, "good = 1\n");
 }
 
-}  // namespace
+} // namespace

@@ -34,7 +34,7 @@ t_bunny_response onClick(e_bunny_event_state state, e_bunny_mouse_button button,
 
 class Dispatch : public testing::Test
 {
-protected:
+ protected:
   void SetUp() override
   {
     seen.clear();
@@ -94,8 +94,7 @@ TEST_F(Dispatch, CallbackAnswerIsReturnedAndCloseEnds)
   t_bunny_response answer = BUNNY_EXIT_ON_SUCCESS;
   EXPECT_EQ(kit::dispatch({kit::EventType::Button, GO_UP, BMB_LEFT, 0, 0}, &answer),
             BUNNY_EXIT_ON_SUCCESS);
-  EXPECT_EQ(kit::dispatch({kit::EventType::Close, GO_DOWN, 0, 0, 0}, nullptr),
-            BUNNY_EXIT_ON_CLOSE);
+  EXPECT_EQ(kit::dispatch({kit::EventType::Close, GO_DOWN, 0, 0, 0}, nullptr), BUNNY_EXIT_ON_CLOSE);
 }
 
 TEST_F(Dispatch, WithoutCallbacksEventsGoOn)
@@ -104,8 +103,7 @@ TEST_F(Dispatch, WithoutCallbacksEventsGoOn)
   bunny_set_click_response(nullptr);
   EXPECT_EQ(kit::dispatch({kit::EventType::Key, GO_DOWN, BKS_ESCAPE, 0, 0}, nullptr), BUNNY_GO_ON);
   EXPECT_TRUE(bunny_get_keyboard()[BKS_ESCAPE]);
-  EXPECT_EQ(kit::dispatch({kit::EventType::Button, GO_DOWN, BMB_LEFT, 5, 6}, nullptr),
-            BUNNY_GO_ON);
+  EXPECT_EQ(kit::dispatch({kit::EventType::Button, GO_DOWN, BMB_LEFT, 5, 6}, nullptr), BUNNY_GO_ON);
   EXPECT_EQ(bunny_get_mouse_position()->x, 5);
 }
 

@@ -75,8 +75,10 @@ TEST(NoDisplay, DrawingFailsInsteadOfAborting)
 {
   t_bunny_picture *target = bunny_new_picture(4, 4);
   ASSERT_NE(target, nullptr);
-  t_bunny_vertex quad[4] = {{{0, 0}, {0, 0}, 0xFFFFFFFF}, {{4, 0}, {0, 0}, 0xFFFFFFFF},
-                            {{4, 4}, {0, 0}, 0xFFFFFFFF}, {{0, 4}, {0, 0}, 0xFFFFFFFF}};
+  t_bunny_vertex quad[4] = {{{0, 0}, {0, 0}, 0xFFFFFFFF},
+                            {{4, 0}, {0, 0}, 0xFFFFFFFF},
+                            {{4, 4}, {0, 0}, 0xFFFFFFFF},
+                            {{0, 4}, {0, 0}, 0xFFFFFFFF}};
   errno = 0;
   EXPECT_FALSE(bunny_set_geometry_vertices(target, BGY_QUADS, quad, 4, nullptr));
   EXPECT_EQ(errno, ENXIO);
@@ -95,8 +97,8 @@ struct BadPicture
 
 TEST(NoDisplay, NewPictureRefusesBadSizes)
 {
-  for (BadPicture bad : {BadPicture{0, 5}, BadPicture{5, 0}, BadPicture{16385, 1},
-                         BadPicture{1, 4000000000u}})
+  for (BadPicture bad :
+       {BadPicture{0, 5}, BadPicture{5, 0}, BadPicture{16385, 1}, BadPicture{1, 4000000000u}})
   {
     errno = 0;
     EXPECT_EQ(bunny_new_picture(bad.width, bad.height), nullptr) << bad.width << "x" << bad.height;

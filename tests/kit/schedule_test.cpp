@@ -12,7 +12,7 @@ namespace
 
 class FakeClock : public kit::LoopClock
 {
-public:
+ public:
   std::int64_t now = 1000;
   std::vector<std::int64_t> sleeps;
 
@@ -35,7 +35,7 @@ struct Outcome
 };
 
 Outcome run(const std::vector<std::int64_t> &costs, int stopAt,
-        t_bunny_response stopWith = BUNNY_EXIT_ON_SUCCESS, int displayStopAt = -1)
+            t_bunny_response stopWith = BUNNY_EXIT_ON_SUCCESS, int displayStopAt = -1)
 {
   FakeClock clock;
   kit::LoopSchedule schedule(clock, 60);
@@ -43,12 +43,14 @@ Outcome run(const std::vector<std::int64_t> &costs, int stopAt,
   int ticks = 0;
   int displays = 0;
   out.result = schedule.run(
-      [&]() {
+      [&]()
+      {
         out.log += 'T';
         clock.now += costs[std::min<std::size_t>(ticks, costs.size() - 1)];
         return ++ticks == stopAt ? stopWith : BUNNY_GO_ON;
       },
-      [&]() {
+      [&]()
+      {
         out.log += 'D';
         return ++displays == displayStopAt ? BUNNY_EXIT_ON_ERROR : BUNNY_GO_ON;
       });
@@ -70,7 +72,8 @@ TEST(LoopSchedule, FirstTickIsDueStrictlyAfterOnePeriod)
   std::int64_t start = clock.now;
   std::int64_t firstTick = -1;
   schedule.run(
-      [&]() {
+      [&]()
+      {
         firstTick = clock.now;
         return BUNNY_EXIT_ON_SUCCESS;
       },
@@ -143,8 +146,7 @@ TEST(LoopSchedule, MachineTooSlowStillShowsFrames)
   // Every tick costs two periods, so the loop never catches up; a batch is cut after one
   // second's worth of ticks and a frame is shown.
   Outcome r = run({2 * P}, 130);
-  EXPECT_EQ(r.log, std::string(60, 'T') + "D" + std::string(60, 'T') + "D" +
-                       std::string(10, 'T'));
+  EXPECT_EQ(r.log, std::string(60, 'T') + "D" + std::string(60, 'T') + "D" + std::string(10, 'T'));
 }
 
 } // namespace

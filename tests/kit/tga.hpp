@@ -35,7 +35,7 @@ inline void writeTga(const std::filesystem::path &path, int width, int height,
 // A directory of its own under the system's temporary directory, removed with the object.
 class TempDir
 {
-public:
+ public:
   TempDir()
   {
     std::string pattern = (std::filesystem::temp_directory_path() / "orb-test-XXXXXX").string();
@@ -48,7 +48,7 @@ public:
   TempDir &operator=(const TempDir &) = delete;
   const std::filesystem::path &path() const { return path_; }
 
-private:
+ private:
   std::filesystem::path path_;
 };
 

@@ -22,7 +22,7 @@ namespace orb
 namespace
 {
 
-using Keys = std::vector<std::pair<std::string, std::string>>;  // "Scope.field", value text
+using Keys = std::vector<std::pair<std::string, std::string>>; // "Scope.field", value text
 
 // A scratch directory for the files of one test, removed afterwards.
 class DataFiles : public testing::Test
@@ -101,14 +101,15 @@ Keys without(Keys keys, std::size_t index)
 // Member values in the order their keys are read, for comparing what a load changed.
 std::vector<std::string> describe(const ObjConf &c)
 {
-  auto s = [](auto v) {
+  auto s = [](auto v)
+  {
     std::ostringstream o;
     o << v;
     return o.str();
   };
-  return {s(c.type),      c.name,           s(c.size),    s(c.mass),
-          s(c.noColide),  s(c.isDetectable), s(c.maxHealth), s(c.maxTemp),
-          s(c.Armor),     s(c.ArmorQuality), c.texPath};
+  return {s(c.type),         c.name,         s(c.size),    s(c.mass),  s(c.noColide),
+          s(c.isDetectable), s(c.maxHealth), s(c.maxTemp), s(c.Armor), s(c.ArmorQuality),
+          c.texPath};
 }
 
 ObjConf sentinelObj()
@@ -128,7 +129,8 @@ ObjConf sentinelObj()
 TEST_F(DataFiles, ObjectReadsEveryKey)
 {
   ObjConf c;
-  std::string err = test::captureStderr([&] { EXPECT_EQ(c.LoadConfFile(write("a.dab", objKeys)), 1); });
+  std::string err =
+      test::captureStderr([&] { EXPECT_EQ(c.LoadConfFile(write("a.dab", objKeys)), 1); });
   EXPECT_EQ(err, "");
   EXPECT_EQ(c.type, 2);
   EXPECT_EQ(c.name, "earth");
@@ -145,8 +147,9 @@ TEST_F(DataFiles, ObjectReadsEveryKey)
 
 TEST_F(DataFiles, MissingObjectKeyStopsThereAndKeepsEarlierValues)
 {
-  const char *messages[] = {"type", "name", "size", "mass", "noColide", "isDetectable",
-                            "maxHealth", "maxTemp", "Armor", "ArmorQuality", "texPath"};
+  const char *messages[] = {"type",     "name",         "size",      "mass",
+                            "noColide", "isDetectable", "maxHealth", "maxTemp",
+                            "Armor",    "ArmorQuality", "texPath"};
   ObjConf full;
   test::captureStderr([&] { full.LoadConfFile(write("full.dab", objKeys)); });
   const std::vector<std::string> loaded = describe(full);
@@ -155,12 +158,15 @@ TEST_F(DataFiles, MissingObjectKeyStopsThereAndKeepsEarlierValues)
   for (std::size_t missing = 0; missing < objKeys.size(); ++missing)
   {
     ObjConf c = sentinelObj();
-    std::string path = write("missing" + std::to_string(missing) + ".dab", without(objKeys, missing));
+    std::string path =
+        write("missing" + std::to_string(missing) + ".dab", without(objKeys, missing));
     int result = 0;
     std::string err = test::captureStderr([&] { result = c.LoadConfFile(path); });
 
     EXPECT_EQ(result, -1) << objKeys[missing].first;
-    EXPECT_EQ(err.rfind(std::string("Object::LoadConf : failed to get ") + messages[missing] + ": ", 0), 0u)
+    EXPECT_EQ(
+        err.rfind(std::string("Object::LoadConf : failed to get ") + messages[missing] + ": ", 0),
+        0u)
         << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     std::vector<std::string> expected(loaded.begin(), loaded.begin() + static_cast<long>(missing));
@@ -175,33 +181,35 @@ TEST_F(DataFiles, WrongKindOfValueCountsAsMissing)
   Keys keys = objKeys;
   keys[1].second = "earth";
   ObjConf c;
-  std::string err = test::captureStderr([&] { EXPECT_EQ(c.LoadConfFile(write("a.dab", keys)), -1); });
+  std::string err =
+      test::captureStderr([&] { EXPECT_EQ(c.LoadConfFile(write("a.dab", keys)), -1); });
   EXPECT_NE(err.find("Object::LoadConf : failed to get name"), std::string::npos);
   EXPECT_EQ(c.type, 2);
   EXPECT_EQ(c.size, 0.0);
 }
 
 const Keys projKeys = {
-    {"Proj.projType", "2"},        {"Proj.multiplier", "3"},   {"Proj.explosive_damage", "4"},
-    {"Proj.temp_damage", "5"},     {"Proj.emp_damage", "6"},   {"Proj.void_damage", "7"},
+    {"Proj.projType", "2"},    {"Proj.multiplier", "3"}, {"Proj.explosive_damage", "4"},
+    {"Proj.temp_damage", "5"}, {"Proj.emp_damage", "6"}, {"Proj.void_damage", "7"},
 };
 
 TEST_F(DataFiles, MissingProjectileKeyStopsThere)
 {
-  const char *messages[] = {"projType", "multiplier", "explosive damage", "temp damage",
-                            "emp damage", "void damage"};
+  const char *messages[] = {"projType",    "multiplier", "explosive damage",
+                            "temp damage", "emp damage", "void damage"};
   for (std::size_t missing = 0; missing < projKeys.size(); ++missing)
   {
     ProjConf c;
-    c.projType = c.multiplier = c.explosive_damage = c.temp_damage = c.emp_damage =
-        c.void_damage = -1;
+    c.projType = c.multiplier = c.explosive_damage = c.temp_damage = c.emp_damage = c.void_damage =
+        -1;
     std::string path =
         write("p" + std::to_string(missing) + ".dab", with(objKeys, without(projKeys, missing)));
     std::string err = test::captureStderr([&] { EXPECT_EQ(c.LoadConfFile(path), -1); });
 
-    EXPECT_EQ(err.rfind(std::string("Projectile::LoadConf : failed to get ") + messages[missing], 0), 0u)
+    EXPECT_EQ(
+        err.rfind(std::string("Projectile::LoadConf : failed to get ") + messages[missing], 0), 0u)
         << err;
-    const int values[] = {c.projType, c.multiplier, c.explosive_damage,
+    const int values[] = {c.projType,    c.multiplier, c.explosive_damage,
                           c.temp_damage, c.emp_damage, c.void_damage};
     for (std::size_t i = 0; i < projKeys.size(); ++i)
       EXPECT_EQ(values[i], i < missing ? static_cast<int>(i) + 2 : -1) << missing << " " << i;
@@ -220,8 +228,8 @@ TEST_F(DataFiles, ProjectileWithoutItsObjectPartReadsNothingMore)
 
 const Keys weaponKeys = {
     {"Weapon.proj", "\"res/proj/x.dab\""}, {"Weapon.charge", "40"},
-    {"Weapon.angleMaxLeft", "0.5"},       {"Weapon.angleMaxRight", "-0.25"},
-    {"Weapon.turnSpeed", "1.5"},          {"Weapon.maxCooldown", "0.75"},
+    {"Weapon.angleMaxLeft", "0.5"},        {"Weapon.angleMaxRight", "-0.25"},
+    {"Weapon.turnSpeed", "1.5"},           {"Weapon.maxCooldown", "0.75"},
     {"Weapon.launchForce", "30.0"},
 };
 
@@ -244,7 +252,7 @@ TEST_F(DataFiles, WeaponChargeBecomesItsOwnEnergyRecord)
 
 TEST_F(DataFiles, MissingWeaponKeyStopsThere)
 {
-  const char *messages[] = {"projectile", "energy", "angle max left", "angle max right",
+  const char *messages[] = {"projectile", "energy",       "angle max left", "angle max right",
                             "turn speed", "max Cooldown", "launch force"};
   for (std::size_t missing = 0; missing < weaponKeys.size(); ++missing)
   {
@@ -256,7 +264,8 @@ TEST_F(DataFiles, MissingWeaponKeyStopsThere)
     std::string out = test::captureStdout(
         [&] { err = test::captureStderr([&] { EXPECT_EQ(c.LoadConfFile(path), -1); }); });
 
-    EXPECT_EQ(err.rfind(std::string("Weapon::LoadConf : failed to get ") + messages[missing], 0), 0u)
+    EXPECT_EQ(err.rfind(std::string("Weapon::LoadConf : failed to get ") + messages[missing], 0),
+              0u)
         << err;
     EXPECT_EQ(out.empty(), missing == 0) << out;
     EXPECT_EQ(c.power.charge, missing > 1 ? 40.0 : 0.0);
@@ -274,7 +283,7 @@ TEST_F(DataFiles, ShipKeepsItsWeaponPathsInOrder)
 {
   struct Case
   {
-    std::string weapons;  // value of Ship.weapon, or empty for no such key
+    std::string weapons; // value of Ship.weapon, or empty for no such key
     std::vector<std::string> expected;
   };
   const Case cases[] = {
@@ -346,7 +355,8 @@ TEST_F(DataFiles, UnreadableWeaponEntryKeepsThePathsBeforeIt)
   // The second entry is a scope, which holds no path.
   std::ofstream(path, std::ios::app) << "[Ship\n  {weapon \"a.dab\", [e b = 1], \"c.dab\"}\n]\n";
   std::string err;
-  test::captureStdout([&] { err = test::captureStderr([&] { EXPECT_EQ(ship.LoadConfFile(path), -1); }); });
+  test::captureStdout(
+      [&] { err = test::captureStderr([&] { EXPECT_EQ(ship.LoadConfFile(path), -1); }); });
   EXPECT_EQ(err.rfind("Object::LoadConf : failed to get name", 0), 0u) << err;
   EXPECT_EQ(ship.weaponPaths, std::vector<std::string>{"a.dab"});
 }
@@ -361,7 +371,8 @@ TEST_F(DataFiles, WeaponListIsBounded)
   keys.push_back({"Ship.weapon", list});
   std::string path = write("ship.dab", keys);
   std::string err;
-  test::captureStdout([&] { err = test::captureStderr([&] { EXPECT_EQ(ship.LoadConfFile(path), -1); }); });
+  test::captureStdout(
+      [&] { err = test::captureStderr([&] { EXPECT_EQ(ship.LoadConfFile(path), -1); }); });
   EXPECT_EQ(err.rfind("Ship::LoadConf : too many weapons", 0), 0u) << err;
   ASSERT_EQ(ship.weaponPaths.size(), static_cast<std::size_t>(ShipConf::maxWeapons));
   EXPECT_EQ(ship.weaponPaths.back(), "w" + std::to_string(ShipConf::maxWeapons - 1) + ".dab");
@@ -381,7 +392,8 @@ TEST_F(DataFiles, EnergyReadsItsThreeKeysInOrder)
     energyConf c{-1.0, -1, -1};
     std::string path = write("e" + std::to_string(missing) + ".dab", without(keys, missing));
     std::string err = test::captureStderr([&] { EXPECT_EQ(c.LoadConfFile(path), -1); });
-    EXPECT_EQ(err.rfind(std::string("Object::LoadConf : failed to get ") + messages[missing], 0), 0u)
+    EXPECT_EQ(err.rfind(std::string("Object::LoadConf : failed to get ") + messages[missing], 0),
+              0u)
         << err;
     EXPECT_EQ(c.charge, missing > 0 ? 55.5 : -1.0);
     EXPECT_EQ(c.capacity, missing > 1 ? 120 : -1);

@@ -39,7 +39,8 @@ Conf load(const std::string &path)
 {
   Conf conf;
   std::string err;
-  test::captureStdout([&] { err = test::captureStderr([&] { EXPECT_EQ(conf.LoadConfFile(path), 1) << path; }); });
+  test::captureStdout(
+      [&] { err = test::captureStderr([&] { EXPECT_EQ(conf.LoadConfFile(path), 1) << path; }); });
   EXPECT_EQ(err, "") << path;
   return conf;
 }
@@ -92,8 +93,8 @@ TEST(GameData, EverySpriteExistsAndEveryMovingThingHasMass)
 {
   Arsenal a = arsenal();
   ASSERT_GE(a.weapons.size(), 3u);
-  std::vector<ObjConf> all = {a.ship, load<ProjConf>("res/ping.dab"), load<ObjConf>("res/balise.dab"),
-                              load<ObjConf>(rockFile)};
+  std::vector<ObjConf> all = {a.ship, load<ProjConf>("res/ping.dab"),
+                              load<ObjConf>("res/balise.dab"), load<ObjConf>(rockFile)};
   for (const char *planet : planetFiles)
     all.push_back(load<ObjConf>(planet));
   all.insert(all.end(), a.weapons.begin(), a.weapons.end());
@@ -251,15 +252,17 @@ TEST(GameData, EachWeaponDestroysARockInTwoToFiveHits)
     {
       Obj rock(rockConf, 2);
       int hits = 0;
-      test::captureStdout([&] {
-        while (rock.health > 0 && hits < 10)
-        {
-          Proj shell(a.shells[w], 3, 1);
-          shell.lifetime = 4.0;
-          headOn(shell, rock, a.weapons[w].launchForce, (p + 0.5) / phases, 240);
-          ++hits;
-        }
-      });
+      test::captureStdout(
+          [&]
+          {
+            while (rock.health > 0 && hits < 10)
+            {
+              Proj shell(a.shells[w], 3, 1);
+              shell.lifetime = 4.0;
+              headOn(shell, rock, a.weapons[w].launchForce, (p + 0.5) / phases, 240);
+              ++hits;
+            }
+          });
       EXPECT_GE(hits, 2) << a.weapons[w].name << " phase " << p;
       EXPECT_LE(hits, 5) << a.weapons[w].name << " phase " << p;
     }
@@ -274,7 +277,7 @@ TEST(GameData, RammingARockAtFullSpeedCostsUnderAFifthOfTheShipsHealth)
   {
     Ship ship(shipConf, 1);
     Obj rock(rockConf, 2);
-    ship.force = {thrust, 0, 0};  // still pushing into it
+    ship.force = {thrust, 0, 0}; // still pushing into it
     test::captureStdout([&] { headOn(ship, rock, Obj::maxVelocity, (p + 0.5) / phases, 120); });
     EXPECT_GT(ship.health, 0.8 * ship.maxHealth) << "phase " << p;
     EXPECT_LT(ship.health, ship.maxHealth) << "the rock was never hit";

@@ -64,10 +64,8 @@ TEST(HealthLoop, HeatTimerHoldsTheTemperature)
     int timerAfter, temperatureAfter;
   };
   const Case cases[] = {
-      {3, 10, 4, 0, 9},
-      {0, 0, 3, 0, 0},
-      {0, 2, 5, 0, 0},
-      {0, std::numeric_limits<int>::min(), 1, 0, 0},
+      {3, 10, 4, 0, 9},    {0, 0, 3, 0, 0},
+      {0, 2, 5, 0, 0},     {0, std::numeric_limits<int>::min(), 1, 0, 0},
       {300, 7, 300, 0, 7},
   };
   for (const Case &c : cases)
@@ -99,22 +97,15 @@ TEST(ImpactDamage, TruncatesTowardZeroAndShredsWhenOverheated)
   struct Case
   {
     int health;
-    int overheat;  // degrees above maxTemp
+    int overheat; // degrees above maxTemp
     double force;
     int expected;
   };
   const Case cases[] = {
-      {100, 0, 12.7, 87},
-      {100, 0, 107.5, -7},
-      {100, -40, 12.7, 87},
-      {100, 250, 10, 70},
-      {100, 99, 10, 90},
-      {100, 100, 10, 80},
-      {100, 0, -5.5, 105},
-      {100, 0, 1e300, minInt},
-      {100, 0, -1e300, maxInt},
-      {minInt, 0, 1, minInt},
-      {100, 0, std::nan(""), 100},
+      {100, 0, 12.7, 87},     {100, 0, 107.5, -7},         {100, -40, 12.7, 87},
+      {100, 250, 10, 70},     {100, 99, 10, 90},           {100, 100, 10, 80},
+      {100, 0, -5.5, 105},    {100, 0, 1e300, minInt},     {100, 0, -1e300, maxInt},
+      {minInt, 0, 1, minInt}, {100, 0, std::nan(""), 100},
   };
   for (const Case &c : cases)
   {
@@ -201,10 +192,10 @@ INSTANTIATE_TEST_SUITE_P(
                  0, 0},
         ProjCase{"huge heat", -1, 0, 1, 1, 1, 0, maxInt, 0, 0, 100, 0, minInt + 100, 0, 300},
         ProjCase{"huge explosive", 0, 0, 1, 1, 1, maxInt, 0, 0, maxInt, 100, 0, minInt, 0, 0},
-        ProjCase{"huge on armour", maxInt, 0, 1, 1, 1, maxInt, 0, 0, minInt, 100, 0, maxInt, 0,
-                 0},
+        ProjCase{"huge on armour", maxInt, 0, 1, 1, 1, maxInt, 0, 0, minInt, 100, 0, maxInt, 0, 0},
         ProjCase{"negative damage", 0, 0, 1, 1, 1, minInt, 0, 0, minInt, maxInt, 0, maxInt, 0, 0}),
-    [](const testing::TestParamInfo<ProjCase> &info) {
+    [](const testing::TestParamInfo<ProjCase> &info)
+    {
       std::string name = info.param.what;
       for (char &ch : name)
         if (ch == ' ')

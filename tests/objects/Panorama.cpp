@@ -40,7 +40,8 @@ class Panorama : public testing::Test
     o->display(target, info);
     std::vector<t_bunny_vertex> quads;
     for (const TexBatch &batch : target->texQueue)
-      quads.insert(quads.end(), batch.vertices.vertex, batch.vertices.vertex + batch.vertices.length);
+      quads.insert(quads.end(), batch.vertices.vertex,
+                   batch.vertices.vertex + batch.vertices.length);
     keep.push_back(o);
     return quads;
   }
@@ -58,7 +59,7 @@ TEST_F(Panorama, PlacesBySizeDistanceAndBearing)
     double size;
     AcuPos at;
     double heading;
-    double x, y, side;  // expected top-left corner and side of the square
+    double x, y, side; // expected top-left corner and side of the square
   };
   const Case cases[] = {
       {"ahead at 1000", 1, 100, {1000, 0, 0}, 0, 610, 220, 60},
@@ -66,8 +67,13 @@ TEST_F(Panorama, PlacesBySizeDistanceAndBearing)
       {"at the range", 1, 1000, {10000, 0, 0}, 0, 340, -50, 600},
       {"behind", 1, 100, {-1000, 0, 0}, 0, 3170, 220, 60},
       {"a quarter turn left", 1, 100, {0, -1000, 0}, 0, -670, 220, 60},
-      {"45 degrees right is the edge", 1, 100, {1000, 1000, 0}, 0,
-       1280 - 6 * 100 / std::sqrt(2e6) * 100 / 2, 250 - 6 * 100 / std::sqrt(2e6) * 100 / 2,
+      {"45 degrees right is the edge",
+       1,
+       100,
+       {1000, 1000, 0},
+       0,
+       1280 - 6 * 100 / std::sqrt(2e6) * 100 / 2,
+       250 - 6 * 100 / std::sqrt(2e6) * 100 / 2,
        6 * 100 / std::sqrt(2e6) * 100},
       {"heading down the y axis", 1, 100, {0, 1000, 0}, pi / 2, 610, 220, 60},
       {"beacon at its own size far away", 5, 48, {30000, 0, 0}, 0, 616, 226, 48},

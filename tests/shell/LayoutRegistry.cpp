@@ -21,7 +21,7 @@ std::shared_ptr<Bpixelarray> sized(unsigned width, unsigned height)
 // the registry does not depend on how the pictures are drawn.
 class Layout : public ::testing::Test
 {
-protected:
+ protected:
   void SetUp() override
   {
     font = sized(1270, 14);

@@ -33,7 +33,7 @@ TEST(Callbacks, OnlyEscapePressedStops)
 
 class Clock : public kit::LoopClock
 {
-public:
+ public:
   std::int64_t now = 0;
   std::int64_t nowMicros() override { return now; }
   void sleepUntil(std::int64_t micros) override { now = std::max(now, micros); }
@@ -56,7 +56,8 @@ TEST(Callbacks, EscapeReleasedGoesOnEscapePressedEndsTheLoop)
   kit::LoopSchedule schedule(clock, 60);
   std::string log;
   t_bunny_response result = schedule.run(
-      [&]() {
+      [&]()
+      {
         std::deque<kit::Event> events = script.front();
         script.pop_front();
         for (const kit::Event &e : events)
@@ -65,7 +66,8 @@ TEST(Callbacks, EscapeReleasedGoesOnEscapePressedEndsTheLoop)
         log += 'T';
         return BUNNY_GO_ON;
       },
-      [&]() {
+      [&]()
+      {
         log += 'D';
         return BUNNY_GO_ON;
       });

@@ -31,7 +31,7 @@ struct ClickCase
 // The menu's play button and the shop's right third, whose fractional edges round toward zero.
 class CheckClick : public ::testing::TestWithParam<ClickCase>
 {
-protected:
+ protected:
   void SetUp() override
   {
     addButon(m, "outGame", "play", {10, 580, 100, 50}, "GoInGame");
@@ -178,7 +178,7 @@ TEST(ButonManager, ShowAllAndHideAllReachEveryGroup)
 
 class UpdateLabbel : public ::testing::Test
 {
-protected:
+ protected:
   void SetUp() override
   {
     font = test::gameSizedFont();

@@ -14,11 +14,13 @@
 #include "config/configuration.h"
 #include "kit/log.h"
 
-namespace {
+namespace
+{
 
 constexpr int kUsage = 2;
 
-int usage() {
+int usage()
+{
   std::fputs("usage: orbconf [--log] [--complete] check FILE...\n"
              "       orbconf [--log] [--complete] get [--int|--double|--bool|--cases] FILE PATH\n"
              "       orbconf [--log] [--complete] dump FILE\n",
@@ -26,15 +28,18 @@ int usage() {
   return kUsage;
 }
 
-t_bunny_configuration *load(const char *file) {
+t_bunny_configuration *load(const char *file)
+{
   return bunny_load_configuration(bunny_which_format(file), file, nullptr, "");
 }
 
-int check(const std::vector<const char *> &files) {
+int check(const std::vector<const char *> &files)
+{
   if (files.empty())
     return usage();
   int status = 0;
-  for (const char *file : files) {
+  for (const char *file : files)
+  {
     t_bunny_configuration *config = load(file);
     if (config == nullptr)
       status = 1;
@@ -44,27 +49,36 @@ int check(const std::vector<const char *> &files) {
 }
 
 // Reads the value at path with the getter the mode names and prints it; false on failure.
-bool printValue(t_bunny_configuration *config, std::string_view mode, const char *path) {
-  if (mode == "--cases") {
+bool printValue(t_bunny_configuration *config, std::string_view mode, const char *path)
+{
+  if (mode == "--cases")
+  {
     std::printf("%zd\n", bunny_configuration_casesf(config, "%s", path));
     return true;
   }
-  if (mode == "--int") {
+  if (mode == "--int")
+  {
     int value;
     if (!bunny_configuration_go_get_int(config, &value, path))
       return false;
     std::printf("%d\n", value);
-  } else if (mode == "--double") {
+  }
+  else if (mode == "--double")
+  {
     double value;
     if (!bunny_configuration_go_get_double(config, &value, path))
       return false;
     std::printf("%.17g\n", value);
-  } else if (mode == "--bool") {
+  }
+  else if (mode == "--bool")
+  {
     bool value;
     if (!bunny_configuration_getf_bool(config, &value, "%s", path))
       return false;
     std::printf("%s\n", value ? "true" : "false");
-  } else {
+  }
+  else
+  {
     const char *value;
     if (!bunny_configuration_go_get_string(config, &value, path))
       return false;
@@ -73,9 +87,11 @@ bool printValue(t_bunny_configuration *config, std::string_view mode, const char
   return true;
 }
 
-int get(std::vector<const char *> args) {
+int get(std::vector<const char *> args)
+{
   std::string_view mode = "--string";
-  if (!args.empty() && std::strncmp(args[0], "--", 2) == 0) {
+  if (!args.empty() && std::strncmp(args[0], "--", 2) == 0)
+  {
     mode = args[0];
     if (mode != "--int" && mode != "--double" && mode != "--bool" && mode != "--cases")
       return usage();
@@ -84,12 +100,14 @@ int get(std::vector<const char *> args) {
   if (args.size() != 2)
     return usage();
   t_bunny_configuration *config = load(args[0]);
-  if (config == nullptr) {
+  if (config == nullptr)
+  {
     std::fprintf(stderr, "%s: %s\n", args[0], bunny_strerror(errno));
     return 2;
   }
   int status = 0;
-  if (!printValue(config, mode, args[1])) {
+  if (!printValue(config, mode, args[1]))
+  {
     std::fprintf(stderr, "%s: %s\n", args[1], bunny_strerror(errno));
     status = 1;
   }
@@ -97,11 +115,13 @@ int get(std::vector<const char *> args) {
   return status;
 }
 
-int dump(const std::vector<const char *> &args) {
+int dump(const std::vector<const char *> &args)
+{
   if (args.size() != 1)
     return usage();
   t_bunny_configuration *config = load(args[0]);
-  if (config == nullptr) {
+  if (config == nullptr)
+  {
     std::fprintf(stderr, "%s: %s\n", args[0], bunny_strerror(errno));
     return 2;
   }
@@ -112,12 +132,14 @@ int dump(const std::vector<const char *> &args) {
   return ok ? 0 : 1;
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
   int arg = 1;
   bool log = false;
-  for (; arg < argc && std::strncmp(argv[arg], "--", 2) == 0; ++arg) {
+  for (; arg < argc && std::strncmp(argv[arg], "--", 2) == 0; ++arg)
+  {
     if (std::strcmp(argv[arg], "--log") == 0)
       log = true;
     else if (std::strcmp(argv[arg], "--complete") == 0)

@@ -188,7 +188,10 @@ TEST(Canvas, RotatedBlitTurnsClockwise)
 }
 
 // A font whose every cell is filled with a colour naming its character.
-unsigned int cellColor(char c) { return 0xFF000000u | static_cast<unsigned char>(c) << 8 | 0x11; }
+unsigned int cellColor(char c)
+{
+  return 0xFF000000u | static_cast<unsigned char>(c) << 8 | 0x11;
+}
 
 std::shared_ptr<Bpixelarray> codedFont()
 {

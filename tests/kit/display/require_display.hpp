@@ -13,12 +13,14 @@ namespace fixture
 
 class RequireDisplay : public testing::Environment
 {
-public:
+ public:
   void SetUp() override
   {
     t_bunny_picture *probe = bunny_new_picture(1, 1);
-    t_bunny_vertex quad[4] = {{{0, 0}, {0, 0}, 0xFFFFFFFF}, {{1, 0}, {0, 0}, 0xFFFFFFFF},
-                              {{1, 1}, {0, 0}, 0xFFFFFFFF}, {{0, 1}, {0, 0}, 0xFFFFFFFF}};
+    t_bunny_vertex quad[4] = {{{0, 0}, {0, 0}, 0xFFFFFFFF},
+                              {{1, 0}, {0, 0}, 0xFFFFFFFF},
+                              {{1, 1}, {0, 0}, 0xFFFFFFFF},
+                              {{0, 1}, {0, 0}, 0xFFFFFFFF}};
     bool drawn = bunny_set_geometry_vertices(probe, BGY_QUADS, quad, 4, nullptr);
     bunny_delete_clipable(probe);
     if (!drawn)

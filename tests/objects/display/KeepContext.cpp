@@ -23,7 +23,6 @@ class KeepContext : public testing::Environment
   }
 };
 
-const testing::Environment *const keepContext =
-    testing::AddGlobalTestEnvironment(new KeepContext);
+const testing::Environment *const keepContext = testing::AddGlobalTestEnvironment(new KeepContext);
 
 } // namespace

@@ -60,7 +60,8 @@ class Radar : public testing::Test
 
   static int drawn(const std::vector<std::uint32_t> &p)
   {
-    return static_cast<int>(std::count_if(p.begin(), p.end(), [](std::uint32_t c) { return c != 0; }));
+    return static_cast<int>(
+        std::count_if(p.begin(), p.end(), [](std::uint32_t c) { return c != 0; }));
   }
 };
 

@@ -16,7 +16,7 @@ namespace
 // The game as main sets it up, on the menu screen, with presses sent through the kit.
 class LayoutMenus : public ::testing::Test
 {
-protected:
+ protected:
   void SetUp() override
   {
     ::testing::internal::CaptureStdout();

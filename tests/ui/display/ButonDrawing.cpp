@@ -102,7 +102,7 @@ TEST(ButonManagerPrint, PlainButtonIsFilledWithItsBackColourOnly)
 // One pictured button and one captioned label, in a group that can be hidden.
 class ManagerDrawing : public ::testing::Test
 {
-protected:
+ protected:
   void SetUp() override
   {
     Pictures p;
