@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "config/DialectReaders.hpp"
 #include "config/Directives.hpp"
 #include "config/Report.hpp"
 #include "config/RivodeReader.hpp"
@@ -57,10 +58,10 @@ const Format kFormats[] = {
     {{".dabfun"}, nullptr},
     {{".expr"}, orb::config::readRivodeExpression},
     {{".xml", ".tmx"}, nullptr},
-    {{".lua"}, nullptr},
+    {{".lua"}, orb::config::readLua},
     {{".csv"}, nullptr},
     {{".json"}, nullptr},
-    {{".lisp", ".el"}, nullptr},
+    {{".lisp", ".el"}, orb::config::readLisp},
     {{".txt", ".rtf", ".c", ".cpp", ".h", ".hh", ".hpp"}, readPlainText},
     {{".dat", ".bin"}, nullptr},
 };
