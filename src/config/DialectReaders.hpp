@@ -1,12 +1,15 @@
-// Readers of the Lua and Lisp dialects (formats 6 and 9). Each reads its own syntax into the same trees as the Rivode reader,
+// Readers of the Lua, Lisp and XML dialects (formats 6, 9 and 5), and the XML forms that
+// Rivode files embed. Each reads its own syntax into the same trees as the Rivode reader,
 // values and expressions read by the Rivode value readers, directives wherever a value
 // may stand. On a syntax error errno is 10001, a report names the file and line, and the
 // nodes read so far stay in root.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "config/SmallConf.hpp"
+#include "kit/textread.h"
 
 namespace orb::config
 {
@@ -16,5 +19,16 @@ bool readLua(std::string_view code, const char *file, SmallConf &root);
 
 // Lisp lists: the whole text is the inside of a list.
 bool readLisp(std::string_view code, const char *file, SmallConf &root);
+
+// XML: an optional "<?xml" declaration, then content (markups, text, directives).
+bool readXml(std::string_view code, const char *file, SmallConf &root);
+
+// The Rivode forms. readXmlSection: at "<xml>", the content up to "</xml>" into node.
+// readXmlMarkup: at the name that follows a "<", one markup into node. Both answer kError
+// after a syntax report, kDone otherwise.
+text::Read readXmlSection(std::string_view code, std::size_t &pos, SmallConf &node,
+                          const char *file);
+text::Read readXmlMarkup(std::string_view code, std::size_t &pos, SmallConf &node,
+                         const char *file);
 
 } // namespace orb::config

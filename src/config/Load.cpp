@@ -57,7 +57,7 @@ const Format kFormats[] = {
     {{".dabseq"}, orb::config::readRivodeSequence},
     {{".dabfun"}, nullptr},
     {{".expr"}, orb::config::readRivodeExpression},
-    {{".xml", ".tmx"}, nullptr},
+    {{".xml", ".tmx"}, orb::config::readXml},
     {{".lua"}, orb::config::readLua},
     {{".csv"}, nullptr},
     {{".json"}, nullptr},

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "config/DialectReaders.hpp"
 #include "config/Directives.hpp"
 #include "config/Expression.hpp"
 #include "config/Lexer.hpp"
@@ -236,6 +237,13 @@ class Parser
     throw Failure{};
   }
 
+  // The XML reader reports its own errors.
+  void xml(text::Read read)
+  {
+    if (read == kError)
+      throw Failure{};
+  }
+
   // The standard-error messages of names and strings are already printed.
   [[noreturn]] void quietFailure()
   {
@@ -396,9 +404,10 @@ class Parser
     }
     else if (at('<'))
     {
-      syntax(kLabelsResourceSyntax,
-             "The token '>' was expected to close the XML element on line %s:%u", file.c_str(),
-             line());
+      const std::size_t start = ++pos;
+      SmallConf &child = childOf(scope, requiredName());
+      pos = start;
+      xml(readXmlMarkup(code, pos, child, file.c_str()));
     }
     else if (at('@'))
     {
@@ -466,6 +475,8 @@ class Parser
     {
       if (eatWord("[Sequence"))
         return sequence(node);
+      if (ahead("<xml>"))
+        return xml(readXmlSection(code, pos, node, file.c_str()));
       unsupportedBlock();
       if (ahead("[Data") || ahead("[Array"))
         return arrayValue(node);
@@ -487,10 +498,6 @@ class Parser
   void unsupportedBlock()
   {
     const unsigned opened = line();
-    if (ahead("<xml>"))
-      syntax(kLabelsResourceSyntax,
-             "The token '</xml>' was expected to close the XML scope on line %s:%u", file.c_str(),
-             opened);
     std::size_t p = pos;
     if (text::readWord(code, p, "[Function"))
       syntax(kLabelsResourceSyntax,
@@ -613,6 +620,8 @@ class Parser
     {
       if (eatWord("[Sequence"))
         return sequence(node);
+      if (ahead("<xml>"))
+        return xml(readXmlSection(code, pos, node, file.c_str()));
       unsupportedBlock();
       if (ahead("[Data") || ahead("[Array"))
         return arrayValue(node);
