@@ -283,7 +283,8 @@ class XmlReader
   void directive(SmallConf &node)
   {
     // The file name is an expression, which would take "/" for a division.
-    const std::size_t end = std::min(in.code.find("/>", in.pos), in.code.size());
+    const std::size_t end =
+        std::min({in.code.find("/>", in.pos), in.code.find('>', in.pos), in.code.size()});
     const text::Read read = readDirective(in.code.substr(0, end), in.pos, node, *node.root(),
                                           skipXml, kTernary, false, in.file.c_str());
     if (read == text::kError)
@@ -335,9 +336,7 @@ class XmlReader
         return;
     }
     std::size_t p = in.pos;
-    if (readValue(in.code, p, node) == text::kDone &&
-        (p >= in.code.size() || isBlank(in.code[p]) || in.code[p] == ',' || in.code[p] == '>' ||
-         in.code.substr(p).starts_with("/>")))
+    if (readValue(in.code, p, node) == text::kDone && constantEnds(p))
     {
       node.expression.reset();
       dialect::widenInteger(node);
@@ -351,6 +350,16 @@ class XmlReader
     if (read == text::kAbsent)
       in.syntax("An expression or value was expected on line %s:%u", in.file.c_str(), in.line());
     dialect::widenInteger(node);
+  }
+
+  // Whether a value read up to p stands alone: the markup goes on with a separator, the
+  // next attribute or its end, rather than with an operator.
+  bool constantEnds(std::size_t p) const
+  {
+    skipXml(in.code, p);
+    return p >= in.code.size() || in.code[p] == ',' || in.code[p] == '>' ||
+           in.code.substr(p).starts_with("/>") ||
+           text::isNameStart(static_cast<unsigned char>(in.code[p]));
   }
 
   // quoted -> '"' chars '"' | "'" chars "'"
