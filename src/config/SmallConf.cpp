@@ -10,6 +10,7 @@
 #include <functional>
 #include <limits>
 #include <utility>
+#include <sys/mman.h>
 
 #include "config/TextBlock.hpp"
 #include "kit/textread.h"
@@ -182,20 +183,30 @@ class NodePool
     }
     if (used == chunk_size)
     {
-      std::size_t size = std::clamp<std::size_t>(chunk_size * 2, 64, 4096);
+      // Chunks double up to one huge page, aligned on it, so that a big tree takes one page
+      // fault per huge page instead of one per small page.
+      const std::size_t size =
+          std::clamp<std::size_t>(chunk_size * 2, 64, kHugePage / sizeof(Slot));
+      const bool huge = size * sizeof(Slot) * 2 > kHugePage;
+      void *room =
+          huge ? std::aligned_alloc(kHugePage, kHugePage) : std::malloc(size * sizeof(Slot));
+      if (room == nullptr)
+        return nullptr;
+      if (huge)
+        ::madvise(room, kHugePage, MADV_HUGEPAGE);
       try
       {
-        std::unique_ptr<Slot[]> chunk(new Slot[size]);
-        chunks.push_back(std::move(chunk));
+        chunks.emplace_back(static_cast<Slot *>(room));
       }
       catch (const std::bad_alloc &)
       {
+        std::free(room);
         return nullptr;
       }
       chunk_size = size;
       used = 0;
     }
-    return &chunks.back()[used++];
+    return &chunks.back().get()[used++];
   }
   void give(void *node)
   {
@@ -210,8 +221,13 @@ class NodePool
     Slot *next;
     alignas(SmallConf) unsigned char bytes[sizeof(SmallConf)];
   };
+  struct Free
+  {
+    void operator()(Slot *chunk) const noexcept { std::free(chunk); }
+  };
+  static constexpr std::size_t kHugePage = 2 * 1024 * 1024;
   Slot *free_slots = nullptr;
-  std::vector<std::unique_ptr<Slot[]>> chunks;
+  std::vector<std::unique_ptr<Slot, Free>> chunks;
   std::size_t chunk_size = 0;
   std::size_t used = 0;
 };
