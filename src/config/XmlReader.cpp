@@ -137,6 +137,15 @@ std::string decode(std::string_view text, bool blanksToSpace)
   return out;
 }
 
+// Stores text as node's string, decoded; most texts need no decoding and are stored as
+// they are.
+void storeDecoded(SmallConf &node, std::string_view text, bool blanksToSpace)
+{
+  const bool plain = text.find('&') == std::string_view::npos &&
+                     (!blanksToSpace || text.find_first_of("\t\n\r") == std::string_view::npos);
+  node.SetString(plain ? text : decode(text, blanksToSpace));
+}
+
 class XmlReader
 {
  public:
@@ -276,7 +285,7 @@ class XmlReader
     if (last - first > text::kMaxString)
       in.syntax("The litteral string is too long. Max is %zu on line %s:%u", text::kMaxString,
                 in.file.c_str(), in.line());
-    in.newElement(node).SetString(decode(run.substr(first, last - first), false));
+    storeDecoded(in.newElement(node), run.substr(first, last - first), false);
   }
 
   // directive -> "@" word ... "/>"
@@ -322,7 +331,7 @@ class XmlReader
     if (in.at('"') || in.at('\''))
     {
       node.expression.reset();
-      node.SetString(quoted());
+      storeDecoded(node, quoted(), true);
       return;
     }
     if (in.at('@'))
@@ -362,8 +371,8 @@ class XmlReader
            text::isNameStart(static_cast<unsigned char>(in.code[p]));
   }
 
-  // quoted -> '"' chars '"' | "'" chars "'"
-  std::string quoted()
+  // quoted -> '"' chars '"' | "'" chars "'"; the text between the quotes
+  std::string_view quoted()
   {
     const unsigned opened = in.line();
     const char quote = in.code[in.pos];
@@ -376,7 +385,7 @@ class XmlReader
       in.syntax("The litteral string is too long. Max is %zu on line %s:%u", text::kMaxString,
                 in.file.c_str(), opened);
     in.pos = end + 1;
-    return decode(raw, true);
+    return raw;
   }
 
   // Where an unquoted expression must stop: the markup's own tokens, and the quote that
