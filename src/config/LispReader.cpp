@@ -115,6 +115,9 @@ class LispReader
     const std::size_t start = in.pos;
     while (!in.atEnd() && !isDelimiter(in.code[in.pos]))
       ++in.pos;
+    if (in.pos == start) // a string never closed
+      in.syntax("A value, list or directive was expected on line %s:%u", in.file.c_str(),
+                in.line());
     if (in.pos - start > text::kMaxRaw)
       in.syntax("The raw string is too long on line %s:%u", in.file.c_str(), in.line());
     node.SetString(in.code.substr(start, in.pos - start), true);

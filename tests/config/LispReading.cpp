@@ -98,6 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    "1, on line test.lisp:2"},
                       DialectError{"(a)\n(b\n\n", "The ')' token was expected to close the list "
                                                   "opened on line 2, on line test.lisp:4"},
+                      DialectError{"(a\n \"never closed)",
+                                   "A value, list or directive was expected on line test.lisp:2"},
                       DialectError{std::string(300, '('),
                                    "The nesting is too deep. Maximum is 256 on line test.lisp:1"}));
 
