@@ -180,13 +180,19 @@ class TreeWriter
     {
       sequenceValue(node);
     }
+    else if (xmlContent(node) && !valued(node))
+    {
+      out += "= ";
+      xmlSection(node, 0);
+      out += '\n';
+    }
     else if (!node.elements.empty())
     {
       out += "= ";
       array(node, "", 0);
       out += '\n';
     }
-    else if (node.has_value || node.expression || node.text_block)
+    else if (valued(node))
     {
       out += "= ";
       value(node);
@@ -289,7 +295,15 @@ class TreeWriter
       value(node);
       out += '\n';
     }
-    if (!node.elements.empty())
+    if (xmlContent(node) && !valued)
+    {
+      indent(depth);
+      out += node.name;
+      out += " = ";
+      xmlSection(node, depth);
+      out += '\n';
+    }
+    else if (!node.elements.empty())
     {
       indent(depth);
       out += '{';
@@ -362,6 +376,174 @@ class TreeWriter
     {
       out += "{}";
     }
+  }
+
+  static bool valued(const SmallConf &node)
+  {
+    return node.has_value || node.expression || node.text_block;
+  }
+
+  // An element an XML markup made: it keeps its tag as its name, where other elements are
+  // named after their array ("list[2]", which is no name of the language).
+  static bool isMarkup(const SmallConf &node)
+  {
+    return !node.named && node.parent != nullptr && node.kind == SmallConf::kScope &&
+           writableName(node.name);
+  }
+
+  static bool isText(const SmallConf &node)
+  {
+    return !isMarkup(node) && node.has_value && !node.expression && node.elements.empty() &&
+           node.children.empty() &&
+           (node.value_type == SmallConf::kString || node.value_type == SmallConf::kRaw);
+  }
+
+  // Elements that are markups and texts, at least one markup: what an "<xml>" section
+  // reads back.
+  static bool xmlContent(const SmallConf &node)
+  {
+    bool markup = false;
+    for (const SmallConf *element : node.elements)
+    {
+      if (!isMarkup(*element) && !isText(*element))
+        return false;
+      markup = markup || isMarkup(*element);
+    }
+    return markup;
+  }
+
+  void xmlSection(SmallConf &node, unsigned depth)
+  {
+    out += "<xml>\n";
+    xmlElements(node, depth + 1);
+    indent(depth);
+    out += "</xml>";
+  }
+
+  void xmlElements(SmallConf &node, unsigned depth)
+  {
+    for (SmallConf *element : node.elements)
+    {
+      indent(depth);
+      if (isMarkup(*element))
+        markup(*element, depth);
+      else
+        xmlText(element->value_text, false);
+      out += '\n';
+    }
+  }
+
+  // Texts as XML writes them; attribute values keep their line breaks as references,
+  // since the reader turns a written line break into a space.
+  void xmlText(std::string_view text, bool attribute)
+  {
+    for (char c : text)
+    {
+      switch (c)
+      {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += attribute ? "&quot;" : "\"";
+        break;
+      case '\n':
+      case '\r':
+      case '\t':
+        if (attribute)
+        {
+          out += "&#" + std::to_string(static_cast<int>(c)) + ";";
+          break;
+        }
+        [[fallthrough]];
+      default:
+        out += c;
+      }
+    }
+  }
+
+  // A value inside a markup: numbers as the language writes them, texts quoted as XML
+  // quotes them.
+  void xmlValue(SmallConf &node)
+  {
+    const char *text;
+    if (!node.GetString(text))
+    {
+      refuse(node, "value that cannot be computed or written");
+      out += "0";
+      return;
+    }
+    const SmallConf *holder = node.resolved();
+    if (holder->has_value &&
+        (holder->value_type == SmallConf::kInteger || holder->value_type == SmallConf::kReal))
+    {
+      value(node);
+      return;
+    }
+    const std::string copy(text);
+    out += '"';
+    xmlText(copy, true);
+    out += '"';
+  }
+
+  // markup -> "<" tag ["=" value] {attribute} ("/>" | ">" content "</" tag ">")
+  void markup(SmallConf &node, unsigned depth)
+  {
+    if (tooDeep(node, depth))
+      return;
+    out += '<';
+    out += node.name;
+    if (valued(node))
+    {
+      out += " = ";
+      xmlValue(node);
+    }
+    for (SmallConf *attribute : node.children)
+    {
+      if (annotation(*attribute))
+        continue;
+      if (!writableName(attribute->name) || !attribute->children.empty() ||
+          (valued(*attribute) && !attribute->elements.empty()))
+      {
+        refuse(*attribute, "attribute that a markup cannot write");
+        continue;
+      }
+      out += ' ';
+      out += attribute->name;
+      if (valued(*attribute))
+      {
+        out += '=';
+        xmlValue(*attribute);
+      }
+      for (std::size_t i = 0; i < attribute->elements.size(); ++i)
+      {
+        SmallConf &item = *attribute->elements[i];
+        if (!item.children.empty() || !item.elements.empty())
+          refuse(item, "attribute that a markup cannot write");
+        out += i == 0 ? "=" : ", ";
+        xmlValue(item);
+      }
+    }
+    if (node.elements.empty())
+    {
+      out += "/>";
+      return;
+    }
+    out += ">\n";
+    for (SmallConf *element : node.elements)
+      if (!isMarkup(*element) && !isText(*element))
+        refuse(*element, "element that XML content cannot write");
+    xmlElements(node, depth + 1);
+    indent(depth);
+    out += "</";
+    out += node.name;
+    out += '>';
   }
 
   void scopeElement(SmallConf &node, bool valued, unsigned depth)

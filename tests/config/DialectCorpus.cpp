@@ -1,5 +1,6 @@
 // Files other people wrote, read by the Lua, Lisp and XML dialects: which load, which rule
-// of the dialect refuses the others, and that the values of what loads are those written.
+// of the dialect refuses the others, that the values of what loads are those written, and
+// that a dump of what loads reads back the same.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "DialectSupport.hpp"
+#include "config/Writer.hpp"
 #include "config/configuration.h"
 
 namespace orb::config::testing
@@ -51,6 +53,40 @@ std::size_t countKind(const SmallConf &node, int kind)
   for (const SmallConf *element : node.elements)
     count += (element->kind == kind) + countKind(*element, kind);
   return count;
+}
+
+// Same values (as texts), same names, same children and elements.
+void expectSameTree(SmallConf &a, SmallConf &b, const std::string &where)
+{
+  const char *first = nullptr;
+  const char *second = nullptr;
+  EXPECT_EQ(a.GetString(first), b.GetString(second)) << where;
+  if (first != nullptr && second != nullptr)
+  {
+    EXPECT_STREQ(first, second) << where;
+  }
+  ASSERT_EQ(a.children.size(), b.children.size()) << where;
+  for (SmallConf *child : a.children)
+  {
+    ASSERT_TRUE(b.Access(child->name)) << where << "." << child->name;
+    expectSameTree(*child, b[child->name], where + "." + child->name);
+  }
+  ASSERT_EQ(a.elements.size(), b.elements.size()) << where;
+  for (std::size_t i = 0; i < a.elements.size(); ++i)
+  {
+    EXPECT_EQ(a.elements[i]->name, b.elements[i]->name) << where;
+    expectSameTree(*a.elements[i], *b.elements[i], where + "[" + std::to_string(i) + "]");
+  }
+}
+
+// orbconf's dump: a Rivode text that reads back into the same tree.
+void expectDumpReadsBack(SmallConf &tree)
+{
+  std::string dump;
+  EXPECT_TRUE(writeTree(dump, tree));
+  SmallConf again;
+  ASSERT_TRUE(readRivode(dump, "dump.dab", again)) << dump;
+  expectSameTree(tree, again, "");
 }
 
 class Corpus : public DialectTest
@@ -148,6 +184,7 @@ TEST_F(Corpus, LispFilesAllLoad)
     SmallConf tree;
     ASSERT_TRUE(readLisp(text, file.c_str(), tree)) << errorText();
     EXPECT_EQ(countKind(tree, SmallConf::kArray), listsWritten(text));
+    expectDumpReadsBack(tree);
   }
 
   SmallConf resistor;
@@ -222,6 +259,7 @@ TEST_F(Corpus, XmlMapsLoadAndOtherVocabulariesAreRefusedByTheirNames)
     ASSERT_TRUE(ok) << errorText();
     ++loaded;
     EXPECT_EQ(countKind(tree, SmallConf::kScope), markupsWritten(text));
+    expectDumpReadsBack(tree);
   }
   EXPECT_EQ(loaded, 24u);
 
