@@ -259,9 +259,7 @@ text::Read readDirective(std::string_view code, std::size_t &pos, SmallConf &nod
   if (directive.word != kAddPath && p < code.size() && code[p] == '(')
   {
     const text::Read read =
-        readTextTokens(code, p, name, directive.tokens,
-                       "The token ')' was expected to close the text terminator specification for "
-                       "the directive on line %s:%u");
+        readTextTokens(code, p, name, directive.tokens, SyntaxError::kDirectiveTokensNotClosed);
     if (read == text::kError)
       return text::kError;
     directive.withTokens = true;

@@ -11,6 +11,7 @@
 #include <limits>
 #include <utility>
 
+#include "config/ProcessState.hpp"
 #include "config/TextBlock.hpp"
 #include "kit/textread.h"
 
@@ -30,6 +31,12 @@ void SmallConf::ResetState()
   file_path.assign(1, "");
   just_pushed = 0;
   additionnal_path_to_pop = 0;
+}
+
+ProcessState &processState()
+{
+  static ProcessState state;
+  return state;
 }
 
 int saturatingInt(double value)
