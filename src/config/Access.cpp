@@ -10,6 +10,7 @@
 #include <string>
 
 #include "config/Paths.hpp"
+#include "config/ProcessState.hpp"
 #include "config/Report.hpp"
 #include "config/SmallConf.hpp"
 #include "config/TextBlock.hpp"
@@ -55,11 +56,8 @@ SmallConf *find(SmallConf *node, const char *path)
 template <typename Body>
 auto withCreateMode(bool create, Body body)
 {
-  bool saved = SmallConf::create_mode;
-  SmallConf::create_mode = create;
-  auto result = body();
-  SmallConf::create_mode = saved;
-  return result;
+  orb::config::CreateModeScope scope(create);
+  return body();
 }
 
 const char *truth(bool value)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "config/Expression.hpp"
+#include "config/ProcessState.hpp"
 #include "config/Report.hpp"
 #include "config/RivodeReader.hpp"
 #include "config/configuration.h"
@@ -35,8 +36,7 @@ constexpr std::size_t kMaxFormatWord = 30;
 
 std::string &sandbox()
 {
-  static std::string directory;
-  return directory;
+  return processState().directiveSandbox;
 }
 
 std::string realName(const std::string &file)

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "config/Paths.hpp"
+#include "config/ProcessState.hpp"
 #include "config/Report.hpp"
 #include "config/SmallConf.hpp"
 #include "config/configuration.h"
@@ -49,11 +50,12 @@ extern "C"
     SmallConf *start = asNode(config);
     if (start == nullptr || path == nullptr)
       return;
-    bool saved = SmallConf::create_mode;
-    SmallConf::create_mode = false;
-    SmallConf *contexts[2] = {start, start->root()};
-    SmallConf *found = orb::config::resolvePath(path, contexts);
-    SmallConf::create_mode = saved;
+    SmallConf *found;
+    {
+      orb::config::CreateModeScope lookOnly(false);
+      SmallConf *contexts[2] = {start, start->root()};
+      found = orb::config::resolvePath(path, contexts);
+    }
     // The node the path started from, or one holding it, would leave the caller's handle
     // dangling.
     if (found != nullptr && (found == start || found->isAncestorOf(*start)))

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "config/ProcessState.hpp"
 #include "config/Report.hpp"
 #include "kit/textread.h"
 
@@ -283,8 +284,7 @@ SmallConf *resolvePath(std::string_view path, std::span<SmallConf *const> contex
 
 bool executeNode(SmallConf &node, SmallConf *parameters, SmallConf *context)
 {
-  bool saved = SmallConf::create_mode;
-  SmallConf::create_mode = true;
+  CreateModeScope createMode(true);
   bool ok = true;
   // An explicit stack: trees built by programs may run deeper than the C++ stack allows.
   std::vector<SmallConf *> pending{&node};
@@ -309,7 +309,6 @@ bool executeNode(SmallConf &node, SmallConf *parameters, SmallConf *context)
     for (auto it = current->children.end(); it != current->children.begin();)
       pending.push_back(*--it);
   }
-  SmallConf::create_mode = saved;
   return ok;
 }
 

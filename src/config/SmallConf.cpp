@@ -372,19 +372,16 @@ bool numberPrefix(std::string_view text, double &value)
 class ReadDepth
 {
  public:
-  ReadDepth() { ++depth; }
-  ~ReadDepth() { --depth; }
-  ReadDepth(const ReadDepth &) = delete;
   bool tooDeep() const
   {
-    if (depth <= 2 * kMaxDepth)
+    if (!nesting.deeperThan(2 * kMaxDepth))
       return false;
     errno = kBadAddress;
     return true;
   }
 
  private:
-  static inline unsigned depth = 0;
+  NestingScope nesting{processState().getterDepth};
 };
 
 // Computes an expression, or joins a text block, before the value is read.
