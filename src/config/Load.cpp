@@ -282,7 +282,7 @@ extern "C"
       tokens = textTokens(args);
       va_end(args);
     }
-    SmallConf *tree = load(format, file_name, static_cast<SmallConf *>(config), tokens);
+    SmallConf *tree = load(format, file_name, orb::config::asNode(config), tokens);
     ORB_REPORT(tree != nullptr, kLabelsResource, "%d type, %s file, %p config -> %p", format,
                file_name ? file_name : "(null)", config, static_cast<void *>(tree));
     return tree;
@@ -295,7 +295,7 @@ extern "C"
     if (code == nullptr)
       errno = EINVAL;
     else
-      tree = readInto(format, code, nullptr, static_cast<SmallConf *>(config));
+      tree = readInto(format, code, nullptr, orb::config::asNode(config));
     ORB_REPORT(tree != nullptr, kLabelsResource, "%d type, '%.5s...' code, %p config -> %p", format,
                code ? code : "", config, static_cast<void *>(tree));
     return tree;

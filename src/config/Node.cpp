@@ -9,17 +9,13 @@
 #include "config/SmallConf.hpp"
 #include "config/configuration.h"
 
+using orb::config::asNode;
 using orb::config::kLabelsLookup;
 using orb::config::kLabelsResource;
 using orb::config::SmallConf;
 
 namespace
 {
-
-SmallConf *asNode(t_bunny_configuration *config)
-{
-  return static_cast<SmallConf *>(config);
-}
 const char *truth(bool value)
 {
   return value ? "true" : "false";

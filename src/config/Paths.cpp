@@ -26,11 +26,6 @@ bool readIndex(std::string_view code, std::size_t &pos, int &index)
   return text::readInteger(code, pos, index);
 }
 
-bool isNameChar(char c)
-{
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
 // One resolution: the text, the position, the contexts and how deep indirections,
 // dereferences and nested paths have gone.
 class Resolver
@@ -129,7 +124,7 @@ bool Resolver::prefix(SmallConf *&current)
   else if (atText("[#"))
   {
     std::size_t end = pos + 2;
-    while (end < text.size() && isNameChar(text[end]))
+    while (end < text.size() && text::isNameChar(static_cast<unsigned char>(text[end])))
       ++end;
     if (end >= text.size() || text[end] != ']')
       return false;
@@ -233,10 +228,10 @@ SmallConf *Resolver::run()
       if (current == nullptr)
         current = startNode();
     }
-    else if (pos < text.size() && isNameChar(text[pos]))
+    else if (pos < text.size() && text::isNameChar(static_cast<unsigned char>(text[pos])))
     {
       std::size_t start = pos;
-      while (pos < text.size() && isNameChar(text[pos]))
+      while (pos < text.size() && text::isNameChar(static_cast<unsigned char>(text[pos])))
         ++pos;
       if (pos - start > kMaxNameLength)
         return fail();
