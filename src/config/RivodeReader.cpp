@@ -183,9 +183,9 @@ ExpressionPtr call(Reader &r, ExpressionPtr callee);
 
 // ---- files --------------------------------------------------------------------------------
 
-// file -> ["#!" line] scope-inside
-// A "]" with no scope to close would end the file there and drop what follows without a
-// word: it is an error instead.
+// file -> ["#!" line] scope-inside ["]" ...]
+// A "]" with no scope to close ends the file there, the values before it kept; what follows
+// it, unless blanks and comments, is told in a warning.
 void file(Reader &r, SmallConf &root)
 {
   root.file_root = true;
@@ -195,8 +195,12 @@ void file(Reader &r, SmallConf &root)
     r.pos = end == std::string_view::npos ? r.code.size() : end + 1;
   }
   scopeInside(r, root);
+  const unsigned end = r.line();
+  if (!r.eat(']'))
+    return;
+  r.skip();
   if (!r.atEnd())
-    r.fail(kEndOfScopeExpected);
+    r.warnAt(kTextAfterEnd, end);
 }
 
 // sequence-file -> the whole text

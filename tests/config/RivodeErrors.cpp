@@ -121,8 +121,6 @@ INSTANTIATE_TEST_SUITE_P(
                   "A name was expected. (Line 1)\n"},
         ErrorCase{"x = 1 2", SyntaxError::kEndOfScopeExpected, 1,
                   "An end of scope was expected on line test.dab:1"},
-        ErrorCase{"a = 1\n] b = 2", SyntaxError::kEndOfScopeExpected, 2,
-                  "An end of scope was expected on line test.dab:2"},
         ErrorCase{"w = {{n 1}, {n 2}}", SyntaxError::kAlreadyNamed, 1,
                   "Setting a new name to an already named node on line test.dab:1"},
         ErrorCase{"w = {n 1}", SyntaxError::kAlreadyNamed, 1,
