@@ -137,5 +137,21 @@ TEST(WorldSeed, EveryPlanetKindComesUp)
   EXPECT_EQ(names.size(), 5u);
 }
 
+TEST_F(WorldTest, ObjectsMadeAfterOthersWentDrawTheirOwnPictures)
+{
+  world->ship->radarCooldown = world->ship->radarCooldownMax;
+  world->actionLoop();
+  ASSERT_FALSE(world->projectiles.empty());
+  world->projectiles.clear();
+  world->shoot();
+  ASSERT_EQ(world->projectiles.size(), 1u);
+  const Proj &shot = *world->projectiles[0];
+  ProjConf conf;
+  test::captureStdout([&] { conf.LoadConfFile(world->weapon()->proj); });
+  EXPECT_NE(conf.texPath, world->pingConf.texPath);
+  EXPECT_EQ(shot.texture->texPath, conf.texPath);
+  EXPECT_TRUE(shot.texture->texQueue.empty());
+}
+
 } // namespace
 } // namespace orb
