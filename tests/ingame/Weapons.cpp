@@ -2,6 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
 #include <numbers>
 
 #include "Fixtures.hpp"
@@ -248,6 +253,36 @@ TEST_F(WorldTest, TheBeaconFollowsAMovingTarget)
   const double x = world->target->position.x;
   world->actionLoop();
   EXPECT_EQ(world->balises[0]->position.x, x + 5);
+}
+
+TEST_F(Weapons, ARingIsBoundedWhateverTheShipFileAsks)
+{
+  std::ifstream in("res/ships/testShip.dab");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string ship = text.str();
+  const std::string key = "radarAccuracy = 72";
+  ASSERT_NE(ship.find(key), std::string::npos);
+  ship.replace(ship.find(key), key.size(), "radarAccuracy = 2000000000");
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("orb-ring-" + std::to_string(::getpid()) + ".dab");
+  std::ofstream(file) << ship;
+
+  ShipConf conf;
+  int loaded = 0;
+  testing::internal::CaptureStderr();
+  test::captureStdout([&] { loaded = conf.LoadConfFile(file.string()); });
+  const std::string err = testing::internal::GetCapturedStderr();
+  std::filesystem::remove(file);
+  EXPECT_EQ(loaded, -1);
+  EXPECT_NE(err.find("Ship::LoadConf : radar Accuracy too high"), std::string::npos);
+  EXPECT_EQ(conf.radarAccuracy, ShipConf::maxRadarAccuracy);
+  EXPECT_EQ(conf.weaponPaths.size(), 3u);
+
+  test::captureStdout([&] { world->ship = std::make_shared<Ship>(conf, 1); });
+  world->ship->radarCooldown = world->ship->radarCooldownMax;
+  world->actionLoop();
+  EXPECT_EQ(world->projectiles.size(), static_cast<std::size_t>(ShipConf::maxRadarAccuracy));
 }
 
 } // namespace
