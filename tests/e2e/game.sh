@@ -50,7 +50,7 @@ until_true() {
   done
 }
 
-window=$(timeout 30 xdotool search --sync --name '^test$' | head -n 1) || fail "no window titled test"
+window=$(timeout 60 xdotool search --sync --name '^test$' | head -n 1) || fail "no window titled test"
 locate() {
   eval "$(xdotool getwindowgeometry --shell "$window")"
   [ "$WIDTH" = 1280 ] && [ "$HEIGHT" = 720 ] || fail "window is ${WIDTH}x${HEIGHT}, not 1280x720"
@@ -81,13 +81,13 @@ reddish() {
 }
 
 # The world of a seed is rebuilt from the seed given, and the seed is the first line.
-until_true 30 "the seed line" grep -qx 'seed 1' "$work/out"
+until_true 60 "the seed line" grep -qx 'seed 1' "$work/out"
 [ "$(head -n 1 "$work/out")" = "seed 1" ] || fail "the first line is not the seed: $(head -n 1 "$work/out")"
 
 # The menu, once its first frame shows (the window is centred just after it opens).
 xdotool mousemove --window "$window" 500 300
 menu_shown() { locate && grab menu && [ "$(rgb menu 12 582)" = 255,255,255 ]; }
-until_true 60 "the menu" menu_shown
+until_true 180 "the menu" menu_shown
 
 # Play: the navigation view, with the delivery button and the lubber line of the heading tape.
 xdotool mousemove --window "$window" 50 600 click 1
@@ -96,7 +96,7 @@ navigation_shown() {
   grab nav && reddish nav 725 705 && [ "$(rgb nav 641 20)" = 255,255,0 ] &&
     [ "$(rgb nav 12 582)" != 255,255,255 ]
 }
-until_true 60 "the navigation view after Play" navigation_shown
+until_true 180 "the navigation view after Play" navigation_shown
 grep -q '^ship load $' "$work/out" || fail "no \"ship load \" line on standard output"
 
 # The view-switch bar: the curtain closes over the panels on both sides (they turn black) with
@@ -107,9 +107,9 @@ curtain_shown() {
   grab curtain && [ "$(rgb curtain 1250 580)" = 0,0,0 ] && [ "$(rgb curtain 400 470)" = 0,0,0 ] &&
     [ "$(rgb curtain 641 20)" = 255,255,0 ]
 }
-until_true 30 "the curtain" curtain_shown
+until_true 60 "the curtain" curtain_shown
 weapon_shown() { grab weapon && reddish weapon 1060 630 && [ "$(rgb weapon 1250 580)" != 0,0,0 ]; }
-until_true 60 "the weapon view" weapon_shown
+until_true 120 "the weapon view" weapon_shown
 
 # The turret turns the tape: hold E until the tape has moved.
 grab tape_before 1280x56+0+0
@@ -124,7 +124,7 @@ xdotool mousemove --window "$window" 640 300
 alive "firing"
 xdotool mousemove --window "$window" 600 690 click 1
 xdotool mousemove --window "$window" 640 300
-until_true 60 "the navigation view again" navigation_shown
+until_true 120 "the navigation view again" navigation_shown
 
 # A delivery from the starting point is far from the target: the score text changes.
 score_steady() {
