@@ -53,11 +53,39 @@ void flushLines(Bpixelarray &canvas)
   canvas.lineQueue.length = 0;
 }
 
-void text(Bpixelarray &canvas, const std::shared_ptr<Bpixelarray> &font, const std::string &words,
-          AcuPos at)
+// The one-line texts of a frame (tape numbers, score, health) as the glyph quads drawText
+// would draw with one kit call each, gathered into one call: some fifty calls fewer per frame,
+// and the same pixels, since one call blends the glyphs in the same order.
+class Texts
 {
-  canvas.drawText(font, words, at, 1.0);
-}
+ public:
+  // words centred on `centre`, as drawText centres them at scale 1.
+  void add(const std::string &words, AcuPos centre)
+  {
+    double x = centre.x - static_cast<double>(words.size() * 10) / 2;
+    double y = centre.y - 16.0 / 2;
+    for (char c : words)
+    {
+      int code = static_cast<signed char>(c);
+      quads.push_back({{x, y}, {10 * code, 0}, white});
+      quads.push_back({{x + 10, y}, {10 * code + 10, 0}, white});
+      quads.push_back({{x + 10, y + 14}, {10 * code + 10, 14}, white});
+      quads.push_back({{x, y + 14}, {10 * code, 14}, white});
+      x += 10;
+    }
+  }
+
+  void draw(Bpixelarray &canvas, const std::shared_ptr<Bpixelarray> &font)
+  {
+    if (!quads.empty() && canvas.GetClip() && font && font->GetClip())
+      bunny_set_geometry_vertices(canvas.GetClip(), BGY_QUADS, quads.data(), quads.size(),
+                                  font->GetClip());
+    quads.clear();
+  }
+
+ private:
+  std::vector<t_bunny_vertex> quads;
+};
 
 // --- cockpit overlays ----------------------------------------------------------------------
 
@@ -214,9 +242,11 @@ void InGame::display(std::shared_ptr<Bpixelarray> canvas, ButonManager &buttons)
   }
 
   displayScale(canvas);
-  text(c, font, "Score = " + std::to_string(score->points), scoreAt);
-  text(c, font, "Health : " + std::to_string(ship->health) + "/" + std::to_string(ship->maxHealth),
-       healthAt);
+  Texts texts;
+  texts.add("Score = " + std::to_string(score->points), scoreAt);
+  texts.add("Health : " + std::to_string(ship->health) + "/" + std::to_string(ship->maxHealth),
+            healthAt);
+  texts.draw(c, font);
   if (!checkTimer(buttons))
     rideau(canvas, planTimer);
 }
@@ -227,6 +257,7 @@ void InGame::displayScale(std::shared_ptr<Bpixelarray> canvas)
   Pos size = c.GetSize();
   const double half = size.x / 2;
   const double heading = viewAngle();
+  Texts numbers;
   for (int degree = 0; degree < 360; ++degree)
   {
     double r = degree * pi / 180 - heading;
@@ -234,9 +265,11 @@ void InGame::displayScale(std::shared_ptr<Bpixelarray> canvas)
     double x = half + half * std::atan2(std::sin(r), std::cos(r)) / (pi / 4);
     double length = degree % 20 == 0 ? 30 : degree % 10 == 0 ? 20 : 10;
     if (degree % 20 == 0)
-      text(c, font, std::to_string(degree), AcuPos{x, 45, 0});
+      numbers.add(std::to_string(degree), AcuPos{x, 45, 0});
     c.rectangle(AcuPos{x, 0, 0}, AcuPos{2, length, 0}, green);
   }
+  // The numbers go down before the ticks, which lie over them.
+  numbers.draw(c, font);
   // The lubber line.
   c.rectangle(AcuPos{half, 0, 0}, AcuPos{2, 35, 0}, yellow);
   flushShapes(c);

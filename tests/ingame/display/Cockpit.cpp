@@ -158,6 +158,20 @@ TEST_F(Cockpit, ScoreAndHealthAreWritten)
   Pixels before = frame();
   EXPECT_GT(inked(before, 40, 160), 0) << "score";
   EXPECT_GT(inked(before, 880, 1120), 0) << "health";
+  // The glyphs are where drawText puts them, centred on (100, 70) and (1000, 70).
+  auto reference = std::make_shared<Bpixelarray>();
+  captureStdout([&] { reference->Init(1280, 720); });
+  reference->Clear(black);
+  AcuPos scoreAt{100, 70, 0}, healthAt{1000, 70, 0};
+  reference->drawText(world->font, "Score = " + std::to_string(world->score->points), scoreAt, 1);
+  reference->drawText(world->font,
+                      "Health : " + std::to_string(world->ship->health) + "/" +
+                          std::to_string(world->ship->maxHealth),
+                      healthAt, 1);
+  Pixels expected = read(reference);
+  for (int y = 60; y < 80; ++y)
+    for (int x = 0; x < 1280; ++x)
+      ASSERT_EQ(at(before, x, y) == white, at(expected, x, y) == white) << x << ", " << y;
   world->score->scoring(400);
   world->ship->health = 12;
   Pixels after = frame();
