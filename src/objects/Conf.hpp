@@ -89,6 +89,9 @@ class ShipConf : public ObjConf
   // A ship carries at most this many weapons; a longer "Ship.weapon" list fails the load
   // after keeping the first ones.
   static constexpr int maxWeapons = 16;
+  // Pings in one radar ring, half a degree apart; a larger radarAccuracy is cut down to it
+  // and fails the load.
+  static constexpr int maxRadarAccuracy = 720;
 
   int LoadConf(Bconf &conf) override;
 
