@@ -1,8 +1,12 @@
 # Shared helpers for the project's CMake files.
 
-# Warnings that apply to the project's own code only.
+# Warnings that apply to the project's own code only; errors with ORB_WERROR, so that a
+# packager's compiler, newer or older than ours, never stops a plain build.
 function(orb_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(ORB_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # orb_library(name DEPS dep...): a static library from every .cpp of the calling folder,
@@ -11,7 +15,7 @@ function(orb_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
-    return()  # a folder whose first sources are still being written
+    message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR} holds no .cpp: library ${name} would be empty")
   endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/..)
@@ -25,7 +29,8 @@ function(orb_test name)
   cmake_parse_arguments(ARG "DISPLAY" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${name} PRIVATE ORB_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  target_compile_definitions(${name} PRIVATE ORB_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                                             ORB_CORPUS_DIR="${ORB_CORPUS_DIR}")
   orb_warnings(${name})
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
   if(ARG_DISPLAY)
