@@ -2,12 +2,15 @@
 #include <ctime>
 #include <iostream>
 
+#include "shell/DataDir.hpp"
 #include "shell/Game.hpp"
 #include "shell/Layout.hpp"
 #include "shell/callbacks.hpp"
 
 int main()
 {
+  if (!orb::enterDataDir())
+    return 1;
   std::srand(static_cast<unsigned int>(std::time(nullptr)));
   t_bunny_window *window = nullptr;
   {
