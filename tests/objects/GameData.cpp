@@ -189,8 +189,15 @@ TEST(GameData, RadarPingsLiveLongEnoughToCoverTheRadarRange)
   ping.lifetime = ship.radarRange / (ship.pingSpeed / tick);
   ping.position = {ship.pingSpeed, 0, 0};
   ping.velocity = {ship.pingSpeed, 0, 0};
-  while (ping.lifetime > 0)
+  // Bounded at a minute of ticks, so that a lifetime that never runs out fails here rather
+  // than hanging the suite.
+  int ticks = 0;
+  while (ping.lifetime > 0 && ticks < 3600)
+  {
     ping.loop();
+    ++ticks;
+  }
+  EXPECT_LE(ping.lifetime, 0) << "still alive after " << ticks << " ticks";
   EXPECT_GE(ping.position.x, ship.radarRange);
   // Neighbouring pings at the far end are not so far apart that a rock slips between them.
   ObjConf rock = load<ObjConf>(rockFile);
