@@ -4,6 +4,11 @@
 # packager's compiler, newer or older than ours, never stops a plain build.
 function(orb_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  # GCC 12 at -O3 finds overlapping copies in std::string's own inlined code whenever a string
+  # is built from a literal and another string (GCC bug 105329, mended in GCC 13).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
   if(ORB_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
