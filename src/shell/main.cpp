@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "shell/CommandLine.hpp"
+#include "shell/DataDir.hpp"
 #include "shell/Game.hpp"
 #include "shell/Layout.hpp"
 #include "shell/callbacks.hpp"
@@ -17,6 +18,8 @@ int main(int argc, char **argv)
     std::cerr << orb::usageLine << std::endl;
     return 2;
   }
+  if (!orb::enterDataDir())
+    return 1;
   // Printed whatever its source, so that any game can be replayed with --seed.
   std::cout << "seed " << *seed << std::endl;
   std::srand(*seed);
