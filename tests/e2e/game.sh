@@ -143,7 +143,8 @@ until_true 30 "the tape to turn with the ship" tape_turned
 xdotool keyup e
 
 xdotool mousemove --window "$window" 640 300 key Escape
-for _ in $(seq 100); do
+# A sanitized game checks its whole heap for leaks on the way out: allow it two minutes.
+for _ in $(seq 1200); do
   kill -0 "$game_pid" 2>/dev/null || break
   sleep 0.1
 done

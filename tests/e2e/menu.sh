@@ -123,7 +123,8 @@ done
 grep -q '^ship load $' "$work/out" || fail "clicking play built no world"
 
 xdotool mousemove --window "$window" 500 300 key Escape
-for _ in $(seq 50); do
+# A sanitized game checks its whole heap for leaks on the way out: allow it two minutes.
+for _ in $(seq 1200); do
   kill -0 "$game_pid" 2>/dev/null || break
   sleep 0.1
 done
