@@ -4,32 +4,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdarg>
-#include <cstdio>
 #include <new>
 #include <utility>
 
+#include "config/ProcessState.hpp"
 #include "config/Report.hpp"
+#include "kit/saturate.h"
 
 namespace orb::config::dialect
 {
 
 namespace
 {
-
-unsigned depth = 0;
-
-class CreateModeOn
-{
- public:
-  CreateModeOn() : saved(SmallConf::create_mode) { SmallConf::create_mode = true; }
-  ~CreateModeOn() { SmallConf::create_mode = saved; }
-  CreateModeOn(const CreateModeOn &) = delete;
-  CreateModeOn &operator=(const CreateModeOn &) = delete;
-
- private:
-  bool saved;
-};
 
 int digitValue(char c)
 {
@@ -40,106 +26,28 @@ int digitValue(char c)
   return 99;
 }
 
-} // namespace
-
-Cursor::Cursor(std::string_view code, const char *file)
-    : code(code), file(file                           ? file
-                       : SmallConf::file_read.empty() ? ""
-                                                      : SmallConf::file_read.back())
-{
-}
-
-bool Cursor::eat(char c)
-{
-  if (!at(c))
-    return false;
-  ++pos;
-  return true;
-}
-
-bool Cursor::eat(std::string_view token)
-{
-  if (!ahead(token))
-    return false;
-  pos += token.size();
-  return true;
-}
-
-unsigned Cursor::line()
-{
-  return lineAt(pos);
-}
-
-unsigned Cursor::lineAt(std::size_t position)
-{
-  const std::size_t end = std::min(position, code.size());
-  if (end < linePos)
-  {
-    linePos = 0;
-    lineCount = 1;
-  }
-  for (std::size_t k = linePos; k < end; ++k)
-    if (code[k] == '\n' || (code[k] == '\r' && (k + 1 >= code.size() || code[k + 1] != '\n')))
-      ++lineCount;
-  linePos = end;
-  return lineCount;
-}
-
-void Cursor::syntax(const char *format, ...)
-{
-  char message[1024];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(message, sizeof(message), format, args);
-  va_end(args);
-  ORB_REPORT_SYNTAX(kLabelsSyntax, "%s", message);
-  throw Failure{};
-}
-
-void Cursor::quiet()
-{
-  errno = kSyntaxError;
-  throw Failure{};
-}
-
-namespace
-{
-
 SmallConf &made(Cursor &cursor, SmallConf *node)
 {
   if (node == nullptr)
-  {
-    errno = ENOMEM;
-    ORB_REPORT(false, kLabelsResourceSyntax, "Memory exhausted while processing line %s:%u",
-               cursor.file.c_str(), cursor.line());
-    throw Failure{};
-  }
+    cursor.fail(SyntaxError::kMemoryExhausted);
   return *node;
 }
 
 } // namespace
 
-SmallConf &Cursor::child(SmallConf &scope, std::string_view name)
+std::string fileName(const char *file)
 {
-  return made(*this, scope.child(name, true));
+  return file ? file : SmallConf::file_read.empty() ? "" : SmallConf::file_read.back();
 }
 
-SmallConf &Cursor::newElement(SmallConf &array)
+SmallConf &child(Cursor &cursor, SmallConf &scope, std::string_view name)
 {
-  return made(*this, array.element(static_cast<long>(array.elements.size()), true));
+  return made(cursor, scope.child(name, true));
 }
 
-Nesting::Nesting(Cursor &cursor)
+SmallConf &newElement(Cursor &cursor, SmallConf &array)
 {
-  if (depth >= kMaxDepth)
-    cursor.syntax("The nesting is too deep. Maximum is %u on line %s:%u", kMaxDepth,
-                  cursor.file.c_str(), cursor.line());
-  ++depth;
-}
-
-Nesting::~Nesting()
-{
-  --depth;
+  return made(cursor, array.element(static_cast<long>(array.elements.size()), true));
 }
 
 void moveValue(SmallConf &from, SmallConf &to)
@@ -213,19 +121,19 @@ void widenInteger(SmallConf &node)
     return;
   node.value_type = SmallConf::kReal;
   node.real_cache = value;
-  node.integer_cache = saturatingInt(value);
+  node.integer_cache = saturateToInt(value);
   node.real_cached = true;
 }
 
 bool runGuarded(void (*body)(void *), void *context)
 {
-  CreateModeOn createMode;
+  CreateModeScope createMode(true);
   try
   {
     body(context);
     return true;
   }
-  catch (const Failure &)
+  catch (const SyntaxFailure &)
   {
     return false;
   }

@@ -1,65 +1,40 @@
-// What the readers of the Lua, Lisp and XML dialects share: a position over the text with
-// its line, the syntax report that ends a read, the nesting bound, and the repairs of values
-// that the Rivode value readers would read wrong in these formats.
+// What the readers of the Lua, Lisp and XML dialects share besides the cursor: the nesting
+// bound, nodes made or failing with a report, and the repairs of values that the Rivode
+// value readers would read wrong in these formats.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "config/Cursor.hpp"
+#include "config/ProcessState.hpp"
 #include "config/SmallConf.hpp"
 
 namespace orb::config::dialect
 {
 
-// Thrown once a syntax error is reported; the reader's entry point catches it.
-struct Failure
-{
-};
-
-class Cursor
-{
- public:
-  Cursor(std::string_view code, const char *file);
-
-  std::string_view code;
-  std::size_t pos = 0;
-  std::string file;
-
-  bool atEnd() const { return pos >= code.size(); }
-  bool at(char c) const { return pos < code.size() && code[pos] == c; }
-  bool ahead(std::string_view token) const { return code.substr(pos).starts_with(token); }
-  bool eat(char c);
-  bool eat(std::string_view token);
-
-  // Line of the position (1 for the first), counted on from the last question.
-  unsigned line();
-  unsigned lineAt(std::size_t position);
-
-  // Reports a syntax error (labels "configuration,syntax", errno 10001) and throws Failure.
-  // Every format takes the file name and then the line as its last two arguments.
-  [[noreturn]] void syntax(const char *format, ...) __attribute__((format(printf, 2, 3)));
-  // For errors the value readers already told on standard error.
-  [[noreturn]] void quiet();
-
-  SmallConf &child(SmallConf &scope, std::string_view name);
-  SmallConf &newElement(SmallConf &array);
-
- private:
-  std::size_t linePos = 0;
-  unsigned lineCount = 1;
-};
-
-// Bounds the nesting of lists, tables and markups, over every dialect read at once (files
-// that directives load inside each other included).
+// One more level of lists, tables or markups for the guard's life, counted with the Rivode
+// reader's levels across files that directives load inside each other.
 class Nesting
 {
  public:
-  explicit Nesting(Cursor &cursor);
-  ~Nesting();
-  Nesting(const Nesting &) = delete;
-  Nesting &operator=(const Nesting &) = delete;
+  explicit Nesting(Cursor &cursor) : scope(processState().readerDepth)
+  {
+    if (scope.deeperThan(kMaxDepth))
+      cursor.fail(SyntaxError::kTooDeep);
+  }
+
+ private:
+  NestingScope scope;
 };
+
+// The name reports give a text: file, or the file being read.
+std::string fileName(const char *file);
+
+// A child or a new last element; a node the tree could not make fails the read.
+SmallConf &child(Cursor &cursor, SmallConf &scope, std::string_view name);
+SmallConf &newElement(Cursor &cursor, SmallConf &array);
 
 // Moves the value (text, caches, expression) of from into to; from is left without value.
 void moveValue(SmallConf &from, SmallConf &to);

@@ -5,11 +5,10 @@
 // nodes read so far stay in root.
 #pragma once
 
-#include <cstddef>
 #include <string_view>
 
+#include "config/Cursor.hpp"
 #include "config/SmallConf.hpp"
-#include "kit/textread.h"
 
 namespace orb::config
 {
@@ -23,12 +22,10 @@ bool readLisp(std::string_view code, const char *file, SmallConf &root);
 // XML: an optional "<?xml" declaration, then content (markups, text, directives).
 bool readXml(std::string_view code, const char *file, SmallConf &root);
 
-// The Rivode forms. readXmlSection: at "<xml>", the content up to "</xml>" into node.
-// readXmlMarkup: at the name that follows a "<", one markup into node. Both answer kError
-// after a syntax report, kDone otherwise.
-text::Read readXmlSection(std::string_view code, std::size_t &pos, SmallConf &node,
-                          const char *file);
-text::Read readXmlMarkup(std::string_view code, std::size_t &pos, SmallConf &node,
-                         const char *file);
+// The Rivode forms, read on the Rivode reader's cursor (a syntax error throws through).
+// readXmlSection: at "<xml>", the content up to "</xml>" into node. readXmlMarkup: at the
+// name that follows a "<", one markup into node.
+void readXmlSection(Cursor &cursor, SmallConf &node);
+void readXmlMarkup(Cursor &cursor, SmallConf &node);
 
 } // namespace orb::config

@@ -15,7 +15,7 @@ namespace orb::config
 namespace
 {
 
-using dialect::Cursor;
+using enum SyntaxError;
 using dialect::Nesting;
 
 bool isSpace(char c)
@@ -46,7 +46,7 @@ void skipLisp(std::string_view code, std::size_t &pos)
 class LispReader
 {
  public:
-  LispReader(std::string_view code, const char *file) : in(code, file) {}
+  LispReader(std::string_view code, const char *file) : in(code, dialect::fileName(file)) {}
 
   // file -> list-inside [")" ...]
   void readFile(SmallConf &root)
@@ -70,19 +70,19 @@ class LispReader
         return;
       if (in.at('('))
       {
-        nested(in.newElement(list));
+        nested(dialect::newElement(in, list));
         continue;
       }
       if (in.at('@'))
       {
         const text::Read read = readDirective(in.code, in.pos, list, *list.root(), skipLisp,
-                                              kTernary, false, in.file.c_str());
+                                              kTernary, false, in.file().c_str());
         if (read == text::kError)
-          throw dialect::Failure{};
+          in.fail(kDirectiveFailed); // reported by the directive or expression reader
         if (read == text::kDone)
           continue;
       }
-      atom(in.newElement(list));
+      atom(dialect::newElement(in, list));
     }
   }
 
@@ -94,8 +94,7 @@ class LispReader
     list.kind = SmallConf::kArray;
     listInside(list);
     if (!in.eat(')'))
-      in.syntax("The ')' token was expected to close the list opened on line %u, on line %s:%u",
-                opened, in.file.c_str(), in.line());
+      in.fail(kLispListNotClosed, {.token = {}, .opened = opened});
   }
 
   // atom -> string | value before a delimiter | raw word
@@ -104,7 +103,7 @@ class LispReader
     std::size_t p = in.pos;
     const text::Read read = readValue(in.code, p, node);
     if (read == text::kError)
-      in.quiet(); // a malformed string, told on standard error
+      in.fail(kBadString);
     const bool quoted = in.at('"') || in.ahead("@\"");
     if (read == text::kDone && (quoted || p >= in.code.size() || isDelimiter(in.code[p])))
     {
@@ -116,10 +115,9 @@ class LispReader
     while (!in.atEnd() && !isDelimiter(in.code[in.pos]))
       ++in.pos;
     if (in.pos == start) // a string never closed
-      in.syntax("A value, list or directive was expected on line %s:%u", in.file.c_str(),
-                in.line());
+      in.fail(kLispValueExpected);
     if (in.pos - start > text::kMaxRaw)
-      in.syntax("The raw string is too long on line %s:%u", in.file.c_str(), in.line());
+      in.fail(kRawTooLong);
     node.SetString(in.code.substr(start, in.pos - start), true);
   }
 };

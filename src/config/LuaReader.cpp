@@ -18,7 +18,7 @@ namespace orb::config
 namespace
 {
 
-using dialect::Cursor;
+using enum SyntaxError;
 using dialect::Nesting;
 
 bool isSpace(char c)
@@ -112,7 +112,7 @@ void appendUtf8(std::string &out, std::uint32_t code)
 class LuaReader
 {
  public:
-  LuaReader(std::string_view code, const char *file) : in(code, file) {}
+  LuaReader(std::string_view code, const char *file) : in(code, dialect::fileName(file)) {}
 
   // file -> table
   void readFile(SmallConf &root)
@@ -120,11 +120,11 @@ class LuaReader
     root.kind = SmallConf::kScope;
     skip();
     if (!in.at('{'))
-      in.quiet(); // not a table: the loader's failure line says so
+      in.fail(kNotATable);
     table(root);
     skip();
     if (!in.atEnd())
-      in.syntax("An end of scope was expected on line %s:%u", in.file.c_str(), in.line());
+      in.fail(kEndOfScopeExpected);
   }
 
  private:
@@ -151,8 +151,7 @@ class LuaReader
       skip();
     }
     if (!in.eat('}'))
-      in.syntax("The '}' token was expected to close the scope opened on line %u, on line %s:%u",
-                opened, in.file.c_str(), in.line());
+      in.fail(kTableNotClosed, {.token = {}, .opened = opened});
   }
 
   // field -> directive | "[" (integer | string) "]" ["=" value] | name ["=" value]
@@ -163,28 +162,26 @@ class LuaReader
     {
       const text::Read read =
           readDirective(in.code.substr(0, expressionEnd()), in.pos, table, *table.root(), skipLua,
-                        kTernary, false, in.file.c_str());
+                        kTernary, false, in.file().c_str());
       if (read == text::kError)
-        throw dialect::Failure{};
+        in.fail(kDirectiveFailed); // reported by the directive or expression reader
       if (read == text::kDone)
         return;
     }
     if (in.eat('['))
     {
       skip();
-      child = &in.child(table, bracketKey());
+      child = &dialect::child(in, table, bracketKey());
       skip();
       if (!in.eat(']'))
-        in.syntax("The token ']' was expected after opening a integer key on line %s:%u",
-                  in.file.c_str(), in.line());
+        in.fail(kKeyNotClosed);
     }
     else
     {
       std::string_view name;
       if (getFieldName(in.code, in.pos, name, true) != text::kDone)
-        in.syntax("A field name or integer between '[]' was expected on line %s:%u",
-                  in.file.c_str(), in.line());
-      child = &in.child(table, name);
+        in.fail(kFieldExpected);
+      child = &dialect::child(in, table, name);
     }
     skip();
     if (in.at('=') && !in.ahead("=="))
@@ -203,8 +200,7 @@ class LuaReader
     const std::size_t start = in.pos;
     int ignored;
     if (!text::readInteger(in.code, in.pos, ignored))
-      in.syntax("An integer or a CString was expected after the '[' key token on line %s:%u",
-                in.file.c_str(), in.line());
+      in.fail(kKeyExpected);
     return std::string(in.code.substr(start, in.pos - start));
   }
 
@@ -219,9 +215,9 @@ class LuaReader
     {
       const text::Read read =
           readDirective(in.code.substr(0, expressionEnd()), in.pos, node, *node.root(), skipLua,
-                        kTernary, false, in.file.c_str(), asElement);
+                        kTernary, false, in.file().c_str(), asElement);
       if (read == text::kError)
-        throw dialect::Failure{};
+        in.fail(kDirectiveFailed); // reported by the directive or expression reader
       if (read == text::kDone)
         return;
     }
@@ -235,11 +231,11 @@ class LuaReader
       return;
     const std::size_t end = expressionEnd();
     const text::Read read =
-        readExpressionInto(in.code.substr(0, end), in.pos, node, kTernary, in.file.c_str());
+        readExpressionInto(in.code.substr(0, end), in.pos, node, kTernary, in.file().c_str());
     if (read == text::kError)
-      throw dialect::Failure{};
+      in.fail(kDirectiveFailed); // reported by the directive or expression reader
     if (read == text::kAbsent)
-      in.syntax("A value was expected on line %s:%u", in.file.c_str(), in.line());
+      in.fail(kValueExpected);
     dialect::widenInteger(node);
   }
 
@@ -315,15 +311,14 @@ class LuaReader
       return;
     for (;;)
     {
-      value(in.newElement(node), true);
+      value(dialect::newElement(in, node), true);
       skip();
       if (!in.eat(','))
         break;
       skip();
     }
     if (!in.eat(']'))
-      in.syntax("The ']' token was expected to close the array opened on line %u, on line %s:%u",
-                opened, in.file.c_str(), in.line());
+      in.fail(kListNotClosed, {.token = {}, .opened = opened});
   }
 
   // string -> '"' {char | escape} '"' | "'" {char | escape} "'"
@@ -335,11 +330,9 @@ class LuaReader
     for (;;)
     {
       if (in.atEnd() || in.at('\n') || in.at('\r'))
-        in.syntax("The string opened on line %u is not closed, on line %s:%u", opened,
-                  in.file.c_str(), in.line());
+        in.fail(kStringNotClosed, {.token = {}, .opened = opened});
       if (out.size() >= text::kMaxString)
-        in.syntax("The litteral string is too long. Max is %zu on line %s:%u", text::kMaxString,
-                  in.file.c_str(), in.line());
+        in.fail(kStringTooLong);
       const char c = in.code[in.pos++];
       if (c == quote)
         return out;
@@ -395,7 +388,7 @@ class LuaReader
       for (int n = 0; n < 3 && !in.atEnd() && text::isDigit(in.code[in.pos]); ++n)
         byte = byte * 10 + (in.code[in.pos++] - '0');
       if (byte > 255)
-        in.syntax("A decimal escape is above 255 on line %s:%u", in.file.c_str(), in.line());
+        in.fail(kDecimalEscapeTooBig);
       out += static_cast<char>(byte);
       return;
     }
@@ -407,12 +400,11 @@ class LuaReader
       for (; !in.atEnd() && hexValue(in.code[in.pos]) >= 0 && code <= 0x10FFFF; ++digits)
         code = code * 16 + static_cast<std::uint32_t>(hexValue(in.code[in.pos++]));
       if (digits == 0 || code > 0x10FFFF || !in.eat('}'))
-        in.syntax("A character code up to 10FFFF was expected in '\\u{' '}' on line %s:%u",
-                  in.file.c_str(), in.line());
+        in.fail(kCharacterCodeExpected);
       appendUtf8(out, code);
       return;
     }
-    in.syntax("Unknown escaped character on line %s:%u", in.file.c_str(), in.line());
+    in.fail(kUnknownEscape);
   }
 };
 

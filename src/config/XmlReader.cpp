@@ -19,7 +19,7 @@ namespace orb::config
 namespace
 {
 
-using dialect::Cursor;
+using enum SyntaxError;
 using dialect::Nesting;
 
 bool isBlank(char c)
@@ -149,9 +149,7 @@ void storeDecoded(SmallConf &node, std::string_view text, bool blanksToSpace)
 class XmlReader
 {
  public:
-  XmlReader(std::string_view code, const char *file) : in(code, file) {}
-
-  Cursor in;
+  explicit XmlReader(Cursor &in) : in(in) {}
 
   // file -> [BOM] ["<?xml" ... "?>"] content
   void readFile(SmallConf &root)
@@ -163,12 +161,12 @@ class XmlReader
     {
       const std::size_t end = in.code.find("?>", in.pos);
       if (end == std::string_view::npos)
-        in.syntax("Opening XML markup is not closed on line %s:%u", in.file.c_str(), in.line());
+        in.fail(kXmlDeclarationNotClosed);
       in.pos = end + 2;
     }
     content(root);
     if (!in.atEnd())
-      in.syntax("An end of scope was expected on line %s:%u", in.file.c_str(), in.line());
+      in.fail(kEndOfScopeExpected);
   }
 
   // section -> "<xml>" content "</xml>"
@@ -177,8 +175,7 @@ class XmlReader
     in.pos += 5; // "<xml>"
     content(node);
     if (!in.eat("</xml>"))
-      in.syntax("The token '</xml>' was expected to close the XML scope on line %s:%u",
-                in.file.c_str(), in.line());
+      in.fail(kXmlNotClosed);
   }
 
   // markup -> name ["=" values] {attribute} ("/>" | ">" content "</" name ">")
@@ -186,7 +183,7 @@ class XmlReader
   {
     Nesting nesting(in);
     const unsigned opened = in.line();
-    const std::string_view tag = name("A name was expected line %s:%u");
+    const std::string_view tag = name(kNameExpected);
     if (nameIt)
       node.name.assign(tag);
     node.kind = SmallConf::kScope;
@@ -204,9 +201,8 @@ class XmlReader
       if (in.eat('>'))
         break;
       if (in.atEnd() || !text::isNameStart(static_cast<unsigned char>(in.code[in.pos])))
-        in.syntax("Markup end or additionnal property was expected on line %s:%u", in.file.c_str(),
-                  in.line());
-      SmallConf &attribute = in.child(node, name("A markup property was expected line %s:%u"));
+        in.fail(kXmlMarkupEndExpected);
+      SmallConf &attribute = dialect::child(in, node, name(kXmlPropertyExpected));
       skip();
       if (in.at('=') && !in.ahead("=="))
       {
@@ -226,20 +222,20 @@ class XmlReader
   }
 
  private:
+  Cursor &in;
+
   void skip() { skipXml(in.code, in.pos); }
 
   [[noreturn]] void unclosed(std::string_view tag, unsigned opened)
   {
-    in.syntax("A closing markup was expected to close the XML scope '%.*s' opened on line %u, on "
-              "line %s:%u",
-              static_cast<int>(tag.size()), tag.data(), opened, in.file.c_str(), in.line());
+    in.fail(kXmlScopeNotClosed, {.token = tag, .opened = opened});
   }
 
-  std::string_view name(const char *message)
+  std::string_view name(SyntaxError missing)
   {
     std::string_view found;
     if (getFieldName(in.code, in.pos, found) != text::kDone)
-      in.syntax(message, in.file.c_str(), in.line());
+      in.fail(missing);
     return found;
   }
 
@@ -267,8 +263,8 @@ class XmlReader
         continue;
       }
       if (!in.atEnd() && !text::isNameStart(static_cast<unsigned char>(in.code[in.pos])))
-        in.syntax("A name was expected line %s:%u", in.file.c_str(), in.line());
-      markup(in.newElement(node), true);
+        in.fail(kNameExpected);
+      markup(dialect::newElement(in, node), true);
     }
   }
 
@@ -283,9 +279,8 @@ class XmlReader
     if (first == last)
       return;
     if (last - first > text::kMaxString)
-      in.syntax("The litteral string is too long. Max is %zu on line %s:%u", text::kMaxString,
-                in.file.c_str(), in.line());
-    storeDecoded(in.newElement(node), run.substr(first, last - first), false);
+      in.fail(kStringTooLong);
+    storeDecoded(dialect::newElement(in, node), run.substr(first, last - first), false);
   }
 
   // directive -> "@" word ... "/>"
@@ -295,15 +290,14 @@ class XmlReader
     const std::size_t end =
         std::min({in.code.find("/>", in.pos), in.code.find('>', in.pos), in.code.size()});
     const text::Read read = readDirective(in.code.substr(0, end), in.pos, node, *node.root(),
-                                          skipXml, kTernary, false, in.file.c_str());
+                                          skipXml, kTernary, false, in.file().c_str());
     if (read == text::kError)
-      throw dialect::Failure{};
+      in.fail(kDirectiveFailed); // reported by the directive or expression reader
     if (read == text::kAbsent)
-      in.syntax("A name was expected line %s:%u", in.file.c_str(), in.line());
+      in.fail(kNameExpected);
     skip();
     if (!in.eat("/>"))
-      in.syntax("Markup end or additionnal property was expected on line %s:%u", in.file.c_str(),
-                in.line());
+      in.fail(kXmlMarkupEndExpected);
   }
 
   // values -> value {"," value}; one value is the node's own, several its elements
@@ -315,12 +309,12 @@ class XmlReader
     skip();
     if (!in.at(','))
       return;
-    dialect::moveValue(node, in.newElement(node));
+    dialect::moveValue(node, dialect::newElement(in, node));
     node.kind = SmallConf::kArray;
     while (in.eat(','))
     {
       skip();
-      value(in.newElement(node), true);
+      value(dialect::newElement(in, node), true);
       skip();
     }
   }
@@ -338,9 +332,9 @@ class XmlReader
     {
       const text::Read read =
           readDirective(in.code.substr(0, expressionEnd()), in.pos, node, *node.root(), skipXml,
-                        kTernary, false, in.file.c_str(), asElement);
+                        kTernary, false, in.file().c_str(), asElement);
       if (read == text::kError)
-        throw dialect::Failure{};
+        in.fail(kDirectiveFailed); // reported by the directive or expression reader
       if (read == text::kDone)
         return;
     }
@@ -353,11 +347,11 @@ class XmlReader
       return;
     }
     const text::Read read = readExpressionInto(in.code.substr(0, expressionEnd()), in.pos, node,
-                                               kTernary, in.file.c_str());
+                                               kTernary, in.file().c_str());
     if (read == text::kError)
-      throw dialect::Failure{};
+      in.fail(kDirectiveFailed); // reported by the directive or expression reader
     if (read == text::kAbsent)
-      in.syntax("An expression or value was expected on line %s:%u", in.file.c_str(), in.line());
+      in.fail(kXmlValueExpected);
     dialect::widenInteger(node);
   }
 
@@ -378,12 +372,10 @@ class XmlReader
     const char quote = in.code[in.pos];
     const std::size_t end = in.code.find(quote, in.pos + 1);
     if (end == std::string_view::npos)
-      in.syntax("The string opened on line %u is not closed, on line %s:%u", opened,
-                in.file.c_str(), in.lineAt(in.code.size()));
+      in.failAt(kStringNotClosed, in.lineAt(in.code.size()), {.token = {}, .opened = opened});
     const std::string_view raw = in.code.substr(in.pos + 1, end - in.pos - 1);
     if (raw.size() > text::kMaxString)
-      in.syntax("The litteral string is too long. Max is %zu on line %s:%u", text::kMaxString,
-                in.file.c_str(), opened);
+      in.failAt(kStringTooLong, opened);
     in.pos = end + 1;
     return raw;
   }
@@ -426,28 +418,22 @@ class XmlReader
 
 bool readXml(std::string_view code, const char *file, SmallConf &root)
 {
-  return dialect::run(code, root, [&] { XmlReader(code, file).readFile(root); });
+  return dialect::run(code, root,
+                      [&]
+                      {
+                        Cursor cursor(code, dialect::fileName(file));
+                        XmlReader(cursor).readFile(root);
+                      });
 }
 
-text::Read readXmlSection(std::string_view code, std::size_t &pos, SmallConf &node,
-                          const char *file)
+void readXmlSection(Cursor &cursor, SmallConf &node)
 {
-  XmlReader reader(code, file);
-  reader.in.pos = pos;
-  if (!dialect::guarded([&] { reader.section(node); }))
-    return text::kError;
-  pos = reader.in.pos;
-  return text::kDone;
+  XmlReader(cursor).section(node);
 }
 
-text::Read readXmlMarkup(std::string_view code, std::size_t &pos, SmallConf &node, const char *file)
+void readXmlMarkup(Cursor &cursor, SmallConf &node)
 {
-  XmlReader reader(code, file);
-  reader.in.pos = pos;
-  if (!dialect::guarded([&] { reader.markup(node, false); }))
-    return text::kError;
-  pos = reader.in.pos;
-  return text::kDone;
+  XmlReader(cursor).markup(node, false);
 }
 
 } // namespace orb::config
