@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "config/Directives.hpp"
+#include "config/FormatReaders.hpp"
 #include "config/Report.hpp"
 #include "config/RivodeReader.hpp"
 #include "config/SmallConf.hpp"
@@ -59,7 +60,7 @@ const Format kFormats[] = {
     {{".xml", ".tmx"}, nullptr},
     {{".lua"}, nullptr},
     {{".csv"}, nullptr},
-    {{".json"}, nullptr},
+    {{".json"}, orb::config::readJson},
     {{".lisp", ".el"}, nullptr},
     {{".txt", ".rtf", ".c", ".cpp", ".h", ".hh", ".hpp"}, readPlainText},
     {{".dat", ".bin"}, nullptr},
