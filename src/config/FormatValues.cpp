@@ -214,24 +214,20 @@ text::Read readStopValue(std::string_view code, std::size_t &pos, SmallConf &nod
   const bool quoted =
       pos < code.size() &&
       (code[pos] == '"' || (code[pos] == '@' && pos + 1 < code.size() && code[pos + 1] == '"'));
+  if (quoted && !wellFormedSequences(code.substr(start + (code[start] == '@'))))
+  {
+    std::fprintf(stderr, "The litteral string is not UTF-8 text. (Line %u)\n",
+                 text::whichLine(code, start));
+    return text::kError;
+  }
   std::size_t p = pos;
   const text::Read read = readValue(code, p, node);
   if (read == text::kError)
     return text::kError;
-  if (read == text::kDone && quoted)
+  if (read == text::kDone && quoted && !escapesFitByte(code.substr(start + (code[start] == '@'))))
   {
-    const std::string_view literal = code.substr(start + (code[start] == '@'));
-    if (!escapesFitByte(literal))
-    {
-      std::fprintf(stderr, "Unknown escaped character. (Line %u)\n", text::whichLine(code, start));
-      return text::kError;
-    }
-    if (!wellFormedSequences(literal))
-    {
-      std::fprintf(stderr, "The litteral string is not UTF-8 text. (Line %u)\n",
-                   text::whichLine(code, start));
-      return text::kError;
-    }
+    std::fprintf(stderr, "Unknown escaped character. (Line %u)\n", text::whichLine(code, start));
+    return text::kError;
   }
   if (read == text::kDone && endsHere(p))
   {

@@ -13,6 +13,19 @@
 namespace orb::config
 {
 
+// Create mode on for the guard's life (a reader's), then the former mode back.
+class CreateModeOn
+{
+ public:
+  CreateModeOn() : saved(SmallConf::create_mode) { SmallConf::create_mode = true; }
+  ~CreateModeOn() { SmallConf::create_mode = saved; }
+  CreateModeOn(const CreateModeOn &) = delete;
+  CreateModeOn &operator=(const CreateModeOn &) = delete;
+
+ private:
+  bool saved;
+};
+
 // Stores a number with the text it was written with.
 void storeNumber(SmallConf &node, std::string_view written, SmallConf::ValueType type, double real,
                  int integer);

@@ -513,6 +513,7 @@ class JsonReader
 
 bool readJson(std::string_view code, const char *file, SmallConf &root)
 {
+  CreateModeOn createMode;
   bool ok = false;
   try
   {

@@ -52,7 +52,7 @@ struct Format
 
 // ORDER t_bunny_configuration_type: one row per format index.
 const Format kFormats[] = {
-    {{".ini"}, nullptr},
+    {{".ini"}, orb::config::readIni},
     {{".dab", ".sic", ".rivode"}, orb::config::readRivode},
     {{".dabseq"}, orb::config::readRivodeSequence},
     {{".dabfun"}, nullptr},

@@ -17,6 +17,7 @@
 #include "config/Expression.hpp"
 #include "config/SmallConf.hpp"
 #include "config/configuration.h"
+#include "kit/log.h"
 
 namespace orb::config::testing
 {
@@ -81,11 +82,76 @@ std::vector<fs::path> filesOf(const fs::path &folder, const std::string &prefix 
   return files;
 }
 
+// Why the dialect refuses a file, from the report of the error and the line it names.
+std::string refusal(const std::string &report, const fs::path &file)
+{
+  const std::size_t at = report.rfind(file.string() + ":");
+  if (at == std::string::npos)
+    return "unreported";
+  const unsigned number = std::stoul(report.substr(at + file.string().size() + 1));
+  std::ifstream in(file, std::ios::binary);
+  std::string line;
+  for (unsigned k = 0; k < number && std::getline(in, line); ++k)
+  {
+  }
+  line.erase(0, line.find_first_not_of(" \t"));
+  if (report.find("after scope name") != std::string::npos ||
+      report.find("scope name or scope address") != std::string::npos)
+    return "section name not a path";
+  if (report.find("'=' token") != std::string::npos)
+    return "key without '='";
+  if (report.find("getting field name") != std::string::npos)
+    return line.starts_with(";")              ? "';' comment"
+           : line.starts_with("\xEF\xBB\xBF") ? "byte order mark"
+                                              : "key not a path";
+  return "other: " + report;
+}
+
 class Corpus : public ::testing::Test
 {
  protected:
-  void SetUp() override { SmallConf::ResetState(); }
-  void TearDown() override { SmallConf::ResetState(); }
+  void SetUp() override
+  {
+    SmallConf::ResetState();
+    errors = std::tmpfile();
+    ASSERT_NE(errors, nullptr);
+    gl_complete_log = false;
+    bunny_set_log_filter("");
+    bunny_set_error_descriptor(fileno(errors));
+  }
+  void TearDown() override
+  {
+    bunny_set_error_descriptor(-1);
+    std::fclose(errors);
+    SmallConf::ResetState();
+  }
+
+  // What the error channel received since the last call.
+  std::string takeErrors()
+  {
+    std::fflush(errors);
+    std::string text;
+    std::rewind(errors);
+    char chunk[512];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof(chunk), errors)) > 0;)
+      text.append(chunk, n);
+    std::fclose(errors);
+    errors = std::tmpfile();
+    bunny_set_error_descriptor(fileno(errors));
+    return text;
+  }
+
+  // "loads", or the rule that refuses the file.
+  std::string outcome(int format, const fs::path &file)
+  {
+    takeErrors();
+    SmallConf *tree = load(format, file);
+    const std::string report = takeErrors();
+    bunny_delete_configuration(tree);
+    return tree ? "loads" : refusal(report, file);
+  }
+
+  std::FILE *errors = nullptr;
 
   // Loads a file with the reader of format; the messages on standard error are dropped.
   SmallConf *load(int format, const fs::path &file)
@@ -148,6 +214,88 @@ TEST_F(Corpus, JsonTestSuiteRejectedAndUndecidedFilesNeverCrash)
     EXPECT_EQ(read, files) << prefix;
     EXPECT_EQ(loaded, accepted) << prefix;
   }
+}
+
+// The dialect's comments start with "#" (";" starts none), and section and key names are
+// paths of the tree (no globs, spaces, quotes, "/" or "-"); every key has "=".
+TEST_F(Corpus, IniFilesLoadOrAreRefusedByARuleOfTheDialect)
+{
+  const std::map<std::string, std::string> refused = {
+      {"boost/boost.gitmodules", "section name not a path"},
+      {"editorconfig-core-test/cli/cli.in", "section name not a path"},
+      {"editorconfig-core-test/filetree/parent_directory/parent_directory.in",
+       "section name not a path"},
+      {"editorconfig-core-test/filetree/path_separator.in", "';' comment"},
+      {"editorconfig-core-test/filetree/root_mixed/root_file.in", "section name not a path"},
+      {"editorconfig-core-test/glob/braces.in", "';' comment"},
+      {"editorconfig-core-test/glob/brackets.in", "';' comment"},
+      {"editorconfig-core-test/glob/question.in", "';' comment"},
+      {"editorconfig-core-test/glob/star.in", "';' comment"},
+      {"editorconfig-core-test/glob/star_star.in", "';' comment"},
+      {"editorconfig-core-test/glob/utf8char.in", "';' comment"},
+      {"editorconfig-core-test/parser/basic.in", "section name not a path"},
+      {"editorconfig-core-test/parser/bom.in", "byte order mark"},
+      {"editorconfig-core-test/parser/comments.in", "';' comment"},
+      {"editorconfig-core-test/parser/crlf.in", "';' comment"},
+      {"editorconfig-core-test/parser/empty_values.in", "';' comment"},
+      {"editorconfig-core-test/parser/leading_slash.in", "section name not a path"},
+      {"editorconfig-core-test/parser/limits.in", "';' comment"},
+      {"editorconfig-core-test/parser/whitespace.in", "';' comment"},
+      {"editorconfig-core-test/properties/lowercase_names.in", "';' comment"},
+      {"editorconfig-core-test/properties/lowercase_values.in", "';' comment"},
+      {"inih/examples/test.ini", "';' comment"},
+      {"inih/tests/bad_comment.ini", "key without '='"},
+      {"inih/tests/bad_multi.ini", "key without '='"},
+      {"inih/tests/bad_section.ini", "section name not a path"},
+      {"inih/tests/bom.ini", "byte order mark"},
+      {"inih/tests/long_line.ini", "section name not a path"},
+      {"inih/tests/multi_line.ini", "key without '='"},
+      {"inih/tests/name_only_after_error.ini", "';' comment"},
+      {"inih/tests/no_value.ini", "key without '='"},
+      {"inih/tests/normal.ini", "';' comment"},
+      {"php/php.ini-development", "';' comment"},
+      {"tiled/org.mapeditor.Tiled.desktop", "section name not a path"},
+      {"tiled/tiled.editorconfig", "section name not a path"},
+  };
+  unsigned files = 0, loaded = 0;
+  for (const fs::path &file : filesOf(kCorpus / "ini"))
+  {
+    const std::string name = fs::relative(file, kCorpus / "ini").string();
+    if (file.filename().string().starts_with("LICENSE") || name == "SOURCE.txt")
+      continue;
+    ++files;
+    const auto rule = refused.find(name);
+    const std::string result = outcome(BC_INI, file);
+    EXPECT_EQ(result, rule == refused.end() ? "loads" : rule->second) << name;
+    loaded += result == "loads";
+  }
+  EXPECT_EQ(files, 51u);
+  EXPECT_EQ(loaded, 17u);
+}
+
+TEST_F(Corpus, IniFilesThatLoadHoldTheirValues)
+{
+  SmallConf *unit = load(BC_INI, kCorpus / "ini/node_exporter/node_exporter.service");
+  ASSERT_NE(unit, nullptr);
+  const char *text = nullptr;
+  ASSERT_TRUE(bunny_configuration_getf_string(unit, &text, "Service.ExecStart"));
+  EXPECT_STREQ(text, "/usr/sbin/node_exporter --web.systemd-socket $OPTIONS");
+  ASSERT_TRUE(bunny_configuration_getf_string(unit, &text, "Service.Environment"));
+  EXPECT_STREQ(text, "OPTIONS=");
+  bunny_delete_configuration(unit);
+
+  SmallConf *twice = load(BC_INI, kCorpus / "ini/inih/tests/duplicate_sections.ini");
+  ASSERT_NE(twice, nullptr);
+  ASSERT_TRUE(bunny_configuration_getf_string(twice, &text, "section1.single2"));
+  EXPECT_STREQ(text, "qrs"); // a section met again is the same node; the later value stays
+  bunny_delete_configuration(twice);
+
+  SmallConf *meta = load(BC_INI, kCorpus / "ini/editorconfig-core-test/meta/meta.in");
+  ASSERT_NE(meta, nullptr);
+  int answer = 0;
+  ASSERT_TRUE(bunny_configuration_getf_int(meta, &answer, "meta.c.answer"));
+  EXPECT_EQ(answer, 42);
+  bunny_delete_configuration(meta);
 }
 
 } // namespace
