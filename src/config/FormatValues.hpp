@@ -3,6 +3,7 @@
 // integers that do not fit the tree's int, and string escapes that do not fit a byte.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -25,6 +26,13 @@ class CreateModeOn
  private:
   bool saved;
 };
+
+// How much of a text the report lines of these readers show: the whole text, as the line
+// layout has it, would push the message out of the line.
+inline int shownCode(std::string_view code)
+{
+  return static_cast<int>(std::min<std::size_t>(code.size(), 20));
+}
 
 // Stores a number with the text it was written with.
 void storeNumber(SmallConf &node, std::string_view written, SmallConf::ValueType type, double real,

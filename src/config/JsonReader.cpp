@@ -528,8 +528,8 @@ bool readJson(std::string_view code, const char *file, SmallConf &root)
   {
     errno = ENOMEM;
   }
-  ORB_REPORT(ok, kLabelsResource, "%.*s code, %p config -> %p", static_cast<int>(code.size()),
-             code.data(), static_cast<void *>(&root), ok ? static_cast<void *>(&root) : nullptr);
+  ORB_REPORT(ok, kLabelsResource, "%.*s code, %p config -> %p", shownCode(code), code.data(),
+             static_cast<void *>(&root), ok ? static_cast<void *>(&root) : nullptr);
   return ok;
 }
 

@@ -59,7 +59,7 @@ const Format kFormats[] = {
     {{".expr"}, orb::config::readRivodeExpression},
     {{".xml", ".tmx"}, nullptr},
     {{".lua"}, nullptr},
-    {{".csv"}, nullptr},
+    {{".csv"}, orb::config::readCsv},
     {{".json"}, orb::config::readJson},
     {{".lisp", ".el"}, nullptr},
     {{".txt", ".rtf", ".c", ".cpp", ".h", ".hh", ".hpp"}, readPlainText},

@@ -83,8 +83,11 @@ std::vector<fs::path> filesOf(const fs::path &folder, const std::string &prefix 
 }
 
 // Why the dialect refuses a file, from the report of the error and the line it names.
-std::string refusal(const std::string &report, const fs::path &file)
+std::string refusal(const std::string &report, const std::string &printed, const fs::path &file)
 {
+  if (report.find("A correct value was expected") != std::string::npos)
+    return printed.find("not UTF-8") != std::string::npos ? "quoted text not UTF-8"
+                                                          : "quoted cell followed by more";
   const std::size_t at = report.rfind(file.string() + ":");
   if (at == std::string::npos)
     return "unreported";
@@ -148,10 +151,11 @@ class Corpus : public ::testing::Test
     SmallConf *tree = load(format, file);
     const std::string report = takeErrors();
     bunny_delete_configuration(tree);
-    return tree ? "loads" : refusal(report, file);
+    return tree ? "loads" : refusal(report, printed, file);
   }
 
   std::FILE *errors = nullptr;
+  std::string printed; // standard error of the last load
 
   // Loads a file with the reader of format; the messages on standard error are dropped.
   SmallConf *load(int format, const fs::path &file)
@@ -159,7 +163,7 @@ class Corpus : public ::testing::Test
     ::testing::internal::CaptureStderr();
     auto *tree =
         static_cast<SmallConf *>(bunny_load_configuration(format, file.c_str(), nullptr, ""));
-    ::testing::internal::GetCapturedStderr();
+    printed = ::testing::internal::GetCapturedStderr();
     return tree;
   }
 };
@@ -296,6 +300,73 @@ TEST_F(Corpus, IniFilesThatLoadHoldTheirValues)
   ASSERT_TRUE(bunny_configuration_getf_int(meta, &answer, "meta.c.answer"));
   EXPECT_EQ(answer, 42);
   bunny_delete_configuration(meta);
+}
+
+// Cells are separated by ";": the comma-separated files load with one cell per row. A
+// quoted cell is a string of the data language, which must end the cell: the standard
+// quoting ("" inside quotes, a quoted cell among commas) is refused, and so is quoted text
+// that is not UTF-8. issue-1138 ends at the "]" of its first cell, as a "[CSV" section does.
+TEST_F(Corpus, CsvFilesLoadOrAreRefusedByARuleOfTheDialect)
+{
+  const std::map<std::string, std::string> refused = {
+      {"csv-spectrum/csvs/newlines.csv", "quoted cell followed by more"},
+      {"csv-spectrum/csvs/newlines_crlf.csv", "quoted cell followed by more"},
+      {"csv-spectrum/csvs/quotes_and_newlines.csv", "quoted cell followed by more"},
+      {"frictionless-semicolon/issue-811.csv", "quoted text not UTF-8"},
+  };
+  unsigned files = 0, loaded = 0;
+  for (const fs::path &file : filesOf(kCorpus / "csv"))
+  {
+    const std::string name = fs::relative(file, kCorpus / "csv").string();
+    if (file.extension() != ".csv")
+      continue;
+    ++files;
+    const auto rule = refused.find(name);
+    const std::string result = outcome(BC_CSV, file);
+    EXPECT_EQ(result, rule == refused.end() ? "loads" : rule->second) << name;
+    loaded += result == "loads";
+  }
+  EXPECT_EQ(files, 21u);
+  EXPECT_EQ(loaded, 17u);
+}
+
+TEST_F(Corpus, CsvFilesThatLoadHoldTheirValues)
+{
+  const fs::path folder = kCorpus / "csv/frictionless-semicolon";
+  SmallConf *countries = load(BC_CSV, folder / "country-2.csv");
+  ASSERT_NE(countries, nullptr);
+  const char *text = nullptr;
+  int number = 0;
+  ASSERT_TRUE(bunny_configuration_getf_string(countries, &text, "[0][0]"));
+  EXPECT_STREQ(text, "# Author: the scientist"); // no comments in the dialect
+  ASSERT_TRUE(bunny_configuration_getf_string(countries, &text, "[2][2]"));
+  EXPECT_STREQ(text, "Britain");
+  ASSERT_TRUE(bunny_configuration_getf_int(countries, &number, "[2][3]"));
+  EXPECT_EQ(number, 67);
+  EXPECT_FALSE(bunny_configuration_getf_string(countries, &text, "[2][1]")); // empty cell
+  bunny_delete_configuration(countries);
+
+  SmallConf *vix = load(BC_CSV, folder / "vix.csv");
+  ASSERT_NE(vix, nullptr);
+  double real = 0;
+  ASSERT_TRUE(bunny_configuration_getf_double(vix, &real, "[1][1]"));
+  EXPECT_DOUBLE_EQ(real, 17.49);
+  ASSERT_TRUE(bunny_configuration_getf_string(vix, &text, "[1][0]"));
+  EXPECT_STREQ(text, "2004-01-05T00:00:00Z");
+  bunny_delete_configuration(vix);
+
+  SmallConf *accents = load(BC_CSV, folder / "table-with-accents.csv");
+  ASSERT_NE(accents, nullptr);
+  EXPECT_EQ(bunny_configuration_casesf(accents, "."), 639);
+  ASSERT_TRUE(bunny_configuration_getf_string(accents, &text, "[1][4]"));
+  EXPECT_STREQ(text, "0,611553068"); // decimal commas stay text
+  bunny_delete_configuration(accents);
+
+  SmallConf *commas = load(BC_CSV, kCorpus / "csv/csv-spectrum/csvs/simple.csv");
+  ASSERT_NE(commas, nullptr);
+  ASSERT_TRUE(bunny_configuration_getf_string(commas, &text, "[1][0]"));
+  EXPECT_STREQ(text, "1,2,3");
+  bunny_delete_configuration(commas);
 }
 
 } // namespace

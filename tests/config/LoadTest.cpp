@@ -154,7 +154,7 @@ TEST_F(Load, TextIsTheRootString)
 
 TEST_F(Load, FormatsWithoutReaderFailCleanly)
 {
-  for (int format : {3, 5, 6, 7, 9, 12, 40, -1})
+  for (int format : {3, 5, 6, 9, 12, 40, -1})
   {
     errno = 0;
     EXPECT_EQ(bunny_read_configuration(format, "x = 1", nullptr), nullptr) << format;
