@@ -51,18 +51,28 @@ void skipIni(std::string_view code, std::size_t &pos)
   }
 }
 
+// Moves the value (and the expression computing it) of one node into another.
+void moveValue(SmallConf &from, SmallConf &to)
+{
+  to.value_text = std::move(from.value_text);
+  to.value_type = from.value_type;
+  to.real_cache = from.real_cache;
+  to.integer_cache = from.integer_cache;
+  to.real_cached = from.real_cached;
+  to.has_value = from.has_value;
+  to.is_reference = from.is_reference;
+  to.expression = std::move(from.expression);
+  from.value_text.clear();
+  from.has_value = false;
+  from.real_cached = false;
+  from.is_reference = false;
+}
+
 // Moves what the single element of a key holds into the key, then deletes the element.
 void takeSingleElement(SmallConf &key)
 {
   SmallConf *only = key.elements.front();
-  key.value_text = std::move(only->value_text);
-  key.value_type = only->value_type;
-  key.real_cache = only->real_cache;
-  key.integer_cache = only->integer_cache;
-  key.real_cached = only->real_cached;
-  key.has_value = only->has_value;
-  key.is_reference = only->is_reference;
-  key.expression = std::move(only->expression);
+  moveValue(*only, key);
   // What a directive loaded into the element moves along with its value.
   std::vector<SmallConf *> elements;
   elements.swap(only->elements);
@@ -226,20 +236,39 @@ class IniReader
       keyError(section, "The '=' token was expected after the field name on line %s:%u");
     ++pos;
     key->kind = SmallConf::kArray;
-    for (;;)
+    text::skipInline(code, pos);
+    // A key without elements takes a lone value itself, as the single-element rule would
+    // leave it, without making an element for it; a directive needs its element.
+    if (key->elements.empty() && !at('@'))
     {
-      text::skipInline(code, pos);
-      SmallConf *element = appendElement(*key);
-      if (element == nullptr)
-        keyError(section, "The field has too many values on line %s:%u");
-      value(*element);
+      value(*key);
       skipIni(code, pos);
       if (!at(','))
-        break;
+        return;
+      moveValue(*key, newElement(section, *key));
+    }
+    else
+    {
+      value(newElement(section, *key));
+      skipIni(code, pos);
+    }
+    while (at(','))
+    {
       ++pos;
+      text::skipInline(code, pos);
+      value(newElement(section, *key));
+      skipIni(code, pos);
     }
     if (key->elements.size() == 1)
       takeSingleElement(*key);
+  }
+
+  SmallConf &newElement(SmallConf &section, SmallConf &key)
+  {
+    SmallConf *element = appendElement(key);
+    if (element == nullptr)
+      keyError(section, "The field has too many values on line %s:%u");
+    return *element;
   }
 
   // value -> "@" string | directive | "$" expression | stop-value
