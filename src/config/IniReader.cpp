@@ -231,9 +231,13 @@ class IniReader
     SmallConf *key = pathNode(section, nullptr);
     if (key == nullptr)
       keyError(section, "Error while getting field name on line %s:%u");
+    const std::size_t nameEnd = pos;
     skipIni(code, pos);
     if (!at('='))
+    {
+      pos = nameEnd; // the line of the name, not of what follows it
       keyError(section, "The '=' token was expected after the field name on line %s:%u");
+    }
     ++pos;
     key->kind = SmallConf::kArray;
     text::skipInline(code, pos);
