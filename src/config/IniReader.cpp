@@ -119,9 +119,14 @@ class IniReader
       if (pos >= code.size())
         return;
       if (code[pos] == '[')
+      {
         section = &header();
+      }
       else if (code[pos] == '@')
+      {
         directive(*section, false);
+        section = &sectionAgain();
+      }
       else
         key(*section);
     }
@@ -131,6 +136,7 @@ class IniReader
   std::string_view code;
   SmallConf &root;
   std::string file;
+  std::string_view sectionPath; // as written in the last section header
   std::size_t pos = 0;
   std::size_t linePos = 0;
   unsigned lineCount = 1;
@@ -200,13 +206,27 @@ class IniReader
   {
     ++pos;
     skipIni(code, pos);
+    const std::size_t start = pos;
     SmallConf *section = pathNode(root, &root);
+    sectionPath = code.substr(start, pos - start);
     if (section == nullptr)
       sectionError("Error while getting scope name or scope address on line %s:%u");
     skipIni(code, pos);
     if (!at(']'))
       sectionError("The ']' token was expected after scope name on line %s:%u");
     ++pos;
+    section->kind = SmallConf::kScope;
+    return *section;
+  }
+
+  // The current section found again by its path: a file that a directive loaded may have
+  // replaced the elements of an array that the section was one of.
+  SmallConf &sectionAgain()
+  {
+    SmallConf *contexts[] = {&root};
+    SmallConf *section = sectionPath.empty() ? &root : resolvePath(sectionPath, contexts);
+    if (section == nullptr)
+      sectionError("Error while getting scope name or scope address on line %s:%u");
     section->kind = SmallConf::kScope;
     return *section;
   }

@@ -85,6 +85,17 @@ TEST_F(FormatLoad, IniAndCsvLoadJsonThroughDirectives)
   bunny_delete_configuration(tree);
 }
 
+TEST_F(FormatLoad, IniSectionReplacedByAnIncludedFileIsFoundAgain)
+{
+  write("list.dab", "list = 1, 2\n");
+  const std::string ini = write("main.ini", "[list[0]]\n@include \"list.dab\"\nk = 3\n");
+  t_bunny_configuration *tree = bunny_load_configuration(BC_INI, ini.c_str(), nullptr, "");
+  ASSERT_NE(tree, nullptr);
+  EXPECT_EQ(text(tree, "list[0].k"), "3");
+  EXPECT_EQ(text(tree, "list[1]"), "2");
+  bunny_delete_configuration(tree);
+}
+
 TEST_F(FormatLoad, ASyntaxErrorFailsTheLoadAndDeletesTheTreeItMade)
 {
   for (const auto &[name, content] :
