@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "config/Lexer.hpp"
+#include "kit/saturate.h"
 
 namespace orb::config
 {
@@ -157,7 +158,7 @@ void widenInteger(SmallConf &node)
   const double real = static_cast<double>(value);
   node.value_type = SmallConf::kReal;
   node.real_cache = real;
-  node.integer_cache = saturatingInt(real);
+  node.integer_cache = saturateToInt(real);
 }
 
 bool escapesFitByte(std::string_view literal)

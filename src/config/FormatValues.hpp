@@ -14,19 +14,6 @@
 namespace orb::config
 {
 
-// Create mode on for the guard's life (a reader's), then the former mode back.
-class CreateModeOn
-{
- public:
-  CreateModeOn() : saved(SmallConf::create_mode) { SmallConf::create_mode = true; }
-  ~CreateModeOn() { SmallConf::create_mode = saved; }
-  CreateModeOn(const CreateModeOn &) = delete;
-  CreateModeOn &operator=(const CreateModeOn &) = delete;
-
- private:
-  bool saved;
-};
-
 // How much of a text the report lines of these readers show: the whole text, as the line
 // layout has it, would push the message out of the line.
 inline int shownCode(std::string_view code)

@@ -1,18 +1,19 @@
 // The INI dialect: section headers and keys named by paths, values read by the data
 // language's value readers up to a "," or the end of the line, expressions after "$", and
-// directives. Grammar functions throw Failure once the error is reported; readIni catches
-// it.
+// directives. Grammar functions on a cursor, in the order of the grammar; a syntax error
+// throws SyntaxFailure once reported, and readIni catches it.
 #include <algorithm>
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 
+#include "config/Cursor.hpp"
 #include "config/Directives.hpp"
 #include "config/Expression.hpp"
 #include "config/FormatReaders.hpp"
 #include "config/FormatValues.hpp"
 #include "config/Lexer.hpp"
 #include "config/Paths.hpp"
+#include "config/ProcessState.hpp"
 #include "config/Report.hpp"
 #include "config/RivodeReader.hpp"
 
@@ -26,9 +27,7 @@ using text::kAbsent;
 using text::kDone;
 using text::kError;
 
-struct Failure
-{
-};
+using enum SyntaxError;
 
 // separators -> {blank | line break | "#/" ... "/#" | "#" ... line end}
 void skipIni(std::string_view code, std::size_t &pos)
@@ -98,241 +97,219 @@ void takeSingleElement(SmallConf &key)
   }
 }
 
-class IniReader
+// The cursor, the root of the tree and the path of the last section header.
+struct IniReader : Cursor
 {
- public:
   IniReader(std::string_view code, const char *file, SmallConf &root)
-      : code(code), root(root), file(file                           ? file
-                                     : SmallConf::file_read.empty() ? ""
-                                                                    : SmallConf::file_read.back())
+      : Cursor(code, file                           ? file
+                     : SmallConf::file_read.empty() ? ""
+                                                    : SmallConf::file_read.back()),
+        root(root)
   {
   }
 
-  // text -> {section | directive | key}
-  void readText()
-  {
-    root.kind = SmallConf::kScope;
-    SmallConf *section = &root;
-    for (;;)
-    {
-      skipIni(code, pos);
-      if (pos >= code.size())
-        return;
-      if (code[pos] == '[')
-      {
-        section = &header();
-      }
-      else if (code[pos] == '@')
-      {
-        directive(*section, false);
-        section = &sectionAgain();
-      }
-      else
-        key(*section);
-    }
-  }
-
- private:
-  std::string_view code;
   SmallConf &root;
-  std::string file;
   std::string_view sectionPath; // as written in the last section header
-  std::size_t pos = 0;
-  std::size_t linePos = 0;
-  unsigned lineCount = 1;
+};
 
-  unsigned line()
+int shown(const IniReader &r)
+{
+  return static_cast<int>(std::min<std::size_t>(r.code.size(), 5));
+}
+
+// The errors of a section header, in their own line layout.
+[[noreturn]] void sectionFail(IniReader &r, SyntaxError kind)
+{
+  const SyntaxRow &row = syntaxRow(kind);
+  const unsigned line = r.line();
+  errno = row.error;
+  ORB_REPORT(false, row.labels, "'%.*s...' code, %p config -> %p (%s)", shown(r), r.code.data(),
+             static_cast<void *>(&r.root), nullptr, syntaxMessage(kind, r.file(), line).c_str());
+  throw SyntaxFailure{kind, line};
+}
+
+// The errors of a key, in their own line layout.
+[[noreturn]] void keyFail(IniReader &r, SmallConf &section, SyntaxError kind)
+{
+  const SyntaxRow &row = syntaxRow(kind);
+  const unsigned line = r.line();
+  errno = row.error;
+  ORB_REPORT(false, row.labels, "%p fileroot, '%.*s...' code, %d i, %p config -> %s (%s)",
+             static_cast<void *>(&r.root), shown(r), r.code.data(), static_cast<int>(r.pos),
+             static_cast<void *>(&section), "false", syntaxMessage(kind, r.file(), line).c_str());
+  throw SyntaxFailure{kind, line};
+}
+
+// The node a path names from context, created when missing; null when it names none,
+// emptyNames for an empty path. A plain name is looked up directly, without the path
+// resolver.
+SmallConf *pathNode(IniReader &r, SmallConf &context, SmallConf *emptyNames)
+{
+  const std::size_t start = r.pos;
+  std::string_view name;
+  std::size_t p = r.pos;
+  if (text::readField(r.code, p, name) && name != "_" && name.size() <= kMaxNameLength &&
+      !(p < r.code.size() && (r.code[p] == '.' || r.code[p] == '[')) &&
+      !r.code.substr(p).starts_with("->"))
   {
-    const std::size_t end = std::min(pos, code.size());
-    if (end < linePos)
+    r.pos = p;
+    return context.child(name, true);
+  }
+  const std::string_view address = readAddress(r.code, r.pos);
+  if (r.pos == start)
+    return emptyNames;
+  SmallConf *contexts[] = {&context};
+  return resolvePath(address, contexts);
+}
+
+// section -> "[" path "]"
+SmallConf &header(IniReader &r)
+{
+  ++r.pos;
+  skipIni(r.code, r.pos);
+  const std::size_t start = r.pos;
+  SmallConf *section = pathNode(r, r.root, &r.root);
+  r.sectionPath = r.code.substr(start, r.pos - start);
+  if (section == nullptr)
+    sectionFail(r, kIniScopeName);
+  skipIni(r.code, r.pos);
+  if (!r.eat(']'))
+    sectionFail(r, kIniScopeNotClosed);
+  section->kind = SmallConf::kScope;
+  return *section;
+}
+
+// The current section found again by its path: a file that a directive loaded may have
+// replaced the elements of an array that the section was one of.
+SmallConf &sectionAgain(IniReader &r)
+{
+  SmallConf *contexts[] = {&r.root};
+  SmallConf *section = r.sectionPath.empty() ? &r.root : resolvePath(r.sectionPath, contexts);
+  if (section == nullptr)
+    sectionFail(r, kIniScopeName);
+  section->kind = SmallConf::kScope;
+  return *section;
+}
+
+// directive -> "@" word ...; at the top level it must be one
+text::Read directive(IniReader &r, SmallConf &node, bool asElement)
+{
+  const text::Read read = readDirective(r.code, r.pos, node, *node.root(), skipIni, kTernary, false,
+                                        r.file().c_str(), asElement);
+  if (read == kError)
+    throw SyntaxFailure{kDirectiveFailed, r.line()};
+  if (read == kAbsent && !asElement)
+    r.fail(kDirectiveUnknown);
+  return read;
+}
+
+// value -> "@" string | directive | "$" expression | stop-value
+void value(IniReader &r, SmallConf &element)
+{
+  if (r.at('@') && r.peek(1) != '"' && directive(r, element, true) == kDone)
+    return;
+  if (r.eat('$'))
+  {
+    const text::Read read = readExpressionInto(r.code, r.pos, element, kTernary, r.file().c_str());
+    if (read == kAbsent)
+      r.fail(kValueExpected);
+    if (read == kError)
+      throw SyntaxFailure{kValueExpected, r.line()};
+    return;
+  }
+  static constexpr StopValue rule{",", '#', false, false};
+  if (readStopValue(r.code, r.pos, element, rule) != kDone)
+    r.fail(kBadString);
+}
+
+SmallConf &newElement(IniReader &r, SmallConf &section, SmallConf &key)
+{
+  SmallConf *element = appendElement(key);
+  if (element == nullptr)
+    keyFail(r, section, kIniTooManyValues);
+  return *element;
+}
+
+// key -> path "=" value {"," value}
+void key(IniReader &r, SmallConf &section)
+{
+  SmallConf *key = pathNode(r, section, nullptr);
+  if (key == nullptr)
+    keyFail(r, section, kIniFieldName);
+  const std::size_t nameEnd = r.pos;
+  skipIni(r.code, r.pos);
+  if (!r.at('='))
+  {
+    r.pos = nameEnd; // the line of the name, not of what follows it
+    keyFail(r, section, kIniEqualsExpected);
+  }
+  ++r.pos;
+  key->kind = SmallConf::kArray;
+  r.skipInline();
+  // A key without elements takes a lone value itself, as the single-element rule would
+  // leave it, without making an element for it; a directive needs its element.
+  if (key->elements.empty() && !r.at('@'))
+  {
+    value(r, *key);
+    skipIni(r.code, r.pos);
+    if (!r.at(','))
+      return;
+    moveValue(*key, newElement(r, section, *key));
+  }
+  else
+  {
+    value(r, newElement(r, section, *key));
+    skipIni(r.code, r.pos);
+  }
+  while (r.eat(','))
+  {
+    r.skipInline();
+    value(r, newElement(r, section, *key));
+    skipIni(r.code, r.pos);
+  }
+  if (key->elements.size() == 1)
+    takeSingleElement(*key);
+}
+
+// text -> {section | directive | key}
+void text(IniReader &r)
+{
+  r.root.kind = SmallConf::kScope;
+  SmallConf *section = &r.root;
+  for (;;)
+  {
+    skipIni(r.code, r.pos);
+    if (r.atEnd())
+      return;
+    if (r.at('['))
     {
-      linePos = 0;
-      lineCount = 1;
+      section = &header(r);
     }
-    for (std::size_t k = linePos; k < end; ++k)
-      if (code[k] == '\n' || (code[k] == '\r' && (k + 1 >= code.size() || code[k + 1] != '\n')))
-        ++lineCount;
-    linePos = end;
-    return lineCount;
-  }
-
-  bool at(char c) const { return pos < code.size() && code[pos] == c; }
-
-  int shown() const { return static_cast<int>(std::min<std::size_t>(code.size(), 5)); }
-
-  [[noreturn]] void sectionError(const char *message)
-  {
-    char text[256];
-    std::snprintf(text, sizeof(text), message, file.c_str(), line());
-    ORB_REPORT_SYNTAX(kLabelsSyntax, "'%.*s...' code, %p config -> %p (%s)", shown(), code.data(),
-                      static_cast<void *>(&root), nullptr, text);
-    throw Failure{};
-  }
-
-  [[noreturn]] void keyError(SmallConf &section, const char *message)
-  {
-    char text[256];
-    std::snprintf(text, sizeof(text), message, file.c_str(), line());
-    ORB_REPORT_SYNTAX(kLabelsSyntax, "%p fileroot, '%.*s...' code, %d i, %p config -> %s (%s)",
-                      static_cast<void *>(&root), shown(), code.data(), static_cast<int>(pos),
-                      static_cast<void *>(&section), "false", text);
-    throw Failure{};
-  }
-
-  // The node a path names from context, created when missing; null when it names none,
-  // emptyNames for an empty path. A plain name is looked up directly, without the path
-  // resolver.
-  SmallConf *pathNode(SmallConf &context, SmallConf *emptyNames)
-  {
-    const std::size_t start = pos;
-    std::string_view name;
-    std::size_t p = pos;
-    if (text::readField(code, p, name) && name != "_" && name.size() <= kMaxNameLength &&
-        !(p < code.size() && (code[p] == '.' || code[p] == '[')) &&
-        !code.substr(p).starts_with("->"))
+    else if (r.at('@'))
     {
-      pos = p;
-      return context.child(name, true);
-    }
-    const std::string_view address = readAddress(code, pos);
-    if (pos == start)
-      return emptyNames;
-    SmallConf *contexts[] = {&context};
-    return resolvePath(address, contexts);
-  }
-
-  // section -> "[" path "]"
-  SmallConf &header()
-  {
-    ++pos;
-    skipIni(code, pos);
-    const std::size_t start = pos;
-    SmallConf *section = pathNode(root, &root);
-    sectionPath = code.substr(start, pos - start);
-    if (section == nullptr)
-      sectionError("Error while getting scope name or scope address on line %s:%u");
-    skipIni(code, pos);
-    if (!at(']'))
-      sectionError("The ']' token was expected after scope name on line %s:%u");
-    ++pos;
-    section->kind = SmallConf::kScope;
-    return *section;
-  }
-
-  // The current section found again by its path: a file that a directive loaded may have
-  // replaced the elements of an array that the section was one of.
-  SmallConf &sectionAgain()
-  {
-    SmallConf *contexts[] = {&root};
-    SmallConf *section = sectionPath.empty() ? &root : resolvePath(sectionPath, contexts);
-    if (section == nullptr)
-      sectionError("Error while getting scope name or scope address on line %s:%u");
-    section->kind = SmallConf::kScope;
-    return *section;
-  }
-
-  text::Read directive(SmallConf &node, bool asElement)
-  {
-    const text::Read read = readDirective(code, pos, node, *node.root(), skipIni, kTernary, false,
-                                          file.c_str(), asElement);
-    if (read == kError || (read == kAbsent && !asElement))
-    {
-      if (read == kAbsent)
-        ORB_REPORT_SYNTAX(kLabelsSyntax, "Cannot resolve directive on line %s:%u", file.c_str(),
-                          line());
-      throw Failure{};
-    }
-    return read;
-  }
-
-  // key -> path "=" value {"," value}
-  void key(SmallConf &section)
-  {
-    SmallConf *key = pathNode(section, nullptr);
-    if (key == nullptr)
-      keyError(section, "Error while getting field name on line %s:%u");
-    const std::size_t nameEnd = pos;
-    skipIni(code, pos);
-    if (!at('='))
-    {
-      pos = nameEnd; // the line of the name, not of what follows it
-      keyError(section, "The '=' token was expected after the field name on line %s:%u");
-    }
-    ++pos;
-    key->kind = SmallConf::kArray;
-    text::skipInline(code, pos);
-    // A key without elements takes a lone value itself, as the single-element rule would
-    // leave it, without making an element for it; a directive needs its element.
-    if (key->elements.empty() && !at('@'))
-    {
-      value(*key);
-      skipIni(code, pos);
-      if (!at(','))
-        return;
-      moveValue(*key, newElement(section, *key));
+      directive(r, *section, false);
+      section = &sectionAgain(r);
     }
     else
     {
-      value(newElement(section, *key));
-      skipIni(code, pos);
-    }
-    while (at(','))
-    {
-      ++pos;
-      text::skipInline(code, pos);
-      value(newElement(section, *key));
-      skipIni(code, pos);
-    }
-    if (key->elements.size() == 1)
-      takeSingleElement(*key);
-  }
-
-  SmallConf &newElement(SmallConf &section, SmallConf &key)
-  {
-    SmallConf *element = appendElement(key);
-    if (element == nullptr)
-      keyError(section, "The field has too many values on line %s:%u");
-    return *element;
-  }
-
-  // value -> "@" string | directive | "$" expression | stop-value
-  void value(SmallConf &element)
-  {
-    if (at('@') && !(pos + 1 < code.size() && code[pos + 1] == '"') &&
-        directive(element, true) == kDone)
-      return;
-    if (at('$'))
-    {
-      ++pos;
-      const text::Read read = readExpressionInto(code, pos, element, kTernary, file.c_str());
-      if (read == kAbsent)
-        ORB_REPORT_SYNTAX(kLabelsResourceSyntax, "A value was expected on line %s:%u", file.c_str(),
-                          line());
-      if (read != kDone)
-        throw Failure{};
-      return;
-    }
-    static constexpr StopValue rule{",", '#', false, false};
-    if (readStopValue(code, pos, element, rule) != kDone)
-    {
-      errno = kSyntaxError;
-      throw Failure{};
+      key(r, *section);
     }
   }
-};
+}
 
 } // namespace
 
 bool readIni(std::string_view code, const char *file, SmallConf &root)
 {
-  CreateModeOn createMode;
+  CreateModeScope createMode(true);
   bool ok = false;
   try
   {
-    IniReader(code, file, root).readText();
+    IniReader r(code, file, root);
+    text(r);
     ok = true;
   }
-  catch (const Failure &)
+  catch (const SyntaxFailure &)
   {
   }
   catch (const std::bad_alloc &)

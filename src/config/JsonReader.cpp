@@ -2,20 +2,22 @@
 // expressions, "//" and "/*" comments, and directives where a field or a value may stand.
 // Strings are read with JSON's escapes ("\u4e2d" is one character, not its low byte) and
 // integers beyond the tree's int are kept as reals, so that a JSON text within the dialect
-// gives the values its writer meant. Grammar functions throw Failure once the error is
-// reported; readJson catches it.
+// gives the values its writer meant. Grammar functions on a cursor, in the order of the
+// grammar; a syntax error throws SyntaxFailure once reported, and readJson catches it.
 #include <cerrno>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
+#include "config/Cursor.hpp"
 #include "config/Directives.hpp"
 #include "config/Expression.hpp"
 #include "config/FormatReaders.hpp"
 #include "config/FormatValues.hpp"
+#include "config/ProcessState.hpp"
 #include "config/Report.hpp"
 #include "config/RivodeReader.hpp"
+#include "kit/saturate.h"
 
 namespace orb::config
 {
@@ -27,9 +29,7 @@ using text::kAbsent;
 using text::kDone;
 using text::kError;
 
-struct Failure
-{
-};
+using enum SyntaxError;
 
 constexpr std::size_t kMaxKey = 122;
 
@@ -111,417 +111,369 @@ bool sameInDataLanguage(std::string_view literal)
   return wellFormedSequences(literal);
 }
 
-class JsonReader
+std::string fileName(const char *file)
+{
+  return file ? file : SmallConf::file_read.empty() ? "" : SmallConf::file_read.back();
+}
+
+// One more level of objects and arrays for the guard's life; past kMaxDepth the read fails.
+class Nesting
 {
  public:
-  JsonReader(std::string_view code, const char *file)
-      : code(code), file(file                           ? file
-                         : SmallConf::file_read.empty() ? ""
-                                                        : SmallConf::file_read.back())
+  explicit Nesting(Cursor &r) : scope(processState().readerDepth)
   {
-  }
-
-  // text -> separators (object | array)
-  bool readText(SmallConf &root)
-  {
-    skip();
-    if (at('{'))
-      object(root);
-    else if (at('['))
-      array(root);
-    else
-      return false;
-    return true;
+    if (scope.deeperThan(kMaxDepth))
+      r.fail(kTooDeep);
   }
 
  private:
-  std::string_view code;
-  std::string file;
-  std::size_t pos = 0;
-  std::size_t linePos = 0;
-  unsigned lineCount = 1;
-  // Shared by the readers of files that directives nest inside each other.
-  static inline unsigned depth = 0;
+  NestingScope scope;
+};
 
-  class Nesting
-  {
-   public:
-    explicit Nesting(JsonReader &reader)
-    {
-      if (depth >= kMaxDepth)
-        reader.syntax("The nesting is too deep. Maximum is %u on line %s:%u", kMaxDepth,
-                      reader.file.c_str(), reader.line());
-      ++depth;
-    }
-    ~Nesting() { --depth; }
-    Nesting(const Nesting &) = delete;
-    Nesting &operator=(const Nesting &) = delete;
-  };
+void skip(Cursor &r)
+{
+  skipJson(r.code, r.pos);
+}
 
-  unsigned line()
-  {
-    const std::size_t end = std::min(pos, code.size());
-    if (end < linePos)
-    {
-      linePos = 0;
-      lineCount = 1;
-    }
-    for (std::size_t k = linePos; k < end; ++k)
-      if (code[k] == '\n' || (code[k] == '\r' && (k + 1 >= code.size() || code[k + 1] != '\n')))
-        ++lineCount;
-    linePos = end;
-    return lineCount;
-  }
+// Whether a scalar that ends at p is a whole value: followed by "," "}" "]" or the end.
+bool delimited(const Cursor &r, std::size_t p)
+{
+  skipJson(r.code, p);
+  return p >= r.code.size() || r.code[p] == ',' || r.code[p] == '}' || r.code[p] == ']';
+}
 
-  [[noreturn]] void syntax(const char *format, ...) __attribute__((format(printf, 2, 3)))
-  {
-    char message[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(message, sizeof(message), format, args);
-    va_end(args);
-    ORB_REPORT_SYNTAX(kLabelsSyntax, "%s", message);
-    throw Failure{};
-  }
+SmallConf &made(Cursor &r, SmallConf *node)
+{
+  if (node == nullptr)
+    r.fail(errno == E2BIG ? kArrayTooLong : kMemoryExhausted);
+  return *node;
+}
 
-  void skip() { skipJson(code, pos); }
-  bool at(char c) const { return pos < code.size() && code[pos] == c; }
-  bool eat(char c)
-  {
-    if (!at(c))
-      return false;
-    ++pos;
-    return true;
-  }
-
-  // Whether a scalar that ends at p is a whole value: followed by "," "}" "]" or the end.
-  bool delimited(std::size_t p) const
-  {
-    skipJson(code, p);
-    return p >= code.size() || code[p] == ',' || code[p] == '}' || code[p] == ']';
-  }
-
-  SmallConf &made(SmallConf *node)
-  {
-    if (node == nullptr && errno == E2BIG)
-      syntax("The array is too long. Maximum is %zu elements on line %s:%u", kMaxElementIndex + 1,
-             file.c_str(), line());
-    if (node == nullptr)
-    {
-      errno = ENOMEM;
-      ORB_REPORT(false, kLabelsResourceSyntax, "Memory exhausted while processing line %s:%u",
-                 file.c_str(), line());
-      throw Failure{};
-    }
-    return *node;
-  }
-
-  // string -> '"' {character | escape} '"'; kAbsent when never closed, kError after the
-  // message of a malformed escape (a lone surrogate included).
-  text::Read string(std::size_t &p, std::string &out)
-  {
-    out.clear();
-    ++p;
-    for (;;)
-    {
-      const std::size_t run = p;
-      while (p < code.size() && code[p] != '"' && code[p] != '\\')
-        ++p;
-      out.append(code.substr(run, p - run));
-      if (p >= code.size())
-        return kAbsent;
-      if (code[p++] == '"')
-        return kDone;
-      if (p >= code.size())
-        return kAbsent;
-      static constexpr std::string_view plain = "\"\\/bfnrt";
-      static constexpr std::string_view meant = "\"\\/\b\f\n\r\t";
-      const std::size_t k = plain.find(code[p]);
-      if (k != std::string_view::npos)
-      {
-        out += meant[k];
-        ++p;
-        continue;
-      }
-      std::uint32_t point = 0;
-      if (code[p] != 'u' || !hex4(p + 1, point))
-        return badEscape(p);
-      p += 5;
-      if (point >= 0xD800 && point <= 0xDBFF)
-      {
-        std::uint32_t low = 0;
-        if (p + 1 >= code.size() || code[p] != '\\' || code[p + 1] != 'u' || !hex4(p + 2, low) ||
-            low < 0xDC00 || low > 0xDFFF)
-          return badEscape(p);
-        point = 0x10000 + ((point - 0xD800) << 10) + (low - 0xDC00);
-        p += 6;
-      }
-      else if (point >= 0xDC00 && point <= 0xDFFF)
-      {
-        return badEscape(p);
-      }
-      appendUtf8(out, point);
-    }
-  }
-
-  bool hex4(std::size_t p, std::uint32_t &point) const
-  {
-    if (p + 4 > code.size())
-      return false;
-    point = 0;
-    for (std::size_t k = 0; k < 4; ++k)
-    {
-      const int digit = hexDigit(code[p + k]);
-      if (digit < 0)
-        return false;
-      point = point * 16 + static_cast<std::uint32_t>(digit);
-    }
-    return true;
-  }
-
-  text::Read badEscape(std::size_t p)
-  {
-    std::fprintf(stderr, "Unknown escaped character. (Line %u)\n", text::whichLine(code, p));
-    return kError;
-  }
-
-  // object -> "{" ["}" | field {"," field} "}"]
-  void object(SmallConf &node)
-  {
-    Nesting nesting(*this);
-    const unsigned opened = line();
-    ++pos;
-    node.kind = SmallConf::kScope;
-    skip();
-    if (eat('}'))
-      return;
-    for (;;)
-    {
-      skip();
-      field(node);
-      skip();
-      if (eat(','))
-        continue;
-      if (eat('}'))
-        return;
-      syntax("The '}' token was expected to close the scope opened on line %u, on line %s:%u",
-             opened, file.c_str(), line());
-    }
-  }
-
-  // field -> directive | key [":" value]
-  void field(SmallConf &node)
-  {
-    if (at('@') && directive(node, false) == kDone)
-      return;
-    std::string key;
-    if (!at('"') || string(pos, key) != kDone || key.size() > kMaxKey)
-      syntax("A c-string key was expected on line %s:%u", file.c_str(), line());
-    SmallConf &child = made(node.child(key, true));
-    skip();
-    if (eat(':'))
-      value(child, false);
-  }
-
-  // array -> "[" ["]" | value {"," value} "]"]
-  void array(SmallConf &node)
-  {
-    Nesting nesting(*this);
-    const unsigned opened = line();
-    ++pos;
-    node.kind = SmallConf::kArray;
-    if (SmallConf::just_pushed > 0)
-      --SmallConf::just_pushed;
-    else
-      while (!node.elements.empty())
-        node.Remove(static_cast<unsigned>(node.elements.size() - 1));
-    skip();
-    if (eat(']'))
-      return;
-    for (;;)
-    {
-      skip();
-      value(made(appendElement(node)), true);
-      skip();
-      if (eat(','))
-        continue;
-      if (eat(']'))
-        return;
-      syntax("The ']' token was expected to close the array opened on line %u, on line %s:%u",
-             opened, file.c_str(), line());
-    }
-  }
-
-  text::Read directive(SmallConf &node, bool asElement)
-  {
-    const text::Read read = readDirective(code, pos, node, *node.root(), skipJson, kTernary, false,
-                                          file.c_str(), asElement);
-    if (read == kError)
-      throw Failure{};
-    return read;
-  }
-
-  // value -> object | array | directive | string | number | "true" | "false" | "null"
-  //        | expression
-  // A scalar followed by an operator is the start of an expression instead.
-  void value(SmallConf &node, bool asElement)
-  {
-    skip();
-    if (at('{'))
-      return object(node);
-    if (at('['))
-      return array(node);
-    if (at('@') && !(pos + 1 < code.size() && code[pos + 1] == '"') &&
-        directive(node, asElement) == kDone)
-      return;
-    if (at('"') && quoted(node))
-      return;
-    if (pos < code.size() && (code[pos] == '-' || text::isDigit(code[pos])) && number(node))
-      return;
-    if (word(node))
-      return;
-    expression(node);
-  }
-
-  bool quoted(SmallConf &node)
-  {
-    std::size_t p = pos;
-    std::string text;
-    const text::Read read = string(p, text);
-    if (read == kError)
-      syntax("A value was expected on line %s:%u", file.c_str(), line());
-    if (read == kDone && delimited(p))
-    {
-      storeText(node, text, SmallConf::kString);
-      pos = p;
-      return true;
-    }
-    if (read == kDone && !sameInDataLanguage(code.substr(pos, p - pos)))
-      syntax("A value was expected on line %s:%u", file.c_str(), line());
+bool hex4(const Cursor &r, std::size_t p, std::uint32_t &point)
+{
+  if (p + 4 > r.code.size())
     return false;
-  }
-
-  // number -> ["-"] digits ["." digits] [("e" | "E") ["+" | "-"] digits]
-  bool number(SmallConf &node)
+  point = 0;
+  for (std::size_t k = 0; k < 4; ++k)
   {
-    std::size_t p = pos + (code[pos] == '-');
-    auto digits = [&]
-    {
-      const std::size_t from = p;
-      while (p < code.size() && text::isDigit(code[p]))
-        ++p;
-      return p > from;
-    };
-    if (!digits())
+    const int digit = hexDigit(r.code[p + k]);
+    if (digit < 0)
       return false;
-    bool real = false;
-    if (p + 1 < code.size() && code[p] == '.' && text::isDigit(code[p + 1]))
-    {
+    point = point * 16 + static_cast<std::uint32_t>(digit);
+  }
+  return true;
+}
+
+text::Read badEscape(Cursor &r, std::size_t p)
+{
+  std::fprintf(stderr, "Unknown escaped character. (Line %u)\n", r.lineAt(p));
+  return kError;
+}
+
+// string -> '"' {character | escape} '"'
+// From p ('"' there) into out; kAbsent when never closed, kError after the message of a
+// malformed escape (a lone surrogate included).
+text::Read string(Cursor &r, std::size_t &p, std::string &out)
+{
+  const std::string_view code = r.code;
+  out.clear();
+  ++p;
+  for (;;)
+  {
+    const std::size_t run = p;
+    while (p < code.size() && code[p] != '"' && code[p] != '\\')
       ++p;
+    out.append(code.substr(run, p - run));
+    if (p >= code.size())
+      return kAbsent;
+    if (code[p++] == '"')
+      return kDone;
+    if (p >= code.size())
+      return kAbsent;
+    static constexpr std::string_view plain = "\"\\/bfnrt";
+    static constexpr std::string_view meant = "\"\\/\b\f\n\r\t";
+    const std::size_t k = plain.find(code[p]);
+    if (k != std::string_view::npos)
+    {
+      out += meant[k];
+      ++p;
+      continue;
+    }
+    std::uint32_t point = 0;
+    if (code[p] != 'u' || !hex4(r, p + 1, point))
+      return badEscape(r, p);
+    p += 5;
+    if (point >= 0xD800 && point <= 0xDBFF)
+    {
+      std::uint32_t low = 0;
+      if (p + 1 >= code.size() || code[p] != '\\' || code[p + 1] != 'u' || !hex4(r, p + 2, low) ||
+          low < 0xDC00 || low > 0xDFFF)
+        return badEscape(r, p);
+      point = 0x10000 + ((point - 0xD800) << 10) + (low - 0xDC00);
+      p += 6;
+    }
+    else if (point >= 0xDC00 && point <= 0xDFFF)
+    {
+      return badEscape(r, p);
+    }
+    appendUtf8(out, point);
+  }
+}
+
+void object(Cursor &r, SmallConf &node);
+void array(Cursor &r, SmallConf &node);
+void value(Cursor &r, SmallConf &node, bool asElement);
+
+// text -> separators (object | array); false when the text starts with neither
+bool text(Cursor &r, SmallConf &root)
+{
+  skip(r);
+  if (r.at('{'))
+    object(r, root);
+  else if (r.at('['))
+    array(r, root);
+  else
+    return false;
+  return true;
+}
+
+text::Read directive(Cursor &r, SmallConf &node, bool asElement)
+{
+  const text::Read read = readDirective(r.code, r.pos, node, *node.root(), skipJson, kTernary,
+                                        false, r.file().c_str(), asElement);
+  if (read == kError)
+    throw SyntaxFailure{kDirectiveFailed, r.line()};
+  return read;
+}
+
+// field -> directive | key [":" value]
+void field(Cursor &r, SmallConf &node)
+{
+  if (r.at('@') && directive(r, node, false) == kDone)
+    return;
+  std::string key;
+  if (!r.at('"') || string(r, r.pos, key) != kDone || key.size() > kMaxKey)
+    r.fail(kKeyExpected);
+  SmallConf &child = made(r, node.child(key, true));
+  skip(r);
+  if (r.eat(':'))
+    value(r, child, false);
+}
+
+// object -> "{" ["}" | field {"," field} "}"]
+void object(Cursor &r, SmallConf &node)
+{
+  Nesting nesting(r);
+  const unsigned opened = r.line();
+  ++r.pos;
+  node.kind = SmallConf::kScope;
+  skip(r);
+  if (r.eat('}'))
+    return;
+  for (;;)
+  {
+    skip(r);
+    field(r, node);
+    skip(r);
+    if (r.eat(','))
+      continue;
+    r.expect('}', kJsonScopeNotClosed, {.token = {}, .opened = opened});
+    return;
+  }
+}
+
+// array -> "[" ["]" | value {"," value} "]"]
+void array(Cursor &r, SmallConf &node)
+{
+  Nesting nesting(r);
+  const unsigned opened = r.line();
+  ++r.pos;
+  node.kind = SmallConf::kArray;
+  if (SmallConf::just_pushed > 0)
+    --SmallConf::just_pushed;
+  else
+    while (!node.elements.empty())
+      node.Remove(static_cast<unsigned>(node.elements.size() - 1));
+  skip(r);
+  if (r.eat(']'))
+    return;
+  for (;;)
+  {
+    skip(r);
+    value(r, made(r, appendElement(node)), true);
+    skip(r);
+    if (r.eat(','))
+      continue;
+    r.expect(']', kJsonArrayNotClosed, {.token = {}, .opened = opened});
+    return;
+  }
+}
+
+// A JSON string alone as the value; false when an operator follows it, which makes it the
+// start of an expression of the data language.
+bool quoted(Cursor &r, SmallConf &node)
+{
+  std::size_t p = r.pos;
+  std::string text;
+  const text::Read read = string(r, p, text);
+  if (read == kError)
+    r.fail(kValueExpected);
+  if (read == kDone && delimited(r, p))
+  {
+    storeText(node, text, SmallConf::kString);
+    r.pos = p;
+    return true;
+  }
+  if (read == kDone && !sameInDataLanguage(r.code.substr(r.pos, p - r.pos)))
+    r.fail(kValueExpected);
+  return false;
+}
+
+// number -> ["-"] digits ["." digits] [("e" | "E") ["+" | "-"] digits]
+// A JSON number alone as the value; false otherwise.
+bool number(Cursor &r, SmallConf &node)
+{
+  const std::string_view code = r.code;
+  std::size_t p = r.pos + (code[r.pos] == '-');
+  auto digits = [&]
+  {
+    const std::size_t from = p;
+    while (p < code.size() && text::isDigit(code[p]))
+      ++p;
+    return p > from;
+  };
+  if (!digits())
+    return false;
+  bool real = false;
+  if (p + 1 < code.size() && code[p] == '.' && text::isDigit(code[p + 1]))
+  {
+    ++p;
+    digits();
+    real = true;
+  }
+  if (p < code.size() && (code[p] | 0x20) == 'e')
+  {
+    std::size_t q = p + 1;
+    if (q < code.size() && (code[q] == '+' || code[q] == '-'))
+      ++q;
+    if (q < code.size() && text::isDigit(code[q]))
+    {
+      p = q;
       digits();
       real = true;
     }
-    if (p < code.size() && (code[p] | 0x20) == 'e')
-    {
-      std::size_t q = p + 1;
-      if (q < code.size() && (code[q] == '+' || code[q] == '-'))
-        ++q;
-      if (q < code.size() && text::isDigit(code[q]))
-      {
-        p = q;
-        digits();
-        real = true;
-      }
-    }
-    if (!delimited(p))
+  }
+  if (!delimited(r, p))
+    return false;
+  const std::string_view written = code.substr(r.pos, p - r.pos);
+  if (real)
+  {
+    std::size_t q = r.pos;
+    double value = 0;
+    if (!text::readDouble(code, q, value) || q != p)
       return false;
-    const std::string_view written = code.substr(pos, p - pos);
-    if (real)
+    storeNumber(node, written, SmallConf::kReal, value, saturateToInt(value));
+  }
+  else
+  {
+    long double wide = 0;
+    bool bitPattern = false;
+    wideInteger(written, wide, bitPattern);
+    const std::string_view magnitude = written.substr(written[0] == '-');
+    if (magnitude.size() > 1 && magnitude[0] == '0')
+      return false; // a leading zero: the data language's octal, read as an expression
+    if (wide >= INT32_MIN && wide <= INT32_MAX)
     {
-      std::size_t q = pos;
-      double value = 0;
-      if (!text::readDouble(code, q, value) || q != p)
-        return false;
-      storeNumber(node, written, SmallConf::kReal, value, saturatingInt(value));
+      const int value = static_cast<int>(wide);
+      storeNumber(node, written, SmallConf::kInteger, value, value);
     }
     else
     {
-      long double wide = 0;
-      bool bitPattern = false;
-      wideInteger(written, wide, bitPattern);
-      const std::string_view magnitude = written.substr(written[0] == '-');
-      if (magnitude.size() > 1 && magnitude[0] == '0')
-        return false; // a leading zero: the data language's octal, read as an expression
-      if (wide >= INT32_MIN && wide <= INT32_MAX)
-      {
-        const int value = static_cast<int>(wide);
-        storeNumber(node, written, SmallConf::kInteger, value, value);
-      }
-      else
-      {
-        const double value = static_cast<double>(wide);
-        storeNumber(node, written, SmallConf::kReal, value, saturatingInt(value));
-      }
+      const double value = static_cast<double>(wide);
+      storeNumber(node, written, SmallConf::kReal, value, saturateToInt(value));
     }
-    pos = p;
+  }
+  r.pos = p;
+  return true;
+}
+
+// "true", "false" or "null" alone as the value; false otherwise.
+bool word(Cursor &r, SmallConf &node)
+{
+  for (const auto &[spelling, truth] :
+       {std::pair{"true", 1}, std::pair{"false", 0}, std::pair{"null", -1}})
+  {
+    std::size_t p = r.pos;
+    if (!text::readWord(r.code, p, spelling) || !delimited(r, p))
+      continue;
+    if (truth >= 0)
+    {
+      storeNumber(node, truth ? "1" : "0", SmallConf::kInteger, truth, truth);
+    }
+    else
+    {
+      // An address, looked up when read, as the expression reader stores one.
+      ExpressionPtr leaf = makeExpression(kLeaf);
+      leaf->file = r.file();
+      leaf->line = r.line();
+      leaf->value.SetString(spelling, true);
+      leaf->value.is_reference = true;
+      node.value_text.clear();
+      node.has_value = false;
+      node.real_cached = false;
+      node.is_reference = false;
+      node.expression = std::move(leaf);
+    }
+    r.pos = p;
     return true;
   }
+  return false;
+}
 
-  bool word(SmallConf &node)
-  {
-    for (const auto &[spelling, truth] :
-         {std::pair{"true", 1}, std::pair{"false", 0}, std::pair{"null", -1}})
-    {
-      std::size_t p = pos;
-      if (!text::readWord(code, p, spelling) || !delimited(p))
-        continue;
-      if (truth >= 0)
-      {
-        storeNumber(node, truth ? "1" : "0", SmallConf::kInteger, truth, truth);
-      }
-      else
-      {
-        // An address, looked up when read, as the expression reader stores one.
-        ExpressionPtr leaf = makeExpression(kLeaf);
-        leaf->file = file;
-        leaf->line = line();
-        leaf->value.SetString(spelling, true);
-        leaf->value.is_reference = true;
-        node.value_text.clear();
-        node.has_value = false;
-        node.real_cached = false;
-        node.is_reference = false;
-        node.expression = std::move(leaf);
-      }
-      pos = p;
-      return true;
-    }
-    return false;
-  }
+void expression(Cursor &r, SmallConf &node)
+{
+  const text::Read read = readExpressionInto(r.code, r.pos, node, kTernary, r.file().c_str());
+  if (read == kError)
+    throw SyntaxFailure{kValueExpected, r.line()};
+  if (read == kAbsent)
+    r.fail(kValueExpected);
+}
 
-  void expression(SmallConf &node)
-  {
-    const text::Read read = readExpressionInto(code, pos, node, kTernary, file.c_str());
-    if (read == kError)
-      throw Failure{};
-    if (read == kAbsent)
-      syntax("A value was expected on line %s:%u", file.c_str(), line());
-  }
-};
+// value -> object | array | directive | string | number | "true" | "false" | "null"
+//        | expression
+// A scalar followed by an operator is the start of an expression instead.
+void value(Cursor &r, SmallConf &node, bool asElement)
+{
+  skip(r);
+  if (r.at('{'))
+    return object(r, node);
+  if (r.at('['))
+    return array(r, node);
+  if (r.at('@') && r.peek(1) != '"' && directive(r, node, asElement) == kDone)
+    return;
+  if (r.at('"') && quoted(r, node))
+    return;
+  if ((r.at('-') || text::isDigit(r.peek())) && number(r, node))
+    return;
+  if (word(r, node))
+    return;
+  expression(r, node);
+}
 
 } // namespace
 
 bool readJson(std::string_view code, const char *file, SmallConf &root)
 {
-  CreateModeOn createMode;
+  CreateModeScope createMode(true);
   bool ok = false;
   try
   {
-    ok = JsonReader(code, file).readText(root);
+    Cursor r(code, fileName(file));
+    ok = text(r, root);
     if (!ok)
       errno = kSyntaxError;
   }
-  catch (const Failure &)
+  catch (const SyntaxFailure &)
   {
   }
   catch (const std::bad_alloc &)

@@ -83,6 +83,28 @@ TEST_F(Csv, ClosingBracketEndsTheContent)
   EXPECT_EQ(node.elements.size(), 2u);
 }
 
+TEST_F(Csv, TextAfterAClosingBracketIsToldInAWarning)
+{
+  ASSERT_TRUE(read("Zeit [MEZ];Stand\n1;2\n"));
+  EXPECT_EQ(root.elements.size(), 1u);
+  EXPECT_EQ(text("[0][0]"), "Zeit [MEZ");
+  EXPECT_NE(errorText().find("Warning - The file ends at the ']' on line test.csv:1; what "
+                             "follows it is ignored.\n"),
+            std::string::npos)
+      << errorText();
+}
+
+TEST_F(Csv, RivodeCsvSectionReadsRowsIntoTheField)
+{
+  ASSERT_TRUE(
+      readRivode("table = [CSV\n  1; two\n  3;4\n]\ninline = [CSV 5;6]\n", "test.dab", root));
+  EXPECT_EQ(count("table"), 2u);
+  EXPECT_EQ(text("table[0][1]"), "two");
+  EXPECT_EQ(integer("table[1][0]"), 3);
+  EXPECT_EQ(integer("inline[0][1]"), 6);
+  EXPECT_EQ(errorText(), "");
+}
+
 struct ErrorCase
 {
   std::string code;
