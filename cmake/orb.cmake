@@ -1,8 +1,17 @@
 # Shared helpers for the project's CMake files.
 
-# Warnings that apply to the project's own code only.
+# Warnings that apply to the project's own code only; errors with ORB_WERROR, so that a
+# packager's compiler, newer or older than ours, never stops a plain build.
 function(orb_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  # GCC 12 at -O3 finds overlapping copies in std::string's own inlined code whenever a string
+  # is built from a literal and another string (GCC bug 105329, mended in GCC 13).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
+  if(ORB_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # orb_library(name DEPS dep...): a static library from every .cpp of the calling folder. Its
@@ -12,7 +21,7 @@ function(orb_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
-    return()  # a folder whose first sources are still being written
+    message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR} holds no .cpp: library ${name} would be empty")
   endif()
   add_library(${name} STATIC ${sources})
   # The folder reached as <name>/ through a link, so that no other library's folder comes along.
@@ -34,7 +43,8 @@ function(orb_test name)
   cmake_parse_arguments(ARG "DISPLAY" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${name} PRIVATE ORB_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  target_compile_definitions(${name} PRIVATE ORB_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                                             ORB_CORPUS_DIR="${ORB_CORPUS_DIR}")
   orb_warnings(${name})
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
   if(ARG_DISPLAY)

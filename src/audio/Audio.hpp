@@ -3,11 +3,13 @@
 
 #include "kit/sound.h"
 
+#include <array>
 #include <cstddef>
 #include <filesystem>
 #include <iosfwd>
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace orb
 {
@@ -23,15 +25,21 @@ class Audio
   static constexpr const char *effectsDirectory = "./res/audio/effects/";
   // The fallback music of music_player: the file "og.ogg", filed under its stem.
   static constexpr const char *fallbackMusic = "og";
-  // Files taken from one directory. Each loaded sound holds one of OpenAL's sources, of which
-  // a context has 256 by default, so a crowded directory must not exhaust them.
-  static constexpr std::size_t maxFilesPerDirectory = 100;
+  // The effects the game plays by name: loaded whatever else their directory holds.
+  static constexpr std::array<std::string_view, 14> playedEffects = {
+      "BigKaboom",    "airRelease", "button",     "commandRoom",        "deliver",
+      "deliveryGood", "explosion",  "shipMove",   "tolvane space boss", "sonar",
+      "startGame",    "tankShot",   "turretRoom", "turretTurn"};
+  // Names filed besides the played effects and the fallback music, over both directories.
+  // Each loaded sound holds one of OpenAL's sources, of which a context has 256 by default, so
+  // crowded directories must not exhaust them; what is left out is named on standard error.
+  static constexpr std::size_t maxOtherSounds = 200;
 
   // Loads both default directories, announcing each file on standard output.
   Audio();
   // Loads the given directories, announcing each file on `announce`. A directory that cannot
-  // be listed gives no sounds. Files past maxFilesPerDirectory are left out, with one line
-  // on standard error.
+  // be listed gives no sounds. Once maxOtherSounds other names are filed, files of further
+  // names are left out, with one line per directory on standard error.
   Audio(const std::filesystem::path &musicDir, const std::filesystem::path &effectsDir,
         std::ostream &announce);
   ~Audio();

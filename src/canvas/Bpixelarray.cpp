@@ -132,13 +132,18 @@ void Bpixelarray::rectangle(AcuPos position, AcuPos size, unsigned int color, un
 {
   double x2 = position.x + size.x;
   double y2 = position.y + size.y;
-  rectangle({{position.x, position.y}, {x2, position.y}, {x2, y2}, {position.x, y2}}, color);
+  queueQuad({{{position.x, position.y}, {x2, position.y}, {x2, y2}, {position.x, y2}}}, color);
 }
 
 void Bpixelarray::rectangle(const std::vector<AcuPos> &corners, unsigned int color, unsigned int)
 {
   if (corners.size() < 4)
     return;
+  queueQuad({corners[0], corners[1], corners[2], corners[3]}, color);
+}
+
+void Bpixelarray::queueQuad(const std::array<AcuPos, 4> &corners, unsigned int color)
+{
   if (shapeQueue.length > shapeCapacity - 4)
     flushShapes();
   if (shapeQueue.length > shapeCapacity - 4)

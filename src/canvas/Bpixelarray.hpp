@@ -4,6 +4,7 @@
 // must live on the heap (std::make_shared) and is never copied.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <deque>
 #include <memory>
@@ -101,6 +102,8 @@ class Bpixelarray
 
  private:
   TexBatch &batchFor(const Bpixelarray &source);
+  // Appends one filled quad to shapeQueue, flushing a full queue first; never allocates.
+  void queueQuad(const std::array<AcuPos, 4> &corners, unsigned int color);
   void flushShapes();
   void flushLines();
 };

@@ -293,12 +293,17 @@ namespace
 // The game gives every object its own picture, loaded from its file: a hundred rocks would
 // decode the same file a hundred times. Decoded pixels are shared while any picture holds them,
 // keyed by path and by the file's size and modification time, so a file changed on disk is
-// decoded afresh.
+// decoded afresh. Null, with errno saying why, when the path is no picture file.
 std::shared_ptr<const sf::Image> decode(const char *path)
 {
   struct stat st;
-  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode))
-    return nullptr; // a FIFO or a device would block or never end
+  if (stat(path, &st) != 0)
+    return nullptr; // stat's own errno: ENOENT, EACCES...
+  if (!S_ISREG(st.st_mode))
+  {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL; // a FIFO or a device would block or never end
+    return nullptr;
+  }
   std::string key = std::string(path) + '\0' + std::to_string(st.st_size) + '\0' +
                     std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec);
   static std::map<std::string, std::weak_ptr<const sf::Image>> decoded;
@@ -306,7 +311,10 @@ std::shared_ptr<const sf::Image> decode(const char *path)
     return shared;
   auto image = std::make_shared<sf::Image>();
   if (!image->loadFromFile(path))
+  {
+    errno = EINVAL;
     return nullptr;
+  }
   std::erase_if(decoded, [](const auto &entry) { return entry.second.expired(); });
   decoded[key] = image;
   return image;
@@ -324,10 +332,7 @@ t_bunny_picture *bunny_load_picture(const char *path)
   }
   std::shared_ptr<const sf::Image> image = decode(path);
   if (!image)
-  {
-    errno = ENOENT;
     return nullptr;
-  }
   sf::Vector2u size = image->getSize();
   if (size.x == 0 || size.y == 0 || size.x > maxSide || size.y > maxSide)
   {

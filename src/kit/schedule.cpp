@@ -1,5 +1,6 @@
 #include "kit/schedule.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -25,6 +26,15 @@ LoopSchedule::LoopSchedule(LoopClock &clock, unsigned int frequency)
 {
   if (period_ == 0)
     period_ = 1;
+  // At low frequencies a quarter of a second is less than a period: keep room for one tick
+  // owed besides the one due.
+  maxDebt_ = std::max(maxDebtMicros, 2 * period_);
+}
+
+void LoopSchedule::dropStall(std::int64_t &last, std::int64_t now) const
+{
+  if (now - last > maxDebt_)
+    last = now - maxDebt_;
 }
 
 t_bunny_response LoopSchedule::run(const Step &tick, const Step &display)
@@ -37,6 +47,7 @@ t_bunny_response LoopSchedule::run(const Step &tick, const Step &display)
     // Due once strictly more than a period has passed since the last tick.
     clock_.sleepUntil(last + period_ + 1);
     std::int64_t now = clock_.nowMicros();
+    dropStall(last, now);
     std::int64_t ticks = 0;
     for (; now - last > period_ && ticks < maxBatch_; ++ticks)
     {
@@ -45,6 +56,7 @@ t_bunny_response LoopSchedule::run(const Step &tick, const Step &display)
         return answer;
       last += period_;
       now = clock_.nowMicros();
+      dropStall(last, now);
     }
     // With 5 % of a period or less left before the next tick, showing a frame would make that
     // tick late; skip it, but never more than maxSkippedDisplays times in a row.

@@ -188,7 +188,8 @@ void bunny_set_loop_main_function(t_bunny_loop callback);
 // below BUNNY_GO_ON (that value is returned) or the window is closed (BUNNY_EXIT_ON_CLOSE).
 // Each tick polls and dispatches every pending event, then calls the loop function; after a
 // batch of catch-up ticks the display function runs unless the next tick is almost due (at
-// most 21 batches in a row skip it). A null window or a frequency of 0 gives
+// most 21 batches in a row skip it). After a stall, no more than a quarter of a second is caught
+// up. A null window or a frequency of 0 gives
 // BUNNY_EXIT_ON_ERROR.
 t_bunny_response bunny_loop(t_bunny_window *window, unsigned int frequency, void *data);
 

@@ -210,6 +210,15 @@ int ShipConf::LoadConf(Bconf &conf)
   generator.LoadConfFile("res/energy/testGenerator.dab");
   if (readFields(c, *this, shipFields) != 1)
     return -1;
+  // Every ping of a ring is an object of its own: a ring the world cannot hold is cut down to
+  // the largest one, and the load reports the failure once the weapons are read.
+  const bool ringTooLarge = radarAccuracy > maxRadarAccuracy;
+  if (ringTooLarge)
+  {
+    radarAccuracy = maxRadarAccuracy;
+    errno = E2BIG;
+    std::perror("Ship::LoadConf : radar Accuracy too high");
+  }
   std::cout << "ship weapon load start " << std::endl;
   // The count is asked again before every entry, as the list may be computed.
   for (int i = 0; i < bunny_configuration_casesf(c, "Ship.weapon"); ++i)
@@ -230,7 +239,7 @@ int ShipConf::LoadConf(Bconf &conf)
     weaponPaths.emplace_back(path);
     std::cout << "ship weapon load one weapon " << std::endl;
   }
-  return 1;
+  return ringTooLarge ? -1 : 1;
 }
 
 } // namespace orb

@@ -86,9 +86,12 @@ class WeaponConf : public ObjConf
 class ShipConf : public ObjConf
 {
  public:
-  // A ship carries at most this many weapons; a longer "Ship.weapon" list fails the load
-  // after keeping the first ones.
-  static constexpr int maxWeapons = 16;
+  // A bound far above any real ship, so that only a runaway (say, computed) "Ship.weapon"
+  // list fails the load, after keeping the first ones.
+  static constexpr int maxWeapons = 1024;
+  // Pings in one radar ring, half a degree apart; a larger radarAccuracy is cut down to it
+  // and fails the load.
+  static constexpr int maxRadarAccuracy = 720;
 
   int LoadConf(Bconf &conf) override;
 

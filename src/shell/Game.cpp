@@ -20,7 +20,9 @@ void Game::display()
 {
   canvas->Clear(0xFF000000);
   Pos size = canvas->GetSize();
-  if (!playing)
+  if (playing)
+    world->display(canvas, buttons);
+  else
   {
     menus->display(canvas);
     buttons.print(*canvas, Pos(*bunny_get_mouse_position()), "", "");
@@ -45,16 +47,55 @@ void Game::display()
 void Game::loop()
 {
   if (!playing)
+  {
     menus->loop();
+    return;
+  }
+  // A health of exactly 0 goes on.
+  if (world->ship->health < 0)
+    gameover();
+  world->loop();
+}
+
+void Game::playGame()
+{
+  world = std::make_shared<InGame>(audio);
+  playing = true;
+}
+
+void Game::gameover()
+{
+  audio->SFX_player("BigKaboom");
+  for (const char *sound :
+       {"turretTurn", "shipMove", "turretRoom", "commandRoom", "tolvane space boss"})
+    audio->SFX_player_stop(sound);
+  buttons.hide("weapon");
+  buttons.hide("inGame");
+  buttons.show("outGame");
+  playing = false;
 }
 
 void Game::manageClick()
 {
   std::string word = buttons.checkClick(Pos(*bunny_get_mouse_position()));
   if (playing)
+  {
+    playInGame(word);
     return;
+  }
   // The layout has no "shop" or "option" group: those calls find none and change nothing.
-  if (word == "OpenShop")
+  if (word == "GoInGame")
+  {
+    // The game's view is shown before its world is built.
+    buttons.show("inGame");
+    buttons.hide("option");
+    buttons.hide("shop");
+    menus->closeShop();
+    menus->closeOption();
+    buttons.hide("outGame");
+    playGame();
+  }
+  else if (word == "OpenShop")
   {
     buttons.show("shop");
     buttons.hide("option");
@@ -68,6 +109,24 @@ void Game::manageClick()
     menus->openOption();
     menus->closeShop();
   }
+}
+
+void Game::playInGame(const std::string &word)
+{
+  audio->SFX_player("button");
+  if (word == "SendPackage")
+  {
+    audio->SFX_player("deliver");
+    world->deliver();
+  }
+  else if (word == "PrevWeapon")
+    world->changePlan(InGame::previousWeapon, viewChange);
+  else if (word == "NextWeapon")
+    world->changePlan(InGame::nextWeapon, viewChange);
+  else if (word == "tiiiire")
+    world->shoot();
+  else if (word == "GoWeapon" || word == "GoNav")
+    world->changePlan(InGame::switchView, viewChange);
 }
 
 } // namespace orb

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "audio/Audio.hpp"
 #include "canvas/Bpixelarray.hpp"
+#include "ingame/InGame.hpp"
 #include "kit/window.h"
 #include "ui/ButonManager.hpp"
 #include "ui/OutGame.hpp"
@@ -25,19 +27,32 @@ class Game
 
   // One frame: clear the canvas to opaque black, let the current screen draw, show it.
   void display();
-  // One tick of the current screen.
+  // One tick: in a game, the game-over test and then one tick of the world (also in the tick
+  // that ended it); otherwise the menus' tick.
   void loop();
   // A mouse press at the current pointer position: acts on the command word of the visible
-  // button under it.
+  // button under it. In a game every press plays "button" first, also one that hits nothing.
   void manageClick();
+  // Builds a fresh world, releasing the previous one, and enters the game.
+  void playGame();
+  // Stops the game's sounds, shows the menu again and leaves the world as it is.
+  void gameover();
 
   bool playing = false;
   t_bunny_window *window;
   ButonManager buttons;
+  std::shared_ptr<InGame> world;
   std::shared_ptr<OutGame> menus;
   std::shared_ptr<Bpixelarray> canvas;
   std::shared_ptr<Bpixelarray> font;
   std::shared_ptr<Audio> audio;
+
+ private:
+  // Seconds of curtain before a requested view or weapon takes effect.
+  static constexpr double viewChange = 1.0;
+
+  // The game's actions on the command word of a press.
+  void playInGame(const std::string &word);
 };
 
 } // namespace orb

@@ -1,14 +1,28 @@
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <optional>
 
+#include "shell/CommandLine.hpp"
+#include "shell/DataDir.hpp"
 #include "shell/Game.hpp"
 #include "shell/Layout.hpp"
 #include "shell/callbacks.hpp"
 
-int main()
+int main(int argc, char **argv)
 {
-  std::srand(static_cast<unsigned int>(std::time(nullptr)));
+  std::optional<unsigned int> seed =
+      orb::seedFromCommandLine(argc, argv, static_cast<unsigned int>(std::time(nullptr)));
+  if (!seed)
+  {
+    std::cerr << orb::usageLine << std::endl;
+    return 2;
+  }
+  if (!orb::enterDataDir())
+    return 1;
+  // Printed whatever its source, so that any game can be replayed with --seed.
+  std::cout << "seed " << *seed << std::endl;
+  std::srand(*seed);
   t_bunny_window *window = nullptr;
   {
     orb::Game game(1280, 720);

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -164,16 +166,42 @@ TEST_F(AudioTest, MissingDirectoriesGiveAnEmptyLibrary)
   EXPECT_EQ(audio.playingMusic(), nullptr);
 }
 
-TEST_F(AudioTest, CrowdedDirectoryIsCutAtItsCapacity)
+// Past the bound, only names the game never plays are left out, wherever the file system
+// lists the game's own, and the files left out are named on standard error.
+TEST_F(AudioTest, CrowdedDirectoriesKeepEverySoundTheGamePlays)
 {
-  for (std::size_t i = 0; i <= Audio::maxFilesPerDirectory; ++i)
+  const std::size_t musicOthers = 5;
+  const std::size_t effectOthers = Audio::maxOtherSounds + 30;
+  for (std::size_t i = 0; i < musicOthers; ++i)
+    std::ofstream(music / ("track" + std::to_string(i) + ".txt")) << i;
+  for (std::size_t i = 0; i < effectOthers; ++i)
     std::ofstream(effects / ("note" + std::to_string(i) + ".txt")) << i;
+  for (std::string_view name : Audio::playedEffects)
+    writeTone(effects / (std::string(name) + ".wav"), 0.01);
+  writeTone(music / "og.ogg", 0.01);
+
   testing::internal::CaptureStderr();
   Audio audio = load();
   const std::string errors = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(audio.effectSounds().size(), Audio::maxFilesPerDirectory);
-  EXPECT_EQ(lines().size(), Audio::maxFilesPerDirectory);
-  EXPECT_NE(errors.find("more than 100 files in"), std::string::npos) << errors;
+  for (std::string_view name : Audio::playedEffects)
+  {
+    ASSERT_EQ(audio.effectSounds().count(std::string(name)), 1u) << name;
+    EXPECT_NE(audio.effectSounds().at(std::string(name)), nullptr) << name;
+  }
+  ASSERT_EQ(audio.musicSounds().count("og"), 1u);
+  EXPECT_NE(audio.musicSounds().at("og"), nullptr);
+  const std::size_t filed = Audio::maxOtherSounds + Audio::playedEffects.size() + 1;
+  EXPECT_EQ(audio.effectSounds().size() + audio.musicSounds().size(), filed);
+  EXPECT_EQ(lines().size(), filed);
+
+  const std::size_t left = musicOthers + effectOthers - Audio::maxOtherSounds;
+  const std::string start = "audio: " + std::to_string(left) + " files of " + effects.string() +
+                            " not loaded, past 200 sounds besides the game's own: \"note";
+  EXPECT_EQ(errors.rfind(start, 0), 0u) << errors;
+  const std::string end = " and " + std::to_string(left - 10) + " more\n";
+  ASSERT_GE(errors.size(), end.size());
+  EXPECT_EQ(errors.substr(errors.size() - end.size()), end) << errors;
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
 }
 
 // ---------------------------------------------------------------- effects

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The menu screen as a new player meets it: the game starts on the menu, shows the Play and
 # Option buttons and the shop third where the layout puts them, keeps the screen as it is when
-# Shop or Option is clicked, and quits on Escape.
+# Shop or Option is clicked, starts a game when the Play button is clicked (on its very corner,
+# while a click one pixel beside it does nothing), and quits on Escape.
 # Usage: menu.sh BIN_DIR (run from the repository root). The game gets a virtual display of its
 # own, so that no other window titled "test" can cover it or be taken for it.
 set -euo pipefail
@@ -101,8 +102,29 @@ for target in "1000 300 shop" "50 680 option"; do
   kill -0 "$game_pid" 2>/dev/null || fail "the game stopped after clicking $3"
 done
 
+# A click reaches a button: one pixel right of the Play button nothing happens; on its
+# bottom-right corner (the edges belong to the button) the game starts and the menu goes.
+xdotool mousemove --window "$window" 111 630 click 1
+xdotool mousemove --window "$window" 500 300
+shot after_beside_play
+diff=$(compare -metric AE "$work/menu.png" "$work/after_beside_play.png" null: 2>&1 || true)
+[ "$diff" = 0 ] || fail "clicking beside the play button changed $diff pixels of the menu"
+xdotool mousemove --window "$window" 110 630 click 1
+xdotool mousemove --window "$window" 500 300
+for _ in $(seq 240); do
+  import -window root -crop "1280x720+${origin_x}+${origin_y}" +repage "$work/game.png"
+  [ "$(colour game 12 582)" != 255,255,255 ] && [ "$(colour game 1000 300)" != 255,255,0 ] &&
+    grep -q '^ship load $' "$work/out" && break
+  kill -0 "$game_pid" 2>/dev/null || fail "the game stopped after clicking play"
+  sleep 0.25
+done
+[ "$(colour game 12 582)" != 255,255,255 ] || fail "the play button is still shown after clicking it"
+[ "$(colour game 1000 300)" != 255,255,0 ] || fail "the shop third is still shown after clicking play"
+grep -q '^ship load $' "$work/out" || fail "clicking play built no world"
+
 xdotool mousemove --window "$window" 500 300 key Escape
-for _ in $(seq 50); do
+# A sanitized game checks its whole heap for leaks on the way out: allow it two minutes.
+for _ in $(seq 1200); do
   kill -0 "$game_pid" 2>/dev/null || break
   sleep 0.1
 done
@@ -111,4 +133,4 @@ status=0
 wait "$game_pid" || status=$?
 game_pid=
 [ "$status" = 0 ] || fail "the game exited with status $status"
-echo "menu.sh: menu shown, clicks kept the screen, Escape quit"
+echo "menu.sh: menu shown, clicks beside buttons kept the screen, Play started a game, Escape quit"

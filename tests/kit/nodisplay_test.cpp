@@ -114,20 +114,28 @@ TEST(NoDisplay, NewPictureRefusesBadSizes)
   bunny_delete_clipable(p);
 }
 
-TEST(NoDisplay, LoadFailuresReturnNull)
+TEST(NoDisplay, LoadFailuresReturnNullWithTheReason)
 {
   fixture::TempDir dir;
   std::ofstream(dir.path() / "junk.png") << "not a picture";
   std::filesystem::path fifo = dir.path() / "fifo.png";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  for (std::filesystem::path path :
-       {dir.path() / "missing.png", dir.path() / "junk.png", dir.path(), fifo})
+  struct Case
+  {
+    std::filesystem::path path;
+    int error;
+  };
+  for (const Case &c :
+       {Case{dir.path() / "missing.png", ENOENT}, Case{dir.path() / "junk.png", EINVAL},
+        Case{dir.path(), EISDIR}, Case{fifo, EINVAL}})
   {
     errno = 0;
-    EXPECT_EQ(bunny_load_picture(path.c_str()), nullptr) << path;
-    EXPECT_NE(errno, 0);
+    EXPECT_EQ(bunny_load_picture(c.path.c_str()), nullptr) << c.path;
+    EXPECT_EQ(errno, c.error) << c.path;
   }
+  errno = 0;
   EXPECT_EQ(bunny_load_picture(nullptr), nullptr);
+  EXPECT_EQ(errno, EINVAL);
   bunny_delete_clipable(nullptr);
   _bunny_delete_clipable(nullptr);
 }

@@ -113,8 +113,49 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"late_by_one_period", {P + 100, 0}, 4, "TTDTDT"},
                     Case{"five_percent_left_skips", {P - 1 - 833, 0}, 3, "TTDT"},
                     Case{"more_than_five_percent_left_shows", {P - 1 - 834, 0}, 3, "TDTDT"},
-                    Case{"stop_in_the_middle_of_a_catch_up", {P * 7 / 2, 0}, 2, "TT"}),
+                    Case{"stop_in_the_middle_of_a_catch_up", {P * 7 / 2, 0}, 2, "TT"},
+                    // A fifth of a second owed is made up in full: twelve ticks after the slow one.
+                    Case{"stall_under_a_quarter_second_caught_up",
+                         {200000, 0},
+                         15,
+                         std::string(13, 'T') + "DTDT"},
+                    // Ten seconds owed: only the last quarter of a second is made up (fifteen
+                    // ticks), not six hundred.
+                    Case{"stall_of_ten_seconds_drops_the_rest",
+                         {10000000, 0},
+                         18,
+                         std::string(16, 'T') + "DTDT"}),
     [](const testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+
+TEST(LoopSchedule, StallWhileWaitingDropsAllButAQuarterSecond)
+{
+  // The process is suspended for ten seconds while it waits for its second tick.
+  class StallingClock : public FakeClock
+  {
+   public:
+    void sleepUntil(std::int64_t micros) override
+    {
+      FakeClock::sleepUntil(micros);
+      if (sleeps.size() == 2)
+        now += 10000000;
+    }
+  } clock;
+  kit::LoopSchedule schedule(clock, 60);
+  std::string log;
+  int ticks = 0;
+  schedule.run(
+      [&]()
+      {
+        log += 'T';
+        return ++ticks == 17 ? BUNNY_EXIT_ON_SUCCESS : BUNNY_GO_ON;
+      },
+      [&]()
+      {
+        log += 'D';
+        return BUNNY_GO_ON;
+      });
+  EXPECT_EQ(log, "TD" + std::string(15, 'T') + "DT");
+}
 
 TEST(LoopSchedule, NoMoreThan21DisplaysSkippedInARow)
 {

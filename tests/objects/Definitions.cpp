@@ -363,19 +363,27 @@ TEST_F(DataFiles, UnreadableWeaponEntryKeepsThePathsBeforeIt)
 
 TEST_F(DataFiles, WeaponListIsBounded)
 {
-  std::string list;
-  for (int i = 0; i <= ShipConf::maxWeapons; ++i)
-    list += (i ? ", \"w" : "\"w") + std::to_string(i) + ".dab\"";
-  ShipConf ship;
-  Keys keys = with(objKeys, shipKeys);
-  keys.push_back({"Ship.weapon", list});
-  std::string path = write("ship.dab", keys);
-  std::string err;
-  test::captureStdout(
-      [&] { err = test::captureStderr([&] { EXPECT_EQ(ship.LoadConfFile(path), -1); }); });
-  EXPECT_EQ(err.rfind("Ship::LoadConf : too many weapons", 0), 0u) << err;
-  ASSERT_EQ(ship.weaponPaths.size(), static_cast<std::size_t>(ShipConf::maxWeapons));
-  EXPECT_EQ(ship.weaponPaths.back(), "w" + std::to_string(ShipConf::maxWeapons - 1) + ".dab");
+  // A ship of a thousand turrets is a modder's right; only a list past 1,024 fails.
+  for (int count : {1024, 1025})
+  {
+    std::string list;
+    for (int i = 0; i < count; ++i)
+      list += (i ? ", \"w" : "\"w") + std::to_string(i) + ".dab\"";
+    ShipConf ship;
+    Keys keys = with(objKeys, shipKeys);
+    keys.push_back({"Ship.weapon", list});
+    std::string path = write("ship" + std::to_string(count) + ".dab", keys);
+    std::string err;
+    int result = 0;
+    test::captureStdout([&]
+                        { err = test::captureStderr([&] { result = ship.LoadConfFile(path); }); });
+    const bool fits = count <= 1024;
+    EXPECT_EQ(result, fits ? 1 : -1) << count;
+    EXPECT_EQ(err.rfind("Ship::LoadConf : too many weapons", 0), fits ? std::string::npos : 0u)
+        << count << ": " << err;
+    ASSERT_EQ(ship.weaponPaths.size(), 1024u) << count;
+    EXPECT_EQ(ship.weaponPaths.back(), "w1023.dab");
+  }
 }
 
 TEST_F(DataFiles, EnergyReadsItsThreeKeysInOrder)

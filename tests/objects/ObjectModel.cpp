@@ -306,13 +306,14 @@ TEST(WeaponLoop, CooldownPassesItsMaximumThenSnapsBack)
 {
   Weapon w(weaponConf(1.0), -1);
   w.cooldown = 0;
+  // Bounded, so that a cooldown that never grows fails here rather than hanging the suite.
   int ticks = 0;
-  while (w.cooldown < w.maxCooldown)
+  while (w.cooldown < w.maxCooldown && ticks < 1000)
   {
     w.loop();
     ++ticks;
   }
-  EXPECT_EQ(ticks, 60);
+  ASSERT_EQ(ticks, 60);
   EXPECT_NEAR(w.cooldown, 1.002, 1e-9);
   w.loop();
   EXPECT_EQ(w.cooldown, 1.0);

@@ -1,0 +1,200 @@
+// One tick of a whole world, a tick that sends out a radar ring, and what ten minutes of play
+// leave in memory. No display: the simulation needs none.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <iostream>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+#include "ingame/InGame.hpp"
+#include "kit/window.h"
+
+namespace
+{
+
+// Contacts print progress lines; keep them off the report.
+class Quiet
+{
+ public:
+  Quiet() : saved(dup(1))
+  {
+    std::cout.flush();
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    close(null);
+  }
+  ~Quiet()
+  {
+    std::cout.flush();
+    dup2(saved, 1);
+    close(saved);
+  }
+  Quiet(const Quiet &) = delete;
+  Quiet &operator=(const Quiet &) = delete;
+
+ private:
+  int saved;
+};
+
+// A world as the game builds it, one tick after its first radar ring went out.
+std::unique_ptr<orb::InGame> freshWorld()
+{
+  std::srand(1);
+  auto world = std::make_unique<orb::InGame>(nullptr);
+  world->ship->radarCooldown = world->ship->radarCooldownMax;
+  world->loop();
+  return world;
+}
+
+double percentile95(const std::vector<double> &v)
+{
+  std::vector<double> sorted = v;
+  std::sort(sorted.begin(), sorted.end());
+  return sorted[static_cast<std::size_t>(0.95 * static_cast<double>(sorted.size() - 1))];
+}
+
+// Every world is rebuilt after this many ticks, so that each measured tick is one of a young
+// world with its ring still in flight.
+constexpr int ticksPerWorld = 50;
+
+void Tick(benchmark::State &state)
+{
+  Quiet quiet;
+  std::unique_ptr<orb::InGame> world = freshWorld();
+  int ticks = 0;
+  std::size_t pings = 0;
+  for (auto _ : state)
+  {
+    if (ticks++ == ticksPerWorld)
+    {
+      state.PauseTiming();
+      world = freshWorld();
+      ticks = 1;
+      state.ResumeTiming();
+    }
+    world->loop();
+    pings = std::max(pings, world->projectiles.size());
+  }
+  state.counters["objects"] = static_cast<double>(world->objects.size());
+  state.counters["projectiles"] = static_cast<double>(pings);
+}
+BENCHMARK(Tick)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(500)
+    ->Repetitions(10)
+    ->ComputeStatistics("p95", percentile95)
+    ->ReportAggregatesOnly(true);
+
+void RingTick(benchmark::State &state)
+{
+  Quiet quiet;
+  std::unique_ptr<orb::InGame> world = freshWorld();
+  std::size_t before = world->projectiles.size();
+  std::size_t emitted = 0;
+  int ticks = 0;
+  for (auto _ : state)
+  {
+    if (ticks++ == ticksPerWorld)
+    {
+      state.PauseTiming();
+      world = freshWorld();
+      before = world->projectiles.size();
+      ticks = 1;
+      state.ResumeTiming();
+    }
+    world->ship->radarCooldown = world->ship->radarCooldownMax;
+    world->loop();
+    state.PauseTiming();
+    emitted = world->projectiles.size() - before;
+    // Only the ring under test stays in flight.
+    world->projectiles.resize(before);
+    state.ResumeTiming();
+  }
+  state.counters["pings"] = static_cast<double>(emitted);
+}
+BENCHMARK(RingTick)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(200)
+    ->Repetitions(10)
+    ->ComputeStatistics("p95", percentile95)
+    ->ReportAggregatesOnly(true);
+
+void BuildWorld(benchmark::State &state)
+{
+  Quiet quiet;
+  for (auto _ : state)
+  {
+    std::srand(1);
+    orb::InGame world(nullptr);
+    benchmark::DoNotOptimize(world.objects.data());
+  }
+}
+BENCHMARK(BuildWorld)->Unit(benchmark::kMillisecond);
+
+double residentMB()
+{
+  long pages = 0, resident = 0;
+  std::FILE *f = std::fopen("/proc/self/statm", "r");
+  if (f && std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+    resident = 0;
+  if (f)
+    std::fclose(f);
+  return static_cast<double>(resident * sysconf(_SC_PAGESIZE)) / (1 << 20);
+}
+
+// Ten minutes at 60 ticks a second: the turret sweeps and fires whenever it can, the radar
+// rings every cooldown, a delivery is tried every half minute. Resident memory after the first
+// minute and at the end must match. Run it alone (--benchmark_filter=TenMinutesOfPlay) for
+// the figures themselves: the benchmarks before it leave their heap behind.
+void TenMinutesOfPlay(benchmark::State &state)
+{
+  Quiet quiet;
+  constexpr int minute = 3600;
+  for (auto _ : state)
+  {
+    std::srand(1);
+    orb::InGame world(nullptr);
+    orb::ButonManager buttons;
+    bool *keys = bunny_get_keyboard();
+    double atOneMinute = 0;
+    double atFiveMinutes = 0;
+    std::size_t most = 0;
+    world.navMode = world.pendingNav = false;
+    for (int t = 0; t < 10 * minute; ++t)
+    {
+      keys[BKS_E] = (t / 300) % 2 == 0;
+      keys[BKS_A] = !keys[BKS_E];
+      if (t % 600 == 0)
+        world.changePlan(t % 1200 == 0 ? orb::InGame::nextWeapon : orb::InGame::previousWeapon,
+                         1.0);
+      if (t % 1800 == 0)
+        world.deliver();
+      world.shoot();
+      world.loop();
+      // What each frame does besides drawing.
+      world.checkTimer(buttons);
+      most = std::max(most, world.projectiles.size());
+      if (t == minute)
+        atOneMinute = residentMB();
+      if (t == 5 * minute)
+        atFiveMinutes = residentMB();
+    }
+    keys[BKS_A] = keys[BKS_E] = false;
+    state.counters["rss_1min_MB"] = atOneMinute;
+    state.counters["rss_5min_MB"] = atFiveMinutes;
+    state.counters["rss_10min_MB"] = residentMB();
+    state.counters["most_projectiles"] = static_cast<double>(most);
+    state.counters["score"] = world.score->points;
+    state.counters["objects_left"] = static_cast<double>(world.objects.size());
+  }
+}
+BENCHMARK(TenMinutesOfPlay)->Unit(benchmark::kSecond)->Iterations(1);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,300 @@
+// The cockpit: the panorama of the world seen from the ship, the instruments of the current
+// view, the heading tape, the score and the health, and the curtain of a view change.
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "ingame/InGame.hpp"
+#include "kit/window.h"
+
+namespace orb
+{
+namespace
+{
+
+constexpr unsigned int black = 0xFF000000;
+constexpr unsigned int white = 0xFFFFFFFF;
+constexpr unsigned int green = 0xFF00FF00;
+constexpr unsigned int yellow = 0xFF00FFFF;
+
+constexpr double pi = std::numbers::pi;
+
+// The panorama: sprites centred on this row, a full turn of bearing over this many pixels
+// (so the 1280-pixel window shows a quarter turn), nothing drawn beyond this distance.
+constexpr double horizon = 250.0;
+constexpr double panoramaWidth = 5120.0;
+constexpr double panoramaRange = 10000.0;
+
+// Where the score and the health are centred.
+const AcuPos scoreAt{100, 70, 0};
+const AcuPos healthAt{1000, 70, 0};
+
+Pos mouse()
+{
+  return Pos(*bunny_get_mouse_position());
+}
+
+void flushShapes(Bpixelarray &canvas)
+{
+  if (canvas.shapeQueue.length == 0)
+    return;
+  bunny_set_geometry(canvas.GetClip(), BGY_QUADS, &canvas.shapeQueue, nullptr);
+  canvas.shapeQueue.length = 0;
+}
+
+void flushLines(Bpixelarray &canvas)
+{
+  if (canvas.lineQueue.length == 0)
+    return;
+  bunny_set_geometry(canvas.GetClip(), BGY_LINES, &canvas.lineQueue, nullptr);
+  canvas.lineQueue.length = 0;
+}
+
+// The one-line texts of a frame (tape numbers, score, health) as the glyph quads drawText
+// would draw with one kit call each, gathered into one call: some fifty calls fewer per frame,
+// and the same pixels, since one call blends the glyphs in the same order.
+class Texts
+{
+ public:
+  // words centred on `centre`, as drawText centres them at scale 1.
+  void add(const std::string &words, AcuPos centre)
+  {
+    double x = centre.x - static_cast<double>(words.size() * 10) / 2;
+    double y = centre.y - 16.0 / 2;
+    for (char c : words)
+    {
+      int code = static_cast<signed char>(c);
+      quads.push_back({{x, y}, {10 * code, 0}, white});
+      quads.push_back({{x + 10, y}, {10 * code + 10, 0}, white});
+      quads.push_back({{x + 10, y + 14}, {10 * code + 10, 14}, white});
+      quads.push_back({{x, y + 14}, {10 * code, 14}, white});
+      x += 10;
+    }
+  }
+
+  void draw(Bpixelarray &canvas, const std::shared_ptr<Bpixelarray> &font)
+  {
+    if (!quads.empty() && canvas.GetClip() && font && font->GetClip())
+      bunny_set_geometry_vertices(canvas.GetClip(), BGY_QUADS, quads.data(), quads.size(),
+                                  font->GetClip());
+    quads.clear();
+  }
+
+ private:
+  std::vector<t_bunny_vertex> quads;
+};
+
+// --- cockpit overlays ----------------------------------------------------------------------
+
+// A full-screen overlay is mostly a window onto the world: blending all of it costs a whole
+// screen of fill for every frame, while only its frame shows. It is drawn as the quads of its
+// cells that hold any visible pixel, found once per overlay picture; the result is the same
+// pixels as blending the whole picture.
+constexpr int cell = 16;
+
+struct Run
+{
+  int x;
+  int y;
+  int width;
+  int height;
+};
+
+struct OverlayCells
+{
+  t_bunny_picture *picture = nullptr;
+  int width = 0;
+  int height = 0;
+  // Runs of visible cells, one rectangle each, in the overlay's pixels: x, y, width, height.
+  std::vector<Run> runs;
+};
+
+std::vector<Run> visibleRuns(t_bunny_picture *picture, int width, int height)
+{
+  std::vector<t_bunny_color> pixels(static_cast<std::size_t>(width) * height);
+  if (!bunny_read_pixels(picture, pixels.data(), pixels.size()))
+    return {{0, 0, width, height}};
+  auto visible = [&](int cx, int cy)
+  {
+    int x1 = std::min(width, cx + cell);
+    int y1 = std::min(height, cy + cell);
+    for (int y = cy; y < y1; ++y)
+      for (int x = cx; x < x1; ++x)
+        if (pixels[static_cast<std::size_t>(y) * width + x] >> 24)
+          return true;
+    return false;
+  };
+  std::vector<Run> runs;
+  for (int y = 0; y < height; y += cell)
+  {
+    int h = std::min(cell, height - y);
+    for (int x = 0; x < width;)
+    {
+      if (!visible(x, y))
+      {
+        x += cell;
+        continue;
+      }
+      int start = x;
+      while (x < width && visible(x, y))
+        x += cell;
+      runs.push_back({start, y, std::min(x, width) - start, h});
+    }
+  }
+  return runs;
+}
+
+// Cells are kept per overlay canvas for as long as that canvas lives; the weak pointers keep a
+// new canvas from being taken for a released one that had the same address.
+const OverlayCells &cellsOf(const std::shared_ptr<Bpixelarray> &overlay)
+{
+  static std::map<std::weak_ptr<Bpixelarray>, OverlayCells, std::owner_less<>> known;
+  std::erase_if(known, [](const auto &entry) { return entry.first.expired(); });
+  OverlayCells &cells = known[overlay];
+  Pos size = overlay->GetSize();
+  if (cells.picture != overlay->GetClip() || cells.width != size.x || cells.height != size.y)
+    cells = {overlay->GetClip(), size.x, size.y, visibleRuns(overlay->GetClip(), size.x, size.y)};
+  return cells;
+}
+
+// The overlay stretched over the whole canvas, as Blit would draw it.
+void blitOverlay(Bpixelarray &canvas, const std::shared_ptr<Bpixelarray> &overlay, Pos canvasSize)
+{
+  if (!overlay || !overlay->GetClip() || !canvas.GetClip())
+    return;
+  const OverlayCells &cells = cellsOf(overlay);
+  if (cells.width <= 0 || cells.height <= 0)
+    return;
+  double sx = static_cast<double>(canvasSize.x) / cells.width;
+  double sy = static_cast<double>(canvasSize.y) / cells.height;
+  std::vector<t_bunny_vertex> quads;
+  quads.reserve(cells.runs.size() * 4);
+  for (const Run &r : cells.runs)
+  {
+    int x1 = r.x + r.width;
+    int y1 = r.y + r.height;
+    quads.push_back({{r.x * sx, r.y * sy}, {r.x, r.y}, white});
+    quads.push_back({{x1 * sx, r.y * sy}, {x1, r.y}, white});
+    quads.push_back({{x1 * sx, y1 * sy}, {x1, y1}, white});
+    quads.push_back({{r.x * sx, y1 * sy}, {r.x, y1}, white});
+  }
+  bunny_set_geometry_vertices(canvas.GetClip(), BGY_QUADS, quads.data(), quads.size(),
+                              overlay->GetClip());
+}
+
+} // namespace
+
+void InGame::display(std::shared_ptr<Bpixelarray> canvas, ButonManager &buttons)
+{
+  Bpixelarray &c = *canvas;
+  Pos size = c.GetSize();
+  const double w = size.x;
+  const double h = size.y;
+
+  // The panorama; the beacon over everything else of the world.
+  DisplayInfo view{ship->position, viewAngle(), horizon, panoramaWidth, panoramaRange, font};
+  for (const auto &obj : objects)
+    obj->display(canvas, view);
+  for (const auto &proj : projectiles)
+    if (proj->type != 6)
+      proj->display(canvas, view);
+  c.displayTex();
+  for (const auto &balise : balises)
+    balise->display(canvas, view);
+  c.displayTex();
+
+  if (navMode)
+  {
+    DisplayRadarInfo radar{ship->position, ship->angle, zoom, radarArea};
+    for (const auto &obj : objects)
+      obj->displayRadar(canvas, radar);
+    for (const auto &proj : projectiles)
+      proj->displayRadar(canvas, radar);
+    AcuPos centre{static_cast<double>(radarArea.x + radarArea.width / 2),
+                  static_cast<double>(radarArea.y + radarArea.height / 2), 0};
+    c.circle(centre, static_cast<int>(ship->size * zoom), 10, white);
+    // The velocity needle turns with the ship: along the heading it points straight up.
+    double turn = -pi / 2 - ship->angle;
+    double vx = 200 * zoom * ship->velocity.x;
+    double vy = 200 * zoom * ship->velocity.y;
+    AcuPos tip{centre.x + vx * std::cos(turn) - vy * std::sin(turn),
+               centre.y + vx * std::sin(turn) + vy * std::cos(turn), 0};
+    c.setLine(centre, tip, yellow);
+    flushLines(c);
+    // The delivery button lies under the panel, the view-swap bar over it.
+    buttons.print(c, mouse(), "inGame", "send");
+    blitOverlay(c, navTab, size);
+    buttons.print(c, mouse(), "inGame", "navigation");
+  }
+  else
+  {
+    std::shared_ptr<Weapon> current = weapon();
+    if (current && current->texture)
+      c.Blit(*current->texture, AcuPos{w / 2 - 0.5 * (w / 2), h / 2 - 0.65 * (h / 2), 0},
+             AcuPos{w / 2, 1.3 * (h / 2), 0});
+    blitOverlay(c, turretTab, size);
+    // The weapon view's buttons stay clickable but are the panel's own drawing: only the
+    // labels are drawn here.
+    buttons.print(c, mouse(), "a", "");
+  }
+
+  displayScale(canvas);
+  Texts texts;
+  texts.add("Score = " + std::to_string(score->points), scoreAt);
+  texts.add("Health : " + std::to_string(ship->health) + "/" + std::to_string(ship->maxHealth),
+            healthAt);
+  texts.draw(c, font);
+  if (!checkTimer(buttons))
+    rideau(canvas, planTimer);
+}
+
+void InGame::displayScale(std::shared_ptr<Bpixelarray> canvas)
+{
+  Bpixelarray &c = *canvas;
+  Pos size = c.GetSize();
+  const double half = size.x / 2;
+  const double heading = viewAngle();
+  Texts numbers;
+  for (int degree = 0; degree < 360; ++degree)
+  {
+    double r = degree * pi / 180 - heading;
+    // Half the canvas width per 45 degrees either side of the heading.
+    double x = half + half * std::atan2(std::sin(r), std::cos(r)) / (pi / 4);
+    double length = degree % 20 == 0 ? 30 : degree % 10 == 0 ? 20 : 10;
+    if (degree % 20 == 0)
+      numbers.add(std::to_string(degree), AcuPos{x, 45, 0});
+    c.rectangle(AcuPos{x, 0, 0}, AcuPos{2, length, 0}, green);
+  }
+  // The numbers go down before the ticks, which lie over them.
+  numbers.draw(c, font);
+  // The lubber line.
+  c.rectangle(AcuPos{half, 0, 0}, AcuPos{2, 35, 0}, yellow);
+  flushShapes(c);
+}
+
+void InGame::rideau(std::shared_ptr<Bpixelarray> canvas, double t)
+{
+  Bpixelarray &c = *canvas;
+  Pos size = c.GetSize();
+  double f = t / 3;
+  if (f < 0.000001)
+    f = 0;
+  else if (f > 1.000001)
+    f = 1;
+  f = std::min(f, 1.0);
+  const double half = size.x / 2;
+  const int left = static_cast<int>(half * (1 - f));
+  const int right = static_cast<int>(half + f * (size.x - half));
+  for (int y = 0; y < size.y; ++y)
+    c.setLine(AcuPos{0, static_cast<double>(y), 0}, AcuPos{left - 1.0, static_cast<double>(y), 0},
+              black);
+  for (int y = 0; y < size.y; ++y)
+    c.setLine(AcuPos{static_cast<double>(right), static_cast<double>(y), 0},
+              AcuPos{size.x - 1.0, static_cast<double>(y), 0}, black);
+  flushLines(c);
+}
+
+} // namespace orb

@@ -1,0 +1,154 @@
+// A world built from the game's own data files, with the held-key table and the sounds under
+// the test's control. Nothing here needs a display.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <initializer_list>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "audio/Audio.hpp"
+#include "ingame/InGame.hpp"
+#include "kit/window.h"
+
+namespace orb::test
+{
+
+template <class F>
+std::string captureStdout(F &&f)
+{
+  testing::internal::CaptureStdout();
+  f();
+  return testing::internal::GetCapturedStdout();
+}
+
+// One sound library for the suite: loading every file again for each test would dominate.
+inline std::shared_ptr<Audio> sharedAudio()
+{
+  static const std::shared_ptr<Audio> audio = []
+  {
+    std::shared_ptr<Audio> loaded;
+    captureStdout([&] { loaded = std::make_shared<Audio>(); });
+    return loaded;
+  }();
+  return audio;
+}
+
+inline void silence(Audio &audio)
+{
+  for (const auto &[name, sound] : audio.effectSounds())
+    bunny_sound_stop(sound);
+}
+
+// The effects playing now.
+inline std::set<std::string> playing(const Audio &audio)
+{
+  std::set<std::string> names;
+  for (const auto &[name, sound] : audio.effectSounds())
+    if (bunny_sound_status(sound) == BSS_PLAYING)
+      names.insert(name);
+  return names;
+}
+
+inline void releaseKeys()
+{
+  std::fill_n(bunny_get_keyboard(), BKS_LAST, false);
+}
+
+// Holds the keys for as long as it lives.
+class Keys
+{
+ public:
+  Keys(std::initializer_list<int> keys)
+  {
+    releaseKeys();
+    for (int key : keys)
+      bunny_get_keyboard()[key] = true;
+  }
+  ~Keys() { releaseKeys(); }
+  Keys(const Keys &) = delete;
+  Keys &operator=(const Keys &) = delete;
+};
+
+inline std::unique_ptr<InGame> buildWorld(unsigned seed, std::shared_ptr<Audio> audio)
+{
+  std::unique_ptr<InGame> world;
+  std::srand(seed);
+  captureStdout([&] { world = std::make_unique<InGame>(std::move(audio)); });
+  return world;
+}
+
+class WorldTest : public testing::Test
+{
+ protected:
+  void SetUp() override
+  {
+    releaseKeys();
+    world = buildWorld(1, audio);
+    silence(*audio);
+  }
+  void TearDown() override
+  {
+    releaseKeys();
+    silence(*audio);
+  }
+
+  // Only the ship is left, at rest at the origin with its active radar off: a bench for one
+  // experiment at a time.
+  void emptyWorld()
+  {
+    world->objects.clear();
+    world->projectiles.clear();
+    world->ship->radarAccuracy = -1;
+  }
+
+  std::shared_ptr<Obj> place(const ObjConf &conf, double x, double y)
+  {
+    auto obj = std::make_shared<Obj>(conf, 1000 + static_cast<int>(world->objects.size()));
+    obj->position = {x, y, 0};
+    world->objects.push_back(obj);
+    return obj;
+  }
+
+  // Runs whole ticks; returns what they printed.
+  std::string ticks(int n)
+  {
+    return captureStdout(
+        [&]
+        {
+          for (int i = 0; i < n; ++i)
+            world->loop();
+        });
+  }
+
+  // What an action played.
+  template <class F>
+  std::set<std::string> sounds(F &&f)
+  {
+    silence(*audio);
+    f();
+    return playing(*audio);
+  }
+
+  std::shared_ptr<Audio> audio = sharedAudio();
+  std::unique_ptr<InGame> world;
+};
+
+// A plain definition: no sprite file, so the object gets the fallback picture.
+inline ObjConf thing(double size = 100.0, double mass = 1.0, int type = 1)
+{
+  ObjConf conf;
+  conf.type = type;
+  conf.name = "thing";
+  conf.size = size;
+  conf.mass = mass;
+  conf.maxHealth = 100;
+  conf.maxTemp = 50;
+  return conf;
+}
+
+} // namespace orb::test

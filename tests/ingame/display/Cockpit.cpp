@@ -1,0 +1,370 @@
+// The cockpit drawn into a 1280x720 canvas and read back: the heading tape, the radar, the
+// panorama, the panels and the curtain.
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../../kit/display/require_display.hpp"
+#include "../Fixtures.hpp"
+#include "kit/events.h"
+
+namespace orb::test
+{
+namespace
+{
+
+constexpr t_bunny_color black = 0xFF000000;
+constexpr t_bunny_color white = 0xFFFFFFFF;
+constexpr t_bunny_color green = 0xFF00FF00;
+constexpr t_bunny_color yellow = 0xFF00FFFF;
+constexpr t_bunny_color blue = 0xFFFF0000;
+constexpr double pi = std::numbers::pi;
+
+using Pixels = std::vector<t_bunny_color>;
+
+class Cockpit : public WorldTest
+{
+ protected:
+  void SetUp() override
+  {
+    WorldTest::SetUp();
+    emptyWorld();
+    world->balises.clear();
+    captureStdout([&] { canvas->Init(1280, 720); });
+    auto blank = std::make_shared<Bpixelarray>();
+    buttons.add("inGame", "navigation", true, {384, 674, 306, 36}, 0xFFFF00FF, green, blank, blank,
+                blank, "GoWeapon");
+    buttons.add("inGame", "send", true, {715, 470, 240, 250}, 0xFFFF00FF, 0xFF0000FF, blank, blank,
+                blank, "SendPackage");
+    buttons.add("weapon", "tire", false, {1024, 590, 120, 120}, 0xFFFF00FF, 0xFF0000FF, blank,
+                blank, blank, "tiiiire");
+    // The pointer away from every button, so that none shows its hover picture.
+    ::kit::setMousePosition(640, 300);
+  }
+
+  Pixels read(const std::shared_ptr<Bpixelarray> &c) const
+  {
+    Pixels pixels(1280 * 720);
+    EXPECT_TRUE(bunny_read_pixels(c->GetClip(), pixels.data(), pixels.size()));
+    return pixels;
+  }
+
+  Pixels frame()
+  {
+    canvas->Clear(black);
+    world->display(canvas, buttons);
+    return read(canvas);
+  }
+
+  static t_bunny_color at(const Pixels &pixels, int x, int y)
+  {
+    return pixels.at(static_cast<std::size_t>(y) * 1280 + static_cast<std::size_t>(x));
+  }
+
+  // Middles of the runs of green pixels along one row.
+  static std::vector<int> greenRuns(const Pixels &pixels, int y)
+  {
+    std::vector<int> middles;
+    for (int x = 0; x < 1280;)
+    {
+      if (at(pixels, x, y) != green)
+      {
+        ++x;
+        continue;
+      }
+      int start = x;
+      while (x < 1280 && at(pixels, x, y) == green)
+        ++x;
+      middles.push_back((start + x - 1) / 2);
+    }
+    return middles;
+  }
+
+  std::shared_ptr<Bpixelarray> canvas = std::make_shared<Bpixelarray>();
+  ButonManager buttons;
+};
+
+struct TapeCase
+{
+  const char *name;
+  bool navigation;
+  double shipDegrees;
+  double turretDegrees;
+  // Where the 30-pixel ticks (every 20 degrees) stand: the heading is at 640, and 45 degrees
+  // either side reach the edges.
+  std::vector<int> longTicks;
+};
+
+class HeadingTape : public Cockpit, public testing::WithParamInterface<TapeCase>
+{
+};
+
+TEST_P(HeadingTape, TicksFollowTheViewHeading)
+{
+  const TapeCase &c = GetParam();
+  world->navMode = c.navigation;
+  world->pendingNav = c.navigation;
+  world->ship->angle = c.shipDegrees * pi / 180;
+  world->ship->weapons.at(0)->angle = c.turretDegrees * pi / 180;
+  Pixels pixels = frame();
+  EXPECT_EQ(greenRuns(pixels, 25), c.longTicks) << "long ticks, row 25";
+  // The lubber line: yellow, 35 pixels long, at the middle whatever the heading.
+  EXPECT_EQ(at(pixels, 641, 0), yellow);
+  EXPECT_EQ(at(pixels, 641, 34), yellow);
+  EXPECT_NE(at(pixels, 641, 36), yellow);
+}
+
+// The left of the two columns each tick covers, at 640 + 640 * degrees / 45.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HeadingTape,
+    testing::Values(TapeCase{"north", true, 0, 0, {71, 356, 924, 1209}},
+                    TapeCase{"ship_turned", true, 10, 0, {213, 498, 782, 1067}},
+                    TapeCase{"turret_ignored_in_navigation", true, 0, 10, {71, 356, 924, 1209}},
+                    TapeCase{"turret_turns_the_weapon_view", false, 0, 10, {213, 498, 782, 1067}},
+                    TapeCase{"ship_and_turret_add_up", false, 5, 5, {213, 498, 782, 1067}}),
+    [](const testing::TestParamInfo<TapeCase> &info) { return std::string(info.param.name); });
+
+TEST_F(Cockpit, TapeNumbersAreCentredUnderTheirTicks)
+{
+  Pixels pixels = frame();
+  // "0" is one glyph centred on (640, 45): its strokes lie within 635..645, rows 38..52;
+  // "20" (924 wide by 20) and "340" (356 wide by 30) likewise.
+  auto inked = [&](int x0, int x1)
+  {
+    int count = 0;
+    for (int y = 38; y < 52; ++y)
+      for (int x = x0; x < x1; ++x)
+        count += at(pixels, x, y) == white;
+    return count;
+  };
+  EXPECT_GT(inked(635, 645), 0);
+  EXPECT_GT(inked(914, 934), 0);
+  EXPECT_GT(inked(341, 371), 0);
+  EXPECT_EQ(inked(470, 560), 0) << "nothing between the labels";
+}
+
+TEST_F(Cockpit, ScoreAndHealthAreWritten)
+{
+  auto inked = [&](const Pixels &pixels, int x0, int x1)
+  {
+    int count = 0;
+    for (int y = 60; y < 80; ++y)
+      for (int x = x0; x < x1; ++x)
+        count += at(pixels, x, y) == white;
+    return count;
+  };
+  Pixels before = frame();
+  EXPECT_GT(inked(before, 40, 160), 0) << "score";
+  EXPECT_GT(inked(before, 880, 1120), 0) << "health";
+  // The glyphs are where drawText puts them, centred on (100, 70) and (1000, 70).
+  auto reference = std::make_shared<Bpixelarray>();
+  captureStdout([&] { reference->Init(1280, 720); });
+  reference->Clear(black);
+  AcuPos scoreAt{100, 70, 0}, healthAt{1000, 70, 0};
+  reference->drawText(world->font, "Score = " + std::to_string(world->score->points), scoreAt, 1);
+  reference->drawText(world->font,
+                      "Health : " + std::to_string(world->ship->health) + "/" +
+                          std::to_string(world->ship->maxHealth),
+                      healthAt, 1);
+  Pixels expected = read(reference);
+  for (int y = 60; y < 80; ++y)
+    for (int x = 0; x < 1280; ++x)
+      ASSERT_EQ(at(before, x, y) == white, at(expected, x, y) == white) << x << ", " << y;
+  world->score->scoring(400);
+  world->ship->health = 12;
+  Pixels after = frame();
+  EXPECT_NE(Pixels(before.begin() + 60 * 1280, before.begin() + 80 * 1280),
+            Pixels(after.begin() + 60 * 1280, after.begin() + 80 * 1280));
+}
+
+struct BlipCase
+{
+  double zoom;
+  bool whiteAt10Diagonal; // (190, 550) lies 14 pixels from the radar's centre
+};
+
+TEST_F(Cockpit, ShipBlipRadiusIsItsSizeTimesTheZoom)
+{
+  // The ship is 40 across: a radius of 20 at the closest zoom, 2 at the widest.
+  for (BlipCase c : {BlipCase{0.5, true}, BlipCase{0.05, false}})
+  {
+    world->zoom = c.zoom;
+    Pixels pixels = frame();
+    EXPECT_EQ(at(pixels, 181, 540), white) << c.zoom;
+    EXPECT_EQ(at(pixels, 190, 550) == white, c.whiteAt10Diagonal) << c.zoom;
+  }
+}
+
+TEST_F(Cockpit, VelocityNeedleTurnsWithTheShip)
+{
+  world->zoom = 0.05;
+  Pixels still = frame();
+  // At rest the needle has no length: nothing yellow off the radar's centre pixel.
+  int yellowInRadar = 0;
+  for (int y = 360; y < 720; ++y)
+    for (int x = 0; x < 360; ++x)
+      yellowInRadar += at(still, x, y) == yellow && (x != 180 || y != 540);
+  EXPECT_EQ(yellowInRadar, 0) << "a ship at rest has no needle";
+
+  // Heading along +x, moving at 45 degrees to its right: the needle points up and right,
+  // 200 * zoom * speed long.
+  world->ship->velocity = {5, 5, 0};
+  Pixels moving = frame();
+  EXPECT_EQ(at(moving, 200, 520), yellow);
+  EXPECT_EQ(at(moving, 160, 520), black);
+  // The same motion with the ship turned to face it points straight up (under the radar's
+  // faint cross hair, which tints it).
+  world->ship->angle = pi / 4;
+  Pixels ahead = frame();
+  t_bunny_color up = at(ahead, 180, 520);
+  EXPECT_TRUE((up & 0xFF) > 200 && (up >> 8 & 0xFF) > 200 && (up >> 16 & 0xFF) < 60)
+      << std::hex << up;
+  EXPECT_NE(at(ahead, 200, 520), yellow);
+}
+
+TEST_F(Cockpit, ProjectileOfType6ShowsOnTheRadarOnly)
+{
+  world->zoom = 0.05;
+  ProjConf conf;
+  captureStdout([&] { conf.LoadConfFile("res/ping.dab"); });
+  // 1000 units away, 20 degrees right of the heading: in the panorama at column 924, on the
+  // radar at (180 + 17, 540 - 47).
+  auto shot = std::make_shared<Proj>(conf, 500, 99);
+  shot->size = 100;
+  shot->visibility = 1.0;
+  shot->position = {1000 * std::cos(pi / 9), 1000 * std::sin(pi / 9), 0};
+  world->projectiles.push_back(shot);
+  auto panorama = [&](const Pixels &pixels)
+  {
+    int lit = 0;
+    for (int y = 225; y < 275; ++y)
+      for (int x = 900; x < 950; ++x)
+        lit += at(pixels, x, y) != black;
+    return lit;
+  };
+  for (int type : {1, 6})
+  {
+    shot->type = type;
+    Pixels pixels = frame();
+    EXPECT_EQ(panorama(pixels) > 0, type != 6) << "type " << type;
+    EXPECT_EQ(at(pixels, 197, 493), blue) << "type " << type;
+  }
+}
+
+TEST_F(Cockpit, OverlayIsBlendedExactlyWhereItHasPixels)
+{
+  // An overlay whose only pixels are an opaque red bar across a cell boundary and a
+  // half-transparent square: the frame differs from one without overlay there and only there.
+  auto overlay = std::make_shared<Bpixelarray>();
+  captureStdout([&] { overlay->Init(1280, 720); });
+  overlay->rectangle({10, 100, 0}, {30, 20, 0}, 0xFF0000FF);
+  overlay->rectangle({600, 300, 0}, {20, 20, 0}, 0x800000FF);
+  bunny_set_geometry(overlay->GetClip(), BGY_QUADS, &overlay->shapeQueue, nullptr);
+  overlay->shapeQueue.length = 0;
+
+  world->navTab = nullptr;
+  Pixels bare = frame();
+  world->navTab = overlay;
+  Pixels covered = frame();
+  for (int y = 0; y < 720; ++y)
+    for (int x = 0; x < 1280; ++x)
+    {
+      bool bar = x >= 10 && x < 40 && y >= 100 && y < 120;
+      bool square = x >= 600 && x < 620 && y >= 300 && y < 320;
+      if (bar)
+        ASSERT_EQ(at(covered, x, y), 0xFF0000FFu) << x << ", " << y;
+      else if (square)
+        ASSERT_NE(at(covered, x, y), at(bare, x, y)) << x << ", " << y;
+      else
+        ASSERT_EQ(at(covered, x, y), at(bare, x, y)) << x << ", " << y;
+    }
+}
+
+TEST_F(Cockpit, PanelsLeaveTheInstrumentsVisible)
+{
+  world->zoom = 0.5;
+  Pixels nav = frame();
+  EXPECT_EQ(at(nav, 181, 541), white) << "the radar shows through the navigation panel";
+  EXPECT_EQ(at(nav, 800, 600), 0xFF0000FFu) << "the delivery button shows through it";
+  EXPECT_EQ(at(nav, 400, 690), green) << "the view-switch bar is drawn over it";
+  // The panel covers the console beside them.
+  EXPECT_NE(at(nav, 1250, 580), black);
+
+  world->navMode = world->pendingNav = false;
+  Pixels weapon = frame();
+  EXPECT_NE(at(weapon, 800, 600), 0xFF0000FFu) << "no delivery button in the weapon view";
+  EXPECT_NE(at(weapon, 181, 541), white) << "no radar in the weapon view";
+  // The turret's picture fills the middle of the screen.
+  int lit = 0;
+  for (int y = 126; y < 594; y += 4)
+    for (int x = 320; x < 960; x += 4)
+      lit += at(weapon, x, y) != black;
+  EXPECT_GT(lit, 100);
+}
+
+TEST_F(Cockpit, WeaponViewWithoutWeaponDrawsNoTurret)
+{
+  world->navMode = world->pendingNav = false;
+  world->ship->weapons.clear();
+  world->turretTab = nullptr;
+  Pixels pixels = frame();
+  for (int y = 126; y < 594; y += 2)
+    for (int x = 320; x < 960; x += 2)
+      ASSERT_EQ(at(pixels, x, y), black) << x << ", " << y;
+  EXPECT_EQ(greenRuns(pixels, 25), (std::vector<int>{71, 356, 924, 1209})) << "the ship's heading";
+}
+
+struct CurtainCase
+{
+  double seconds;
+  int left;  // first column not covered on the left
+  int right; // first column covered on the right
+};
+
+TEST_F(Cockpit, CurtainGapNarrowsWithTheTimeLeft)
+{
+  // A third of the time left out of 3 seconds leaves that share of the width open.
+  for (CurtainCase c : {CurtainCase{1.0, 426, 853}, CurtainCase{0.5, 533, 746},
+                        CurtainCase{0.0167, 636, 643}, CurtainCase{0.0, 640, 640}})
+  {
+    canvas->Clear(white);
+    world->rideau(canvas, c.seconds);
+    Pixels pixels = read(canvas);
+    for (int y : {0, 359, 719})
+    {
+      EXPECT_EQ(at(pixels, c.left - 1, y), black) << c.seconds << " row " << y;
+      EXPECT_EQ(at(pixels, c.right, y), black) << c.seconds << " row " << y;
+      EXPECT_EQ(at(pixels, 1279, y), black) << c.seconds << " row " << y;
+      if (c.right > c.left)
+      {
+        EXPECT_EQ(at(pixels, c.left, y), white) << c.seconds << " row " << y;
+        EXPECT_EQ(at(pixels, c.right - 1, y), white) << c.seconds << " row " << y;
+      }
+    }
+  }
+}
+
+TEST_F(Cockpit, ViewChangesOnTheFrameAfterTheCurtain)
+{
+  world->changePlan(InGame::switchView, 1.0);
+  Pixels closing = frame();
+  EXPECT_EQ(at(closing, 1250, 580), black) << "the curtain covers the right panel";
+  EXPECT_EQ(at(closing, 641, 10), yellow) << "the lubber line shows in the gap";
+  EXPECT_TRUE(world->navMode);
+  for (int i = 0; i < 60; ++i)
+    world->updateTimer(0.0167);
+  ASSERT_EQ(world->planTimer, 0.0);
+  // This frame applies the change: it is still drawn as the navigation view, uncovered.
+  Pixels applied = frame();
+  EXPECT_FALSE(world->navMode);
+  EXPECT_EQ(at(applied, 800, 600), 0xFF0000FFu);
+  EXPECT_NE(at(applied, 1250, 580), black);
+  Pixels weapon = frame();
+  EXPECT_NE(at(weapon, 800, 600), 0xFF0000FFu);
+  EXPECT_NE(at(weapon, 1250, 580), black);
+}
+
+} // namespace
+} // namespace orb::test
