@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "config/Directives.hpp"
+#include "config/FormatReaders.hpp"
 #include "config/ProcessState.hpp"
 #include "config/Report.hpp"
 #include "config/RivodeReader.hpp"
@@ -52,15 +53,15 @@ struct Format
 
 // ORDER t_bunny_configuration_type: one row per format index.
 const Format kFormats[] = {
-    {{".ini"}, nullptr},
+    {{".ini"}, orb::config::readIni},
     {{".dab", ".sic", ".rivode"}, orb::config::readRivode},
     {{".dabseq"}, orb::config::readRivodeSequence},
     {{".dabfun"}, nullptr},
     {{".expr"}, orb::config::readRivodeExpression},
     {{".xml", ".tmx"}, nullptr},
     {{".lua"}, nullptr},
-    {{".csv"}, nullptr},
-    {{".json"}, nullptr},
+    {{".csv"}, orb::config::readCsv},
+    {{".json"}, orb::config::readJson},
     {{".lisp", ".el"}, nullptr},
     {{".txt", ".rtf", ".c", ".cpp", ".h", ".hh", ".hpp"}, readPlainText},
     {{".dat", ".bin"}, nullptr},

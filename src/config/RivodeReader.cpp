@@ -8,6 +8,7 @@
 
 #include "config/Directives.hpp"
 #include "config/Expression.hpp"
+#include "config/FormatReaders.hpp"
 #include "config/Lexer.hpp"
 #include "config/ProcessState.hpp"
 #include "config/Report.hpp"
@@ -350,8 +351,17 @@ void unsupportedBlock(Reader &r)
   std::size_t p = r.pos;
   if (text::readWord(r.code, p, "[Function"))
     r.fail(kFunctionNotClosed);
-  if (text::readWord(r.code, p, "[CSV"))
-    r.fail(kCsvNotClosed);
+}
+
+// csv -> "[CSV" content "]"; the rows start on the line after "[CSV" when it ends there
+void csv(Reader &r, SmallConf &node)
+{
+  r.skipInline();
+  r.eat('\r');
+  r.eat('\n');
+  if (readCsvContent(r.code, r.pos, node, r.file().c_str()) != kDone)
+    throw SyntaxFailure{kCsvValueExpected, r.line()};
+  r.expect(']', kCsvNotClosed);
 }
 
 // field-value -> sequence | function | csv | xml | array | text | directive | value-list
@@ -362,6 +372,8 @@ void fieldValue(Reader &r, SmallConf &node)
   {
     if (r.eatWord("[Sequence"))
       return sequence(r, node);
+    if (r.eatWord("[CSV"))
+      return csv(r, node);
     unsupportedBlock(r);
     if (r.ahead("[Data") || r.ahead("[Array"))
       return arrayValue(r, node);
@@ -484,6 +496,8 @@ void element(Reader &r, SmallConf &node)
   {
     if (r.eatWord("[Sequence"))
       return sequence(r, node);
+    if (r.eatWord("[CSV"))
+      return csv(r, node);
     unsupportedBlock(r);
     if (r.ahead("[Data") || r.ahead("[Array"))
       return arrayValue(r, node);

@@ -11,6 +11,8 @@
 #include <limits>
 #include <utility>
 
+#include <sys/mman.h>
+
 #include "config/ProcessState.hpp"
 #include "config/TextBlock.hpp"
 #include "kit/saturate.h"
@@ -179,20 +181,30 @@ class NodePool
     }
     if (used == chunk_size)
     {
-      std::size_t size = std::clamp<std::size_t>(chunk_size * 2, 64, 4096);
+      // Small trees take small chunks; big ones take huge pages, whose first touch costs
+      // the kernel one fault instead of 512.
+      const std::size_t size = chunk_size >= kLargeSlots
+                                   ? kHugeSlots
+                                   : std::clamp<std::size_t>(chunk_size * 2, 64, kLargeSlots);
+      void *chunk = size == kHugeSlots ? std::aligned_alloc(kHugePage, kHugePage)
+                                       : std::malloc(size * sizeof(Slot));
+      if (chunk == nullptr)
+        return nullptr;
+      if (size == kHugeSlots)
+        ::madvise(chunk, kHugePage, MADV_HUGEPAGE);
       try
       {
-        std::unique_ptr<Slot[]> chunk(new Slot[size]);
-        chunks.push_back(std::move(chunk));
+        chunks.emplace_back(static_cast<Slot *>(chunk));
       }
       catch (const std::bad_alloc &)
       {
+        std::free(chunk);
         return nullptr;
       }
       chunk_size = size;
       used = 0;
     }
-    return &chunks.back()[used++];
+    return chunks.back().get() + used++;
   }
   void give(void *node)
   {
@@ -207,8 +219,16 @@ class NodePool
     Slot *next;
     alignas(SmallConf) unsigned char bytes[sizeof(SmallConf)];
   };
+  struct Free
+  {
+    void operator()(Slot *chunk) const { std::free(chunk); }
+  };
+  static constexpr std::size_t kHugePage = 2 * 1024 * 1024;
+  static constexpr std::size_t kHugeSlots = kHugePage / sizeof(Slot);
+  static constexpr std::size_t kLargeSlots = 4096;
+
   Slot *free_slots = nullptr;
-  std::vector<std::unique_ptr<Slot[]>> chunks;
+  std::vector<std::unique_ptr<Slot, Free>> chunks;
   std::size_t chunk_size = 0;
   std::size_t used = 0;
 };

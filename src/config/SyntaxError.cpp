@@ -94,6 +94,36 @@ constexpr std::array<SyntaxRow, kSyntaxErrorCount> kSyntaxTable = {{
     {kDirectiveFailed, kLabels, "", 0},
     {kTextAfterEnd, kLabels,
      "The file ends at the ']' on line {file}:{line}; what follows it is ignored", 0},
+    {kJsonScopeNotClosed, kLabelsSyntax,
+     "The '}' token was expected to close the scope opened on line {opened}, on line "
+     "{file}:{line}",
+     kSyntaxError},
+    {kJsonArrayNotClosed, kLabelsSyntax,
+     "The ']' token was expected to close the array opened on line {opened}, on line "
+     "{file}:{line}",
+     kSyntaxError},
+    {kKeyExpected, kLabelsSyntax, "A c-string key was expected on line {file}:{line}",
+     kSyntaxError},
+    {kArrayTooLong, kLabelsSyntax,
+     "The array is too long. Maximum is 1048577 elements on line {file}:{line}", kSyntaxError},
+    {kIniScopeName, kLabelsSyntax,
+     "Error while getting scope name or scope address on line {file}:{line}", kSyntaxError},
+    {kIniScopeNotClosed, kLabelsSyntax,
+     "The ']' token was expected after scope name on line {file}:{line}", kSyntaxError},
+    {kIniFieldName, kLabelsSyntax, "Error while getting field name on line {file}:{line}",
+     kSyntaxError},
+    {kIniEqualsExpected, kLabelsSyntax,
+     "The '=' token was expected after the field name on line {file}:{line}", kSyntaxError},
+    {kIniTooManyValues, kLabelsSyntax, "The field has too many values on line {file}:{line}",
+     kSyntaxError},
+    {kDirectiveUnknown, kLabelsSyntax, "Cannot resolve directive on line {file}:{line}",
+     kSyntaxError},
+    {kCsvValueExpected, kLabelsSyntax,
+     "A correct value was expected on line {line}, column {token}", kSyntaxError},
+    {kCsvDirectiveFailed, kLabelsSyntax,
+     "Cannot load required file from line {line}, column {token}", kSyntaxError},
+    {kCsvTooLong, kLabelsSyntax, "Too many rows or cells were found on line {line}, column {token}",
+     kSyntaxError},
 }};
 
 constexpr bool rowsInKindOrder()
@@ -105,6 +135,7 @@ constexpr bool rowsInKindOrder()
 }
 static_assert(rowsInKindOrder(), "syntax table rows must follow the order of SyntaxError");
 static_assert(kMaxDepth == 256, "the nesting report names the bound");
+static_assert(kMaxElementIndex + 1 == 1048577, "the array report names the bound");
 
 } // namespace
 

@@ -49,9 +49,25 @@ enum class SyntaxError : std::uint8_t
   kDirectiveFailed,
   // Warning, the read goes on: text after the "]" that ends a file is ignored.
   kTextAfterEnd,
+  // JSON.
+  kJsonScopeNotClosed,
+  kJsonArrayNotClosed,
+  kKeyExpected,
+  kArrayTooLong,
+  // INI: reported inside the INI reader's own line layout.
+  kIniScopeName,
+  kIniScopeNotClosed,
+  kIniFieldName,
+  kIniEqualsExpected,
+  kIniTooManyValues,
+  kDirectiveUnknown,
+  // CSV: {line} and {token} are the row and the cell, counted from 0.
+  kCsvValueExpected,
+  kCsvDirectiveFailed,
+  kCsvTooLong,
 };
 inline constexpr std::size_t kSyntaxErrorCount =
-    static_cast<std::size_t>(SyntaxError::kTextAfterEnd) + 1;
+    static_cast<std::size_t>(SyntaxError::kCsvTooLong) + 1;
 
 // What the message of a kind may name besides the file and the line where the error is.
 struct SyntaxDetail

@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "The token ']' was expected to close the sequence scope on line test.dab:2"},
         ErrorCase{"x = [Function\n f]", SyntaxError::kFunctionNotClosed, 1,
                   "The token ']' was expected to close the function scope on line test.dab:1"},
-        ErrorCase{"x = {1, [CSV 1;2]}", SyntaxError::kCsvNotClosed, 1,
+        ErrorCase{"x = {1, [CSV 1;2", SyntaxError::kCsvNotClosed, 1,
                   "The token ']' was expected to close the CSV scope on line test.dab:1"},
         ErrorCase{"x = <xml></xml>", SyntaxError::kXmlNotClosed, 1,
                   "The token '</xml>' was expected to close the XML scope on line test.dab:1"},
