@@ -71,6 +71,18 @@ void clearElements(SmallConf &node)
     node.Remove(static_cast<unsigned>(node.elements.size() - 1));
 }
 
+// A value written again, in any form, replaces all of the node's earlier one: its own
+// value, its expression, its elements, and the text block or sequence it was. A mod
+// overrides its base this way.
+void replaceValue(SmallConf &node)
+{
+  dropValue(node);
+  node.expression.reset();
+  node.sequence.reset();
+  node.text_block = false;
+  clearElements(node);
+}
+
 class Parser
 {
  public:
@@ -91,7 +103,7 @@ class Parser
     root.file_root = true;
     if (code.starts_with("#!"))
     {
-      const std::size_t end = code.find('\n');
+      const std::size_t end = code.find_first_of("\r\n");
       pos = end == std::string_view::npos ? code.size() : end + 1;
     }
     scopeInside(root);
@@ -529,6 +541,7 @@ class Parser
       }
       ++pos;
     }
+    replaceValue(node);
     node.sequence = std::make_unique<Sequence>();
     node.sequence->code.assign(code.substr(start, pos - 1 - start));
     node.sequence->line = opened;
@@ -578,6 +591,9 @@ class Parser
   void arrayInside(SmallConf &array)
   {
     Nesting nesting(*this);
+    const bool append = SmallConf::just_pushed > 0;
+    if (!append)
+      replaceValue(array);
     skip();
     if (ownValueAt())
     {
@@ -589,10 +605,8 @@ class Parser
     if (closing())
       return;
     array.kind = SmallConf::kArray;
-    if (SmallConf::just_pushed > 0)
+    if (append)
       --SmallConf::just_pushed;
-    else
-      clearElements(array);
     for (;;)
     {
       skip();
@@ -669,7 +683,7 @@ class Parser
       } while (eat(','));
       return;
     }
-    clearElements(node);
+    replaceValue(node);
     expressionInto(node, nothing);
     skip();
     if (!at(','))
@@ -710,7 +724,7 @@ class Parser
   void textContent(SmallConf &node, std::string_view insertion, std::string_view terminator,
                    std::string_view lineMark)
   {
-    clearElements(node);
+    replaceValue(node);
     node.text_block = true;
     node.kind = SmallConf::kArray;
     while (at('\n') || at('\v'))
