@@ -1,12 +1,13 @@
 // Value and tree writers.
 #include "config/Writer.hpp"
 
-#include <algorithm>
+#include <utility>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "config/Expression.hpp"
@@ -285,26 +286,27 @@ class TreeWriter
     return !node.elements.empty() && !node.text_block;
   }
 
-  static bool isElementOf(const SmallConf &child, const SmallConf &parent)
-  {
-    return child.parent == &parent && !parent.elements.empty() &&
-           std::find(parent.elements.begin(), parent.elements.end(), &child) !=
-               parent.elements.end();
-  }
-
   static bool annotation(const SmallConf &node)
   {
     return !node.name.empty() && node.name[0] == '.';
   }
 
-  // Children written as fields: neither annotations nor elements known by a name.
-  static bool hasFields(const SmallConf &node)
+  // Children written as fields: neither the system's annotations nor elements also known
+  // by a name, which are written with their array.
+  static std::vector<SmallConf *> fieldsOf(const SmallConf &node)
   {
-    for (const SmallConf *child : node.children)
-      if (!annotation(*child) && !isElementOf(*child, node))
-        return true;
-    return false;
+    std::unordered_set<const SmallConf *> namedElements;
+    for (const SmallConf *element : node.elements)
+      if (element->named)
+        namedElements.insert(element);
+    std::vector<SmallConf *> fields;
+    for (SmallConf *child : node.children)
+      if (!annotation(*child) && !namedElements.contains(child))
+        fields.push_back(child);
+    return fields;
   }
+
+  static bool hasFields(const SmallConf &node) { return !fieldsOf(node).empty(); }
 
   static void modifiers(std::string &text, const SmallConf &node)
   {
@@ -351,13 +353,10 @@ class TreeWriter
     return form;
   }
 
-  // Every named child of node that is not also one of its elements.
   void fields(SmallConf &node, unsigned depth)
   {
-    for (SmallConf *child : node.children)
+    for (SmallConf *child : fieldsOf(node))
     {
-      if (annotation(*child) || isElementOf(*child, node))
-        continue;
       if (!writableName(child->name))
       {
         refuse(*child, "name that the data language cannot write");
