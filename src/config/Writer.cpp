@@ -258,7 +258,17 @@ class TreeWriter
     OwnValue own;
     if (isLoneAddress(node))
     {
-      own.text = node.expression->value.value_text;
+      // A point ends an address only before "]" or "[": "a.[* note *]" reads as "a.".
+      const std::string &address = node.expression->value.value_text;
+      const std::string followed = address + "\n";
+      std::size_t end = 0;
+      readAddress(followed, end);
+      if (end != address.size())
+      {
+        refuse(node, "address that does not read back alone");
+        return own;
+      }
+      own.text = address;
       own.address = true;
       return own;
     }

@@ -335,28 +335,28 @@ TEST_F(RoundTrip, EveryShapeReadsBackAtItsPath)
   }
 }
 
-// A value the writer cannot compute is left out and named, never replaced by another; its
-// node stays, empty.
+// A value the writer cannot compute, or an address that would not read back alone, is left
+// out and named, never replaced by another; its node stays, empty.
 TEST_F(RoundTrip, AValueThatCannotBeComputedIsLeftOutAndNamed)
 {
   std::FILE *errors = std::tmpfile();
   ASSERT_NE(errors, nullptr);
   bunny_set_error_descriptor(fileno(errors));
-  SmallConf *tree =
-      readText("a = 1\nx = nowhere + 1\n[s y = nowhere + 2 z = 3]\nl = 4, nowhere + 5");
+  SmallConf *tree = readText(
+      "a = 1\nx = nowhere + 1\n[s y = nowhere + 2 z = 3]\nl = 4, nowhere + 5\np = a.[* note *]");
   ASSERT_NE(tree, nullptr);
   std::string dump;
   EXPECT_FALSE(writeTree(dump, *tree));
   bunny_delete_configuration(tree);
   bunny_set_error_descriptor(-1);
-  EXPECT_EQ(dump, "a = 1\nl = {\n  4,\n  {}\n}\n[s\n  [y\n  ]\n  z = 3\n]\n[x\n]\n");
+  EXPECT_EQ(dump, "a = 1\nl = {\n  4,\n  {}\n}\n[p\n]\n[s\n  [y\n  ]\n  z = 3\n]\n[x\n]\n");
   std::fflush(errors);
   std::rewind(errors);
   std::string reports;
   for (int c; (c = std::fgetc(errors)) != EOF;)
     reports += static_cast<char>(c);
   std::fclose(errors);
-  for (const char *where : {"x node", "s.y node", "l[1] node"})
+  for (const char *where : {"x node", "s.y node", "l[1] node", "p node"})
     EXPECT_NE(reports.find(where), std::string::npos) << where << " in " << reports;
 }
 
