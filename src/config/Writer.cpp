@@ -194,8 +194,6 @@ bool isLoneAddress(const SmallConf &node)
 // as a name; the reader takes it for the first element otherwise.
 bool followsArrayName(std::string_view text)
 {
-  const std::size_t first = text.find_first_not_of(" \n");
-  text.remove_prefix(first == std::string_view::npos ? text.size() : first);
   return !text.empty() && std::string_view(",}])([.").find(text[0]) == std::string_view::npos &&
          matchOperator(text, 0, kTernary).family == kLeaf;
 }
@@ -332,35 +330,51 @@ class TreeWriter
     }
   }
 
-  // What follows "=" for the node: a sequence, an array (with its own value, and its name
-  // when it is an element known by one), or the value; empty when there is nothing.
-  std::string valueForm(SmallConf &node, const OwnValue &own, unsigned depth,
-                        std::string_view arrayName = {})
+  // The elements of node as written, each once.
+  std::vector<Written> elementsOf(SmallConf &node, unsigned depth)
   {
-    if (node.sequence)
-      return "[Sequence" + node.sequence->code + "]";
-    if (!hasElements(node) && arrayName.empty())
-      return own.text;
+    std::vector<Written> items;
+    if (hasElements(node))
+      for (SmallConf *item : node.elements)
+        items.push_back(element(*item, depth + 1));
+    return items;
+  }
+
+  // array -> "{" [name] ["=" value] elements "}"
+  static std::string arrayForm(const std::vector<Written> &items, const OwnValue &own,
+                               unsigned depth, std::string_view name)
+  {
     std::string form = "{";
-    form += arrayName;
+    form += name;
     if (!own.text.empty())
     {
-      form += arrayName.empty() ? "= " : " = ";
+      form += name.empty() ? "= " : " = ";
       form += own.text;
     }
     form += '\n';
-    for (std::size_t i = 0; i < node.elements.size(); ++i)
+    for (std::size_t i = 0; i < items.size(); ++i)
     {
-      Written written = element(*node.elements[i], depth + 1);
-      if (i == 0 && !own.text.empty() && written.expression && !followsOwnValue(written.text))
-        written.text = "(" + written.text + ")";
       indent(form, depth + 1);
-      form += written.text;
-      form += i + 1 < node.elements.size() ? ",\n" : "\n";
+      // Parentheses end the own value's expression before an element that would go on it.
+      const bool separate =
+          i == 0 && !own.text.empty() && items[i].expression && !followsOwnValue(items[i].text);
+      form += separate ? "(" + items[i].text + ")" : items[i].text;
+      form += i + 1 < items.size() ? ",\n" : "\n";
     }
     indent(form, depth);
     form += '}';
     return form;
+  }
+
+  // What follows "=" for the node: a sequence, an array, or the value; empty when there is
+  // nothing.
+  std::string valueForm(SmallConf &node, const OwnValue &own, unsigned depth)
+  {
+    if (node.sequence)
+      return "[Sequence" + node.sequence->code + "]";
+    if (!hasElements(node))
+      return own.text;
+    return arrayForm(elementsOf(node, depth), own, depth, {});
   }
 
   void fields(SmallConf &node, unsigned depth)
@@ -415,43 +429,33 @@ class TreeWriter
       return {"{}", false};
     if (node.sequence)
       return {"[Sequence" + node.sequence->code + "]", false};
-    OwnValue own = ownValue(node);
+    const OwnValue own = ownValue(node);
     const bool valued = !own.text.empty();
-    const bool listed = hasElements(node);
+    const std::vector<Written> items = elementsOf(node, depth);
     std::string name = node.named ? node.name : std::string();
     if (!name.empty() && !writableName(name))
     {
       refuse(node, "element name that the data language cannot write");
       name.clear();
     }
-    // "{true" and "{false" begin an array holding the boolean.
-    if (!name.empty() && (valued || listed) && (name == "true" || name == "false"))
+    // "{true" and "{false" begin an array holding the boolean, and a first element that
+    // looks like an operand or an operator makes the name an operand.
+    if (!name.empty() && (valued || !items.empty()) &&
+        (name == "true" || name == "false" || (!valued && !followsArrayName(items[0].text))))
     {
-      refuse(node, "element name that cannot name an array");
+      refuse(node, "named element whose name would be read as a value");
       name.clear();
     }
     std::string form;
-    if (!name.empty() && (valued || listed))
-    {
-      form = valueForm(node, own, depth, name);
-      if (!valued && !followsArrayName(form.substr(name.size() + 1)))
-      {
-        refuse(node, "named element whose first element would be read as its name");
-        name.clear();
-        form = valueForm(node, own, depth);
-      }
-    }
-    else if (valued || listed)
-    {
-      form = valueForm(node, own, depth);
+    if (!items.empty() || (valued && !name.empty()))
+      form = arrayForm(items, own, depth, name);
+    else if (valued)
       // "[" would open a scope element; in parentheses the address is read as one.
-      if (own.address && !listed && form[0] == '[')
-        form = "(" + form + ")";
-    }
+      form = own.address && own.text[0] == '[' ? "(" + own.text + ")" : own.text;
     if (!hasFields(node))
     {
       if (!form.empty())
-        return {form, name.empty() && !listed};
+        return {form, name.empty() && items.empty()};
       if (name.empty())
         return {"{}", false};
     }
