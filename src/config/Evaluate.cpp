@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "config/Paths.hpp"
+#include "config/ProcessState.hpp"
 #include "config/Report.hpp"
 #include "config/TextBlock.hpp"
 
@@ -24,8 +25,7 @@ namespace
 // references loop (x = y with y = x).
 std::vector<const SmallConf *> &inProgress()
 {
-  static std::vector<const SmallConf *> nodes;
-  return nodes;
+  return processState().computing;
 }
 
 // Whether recomputing node would replace one of the nodes being computed: node itself (the
@@ -58,18 +58,6 @@ class ComputeGuard
 
  private:
   bool looping = false;
-};
-
-class CreateMode
-{
- public:
-  explicit CreateMode(bool on) : saved(SmallConf::create_mode) { SmallConf::create_mode = on; }
-  ~CreateMode() { SmallConf::create_mode = saved; }
-  CreateMode(const CreateMode &) = delete;
-  CreateMode &operator=(const CreateMode &) = delete;
-
- private:
-  bool saved;
 };
 
 const char *contextName(const SmallConf *node)
@@ -211,7 +199,7 @@ SmallConf *lookupOperand(Expression &operand, bool precompute, const EvalContext
   SmallConf *found = nullptr;
   if (count > 0)
   {
-    CreateMode off(false);
+    CreateModeScope off(false);
     found = resolvePath(operand.value.value_text, std::span(list.data(), count));
   }
   if (found == nullptr)
@@ -239,7 +227,7 @@ bool computeExpression(SmallConf &node, bool precompute, const EvalContext &cont
                node.name.c_str(), expression->file.c_str(), expression->line);
     return false;
   }
-  CreateMode on(true);
+  CreateModeScope on(true);
   SmallConf *result = &expression->value;
   if (expression->family == kLeaf)
   {

@@ -1,13 +1,14 @@
 // Value and tree writers.
 #include "config/Writer.hpp"
 
-#include <utility>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "config/Expression.hpp"
@@ -484,3 +485,33 @@ bool writeTree(std::string &out, SmallConf &root)
 }
 
 } // namespace orb::config
+
+extern "C" char *bunny_configuration_write(t_bunny_configuration *config, bool *complete)
+{
+  if (config == nullptr)
+  {
+    errno = EINVAL;
+    return nullptr;
+  }
+  std::string text;
+  bool ok;
+  try
+  {
+    ok = orb::config::writeTree(text, *orb::config::asNode(config));
+  }
+  catch (const std::bad_alloc &)
+  {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  char *out = static_cast<char *>(std::malloc(text.size() + 1));
+  if (out == nullptr)
+  {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  std::memcpy(out, text.c_str(), text.size() + 1);
+  if (complete != nullptr)
+    *complete = ok;
+  return out;
+}
