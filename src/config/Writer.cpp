@@ -175,7 +175,6 @@ namespace
 struct OwnValue
 {
   std::string text; // empty: the node has none to write
-  bool address = false;
 };
 
 // An array element as written, and whether it is an expression (a value or an address),
@@ -267,8 +266,9 @@ class TreeWriter
         refuse(node, "address that does not read back alone");
         return own;
       }
-      own.text = address;
-      own.address = true;
+      // At the start of a value "@" may begin a directive and "[" a block or a scope
+      // element; in parentheses the address is read as one.
+      own.text = address[0] == '@' || address[0] == '[' ? "(" + address + ")" : address;
       return own;
     }
     if (!node.has_value && !node.expression && !node.text_block)
@@ -451,8 +451,7 @@ class TreeWriter
     if (!items.empty() || (valued && !name.empty()))
       form = arrayForm(items, own, depth, name);
     else if (valued)
-      // "[" would open a scope element; in parentheses the address is read as one.
-      form = own.address && own.text[0] == '[' ? "(" + own.text + ")" : own.text;
+      form = own.text;
     if (!hasFields(node))
     {
       if (!form.empty())

@@ -296,6 +296,8 @@ TEST_F(RoundTrip, EveryShapeReadsBackAtItsPath)
       {"l = {[inner a = 1]} [l {inner = 5 1, 2}]", "l[0]", "5", 2},
       {"l = {{x = y}} y = 4", "l.x", "4", 0},
       {"l = {[].y} y = 4", "l[0]", "4", 0},
+      {"l = {1, @y} y = 4", "l[1]", nullptr, 0},
+      {"x = [].y y = 4", "x", "4", 0},
       {"[s a = 1] t = s", "t", nullptr, 0},
       {"l = 1, 2 t = l", "t", nullptr, 2},
       {"{s = 1 2, 3} [s a = 4]", "s", "1", 2},
