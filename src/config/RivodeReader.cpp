@@ -107,6 +107,18 @@ void clearElements(SmallConf &node)
     node.Remove(static_cast<unsigned>(node.elements.size() - 1));
 }
 
+// A value written again, in any form, replaces all of the node's earlier one: its own
+// value, its expression, its elements, and the text block or sequence it was. A mod
+// overrides its base this way.
+void replaceValue(SmallConf &node)
+{
+  dropValue(node);
+  node.expression.reset();
+  node.sequence.reset();
+  node.text_block = false;
+  clearElements(node);
+}
+
 // A node the tree could not make ends the read with a report on the current line.
 SmallConf &made(Reader &r, SmallConf *node)
 {
@@ -192,7 +204,7 @@ void file(Reader &r, SmallConf &root)
   root.file_root = true;
   if (r.ahead("#!"))
   {
-    const std::size_t end = r.code.find('\n');
+    const std::size_t end = r.code.find_first_of("\r\n");
     r.pos = end == std::string_view::npos ? r.code.size() : end + 1;
   }
   scopeInside(r, root);
@@ -415,6 +427,7 @@ void sequence(Reader &r, SmallConf &node)
       --nested;
     }
   }
+  replaceValue(node);
   node.sequence = std::make_unique<Sequence>();
   node.sequence->code.assign(r.code.substr(start, r.pos - 1 - start));
   node.sequence->line = opened;
@@ -461,6 +474,9 @@ void arrayValue(Reader &r, SmallConf &node)
 void arrayInside(Reader &r, SmallConf &array)
 {
   Nesting nesting(r);
+  const bool append = SmallConf::just_pushed > 0;
+  if (!append)
+    replaceValue(array);
   r.skip();
   if (ownValueAt(r))
   {
@@ -472,10 +488,8 @@ void arrayInside(Reader &r, SmallConf &array)
   if (closing(r))
     return;
   array.kind = SmallConf::kArray;
-  if (SmallConf::just_pushed > 0)
+  if (append)
     --SmallConf::just_pushed;
-  else
-    clearElements(array);
   for (;;)
   {
     r.skip();
@@ -549,7 +563,7 @@ void valueList(Reader &r, SmallConf &node)
     } while (r.eat(','));
     return;
   }
-  clearElements(node);
+  replaceValue(node);
   expressionInto(r, node, kValueAfterEqualsExpected);
   r.skip();
   if (!r.at(','))
@@ -626,7 +640,7 @@ void textTokens(Reader &r, std::array<std::string, 3> &tokens, SyntaxError notCl
 void textContent(Reader &r, SmallConf &node, std::string_view insertion,
                  std::string_view terminator, std::string_view lineMark)
 {
-  clearElements(node);
+  replaceValue(node);
   node.text_block = true;
   node.kind = SmallConf::kArray;
   while (r.at('\n') || r.at('\v'))
