@@ -67,7 +67,6 @@ enum Problem : int
   kAssignNumeric,
   kAssignInteger,
   kAssignString,
-  kAssignBusy,
   kCastType,
   kBuiltinArity,
   kNotAFunction,
@@ -131,8 +130,6 @@ constexpr Message kMessages[] = {
     {kBadAddress, kLabelsResourceSyntax, "Operator '%s' expect numeric types on line %s:%u"},
     {kBadAddress, kLabelsResourceSyntax, "Operator '%s' expect integer types on line %s:%u"},
     {kBadAddress, kLabelsResourceSyntax, "Operator '%s' expect string types on line %s:%u"},
-    {kBadAddress, kLabelsResourceSyntax,
-     "The value of %s cannot change while it is being computed on line %s:%u"},
     {kTypeMismatch, kLabelsSyntax, "Cast '%s' cannot read the value of %s on line %s:%u"},
     {kSyntaxError, kLabelsSyntax, "Builtin function %s only takes one parameter on line %s:%u"},
     {kSyntaxError, kLabelsSyntax, "Node %s is not a function on line %s:%u"},
@@ -264,6 +261,34 @@ int typeOf(const SmallConf &node)
     current = current->elements[0]->resolved();
   }
   return kNoValue;
+}
+
+// Readers of a node whose value is already computed.
+bool readInt(SmallConf &node, int &out)
+{
+  SmallConf *target = node.resolved();
+  if (target == nullptr)
+    return false;
+  Settled settled(*target);
+  return target->GetInt(out);
+}
+
+bool readReal(SmallConf &node, double &out)
+{
+  SmallConf *target = node.resolved();
+  if (target == nullptr)
+    return false;
+  Settled settled(*target);
+  return target->GetDouble(out);
+}
+
+bool readText(SmallConf &node, const char *&out)
+{
+  SmallConf *target = node.resolved();
+  if (target == nullptr)
+    return false;
+  Settled settled(*target);
+  return target->GetString(out);
 }
 
 bool isReference(const Expression &operand)
@@ -454,7 +479,7 @@ bool lowLogic(Expression &e, const EvalContext &context, SmallConf *&)
     int number;
     if (value == nullptr)
       return false;
-    if (typeOf(*value) == SmallConf::kString || !value->GetInt(number))
+    if (typeOf(*value) == SmallConf::kString || !readInt(*value, number))
       return fail(kLowLogicType, e.file.c_str(), e.line);
     if (i == 0)
       truth = number != 0;
@@ -478,7 +503,7 @@ bool highLogic(Expression &e, const EvalContext &context, SmallConf *&)
     int number;
     if (value == nullptr)
       return false;
-    if (typeOf(*value) == SmallConf::kString || !value->GetInt(number))
+    if (typeOf(*value) == SmallConf::kString || !readInt(*value, number))
       return fail(kHighLogicType, e.file.c_str(), e.line);
     truth = i == 0 ? number != 0 : truth && number != 0;
   }
@@ -528,7 +553,11 @@ bool test(Expression &e, const EvalContext &context, SmallConf *&)
     if (value == nullptr)
       return false;
     if (i > 0)
+    {
+      Settled left(*previous);
+      Settled right(*value);
       truth = pairHolds(operand.type, *previous, *value) && truth;
+    }
     previous = value;
   }
   e.value.SetInt(truth ? 1 : 0);
@@ -562,7 +591,10 @@ bool membership(Expression &e, const EvalContext &context, SmallConf *&)
     in = child != nullptr && !hidden(*child);
   }
   for (std::size_t i = 0; byValue && !in && i < y->elements.size(); ++i)
+  {
+    Settled settled(*x);
     in = *x == *y->elements[i];
+  }
   e.value.SetInt(in != (op >= 3) ? 1 : 0);
   e.folded = constant;
   return true;
@@ -581,7 +613,7 @@ bool integers(Expression &e, const EvalContext &context, Problem problem, Combin
     int number;
     if (value == nullptr)
       return false;
-    if (typeOf(*value) != SmallConf::kInteger || !value->GetInt(number))
+    if (typeOf(*value) != SmallConf::kInteger || !readInt(*value, number))
       return fail(problem, e.file.c_str(), e.line);
     result = i == 0 ? number : combine(operand.type, result, number);
   }
@@ -639,7 +671,7 @@ bool numbers(Expression &e, const EvalContext &context, Problem problem, Combine
     if (value == nullptr)
       return false;
     const int type = typeOf(*value);
-    if (type == SmallConf::kString || !value->GetDouble(number))
+    if (type == SmallConf::kString || !readReal(*value, number))
       return fail(problem, e.file.c_str(), e.line);
     real = real || type == SmallConf::kReal;
     result = i == 0 ? number : combine(operand.type, result, number, zeroDivision);
@@ -696,7 +728,7 @@ bool concatenation(Expression &e, const EvalContext &context, SmallConf *&)
     const char *part;
     if (value == nullptr)
       return false;
-    if (typeOf(*value) != SmallConf::kString || !value->GetString(part))
+    if (typeOf(*value) != SmallConf::kString || !readText(*value, part))
       return fail(kConcatenationType, e.file.c_str(), e.line);
     text += part;
   }
@@ -723,7 +755,7 @@ bool ternary(Expression &e, const EvalContext &context, SmallConf *&result)
     int truth;
     if (condition == nullptr)
       return false;
-    if (!condition->GetInt(truth))
+    if (!readInt(*condition, truth))
       return fail(kTernaryTruth, e.file.c_str(), e.line);
     if (truth != 0)
     {
@@ -741,6 +773,12 @@ bool numeric(const SmallConf &node)
   return type != SmallConf::kString && type != kNoValue;
 }
 
+// A declared number that holds no value yet counts as 0 in a compound assignment.
+bool unset(const SmallConf &node)
+{
+  return !node.has_value && node.elements.empty() && node.value_type <= SmallConf::kReal;
+}
+
 // One assignment operator: target op= source.
 bool assignOne(unsigned op, SmallConf &target, SmallConf &source, const Expression &at)
 {
@@ -750,8 +788,11 @@ bool assignOne(unsigned op, SmallConf &target, SmallConf &source, const Expressi
   switch (op)
   {
   case 0: // (=)
+  {
+    Settled settled(source);
     target = source;
     return true;
+  }
   case 1: // =
     return checkedCopy(target, source, true, true, at.file, at.line);
   case 2: // {=}
@@ -762,8 +803,9 @@ bool assignOne(unsigned op, SmallConf &target, SmallConf &source, const Expressi
   case 5:
   case 6:
   {
-    int a, b;
-    if (!numeric(target) || !numeric(source) || !target.GetInt(a) || !source.GetInt(b))
+    int a = 0, b;
+    if (!(unset(target) || (numeric(target) && readInt(target, a))) || !numeric(source) ||
+        !readInt(source, b))
       return fail(kAssignNumeric, spelled.c_str(), file, at.line);
     const bool truth = op == 4   ? (a != 0 || b != 0)
                        : op == 5 ? ((a != 0) != (b != 0))
@@ -777,9 +819,9 @@ bool assignOne(unsigned op, SmallConf &target, SmallConf &source, const Expressi
   case 13:
   case 14:
   {
-    int a, b;
-    if (typeOf(target) != SmallConf::kInteger || typeOf(source) != SmallConf::kInteger ||
-        !target.GetInt(a) || !source.GetInt(b))
+    int a = 0, b;
+    if (!(unset(target) || (typeOf(target) == SmallConf::kInteger && readInt(target, a))) ||
+        typeOf(source) != SmallConf::kInteger || !readInt(source, b))
       return fail(kAssignInteger, spelled.c_str(), file, at.line);
     target.SetInt(op == 7    ? a | b
                   : op == 8  ? a ^ b
@@ -795,10 +837,11 @@ bool assignOne(unsigned op, SmallConf &target, SmallConf &source, const Expressi
   case 25:
   case 27:
   {
-    double a, b;
-    if (!numeric(target) || !numeric(source) || !target.GetDouble(a) || !source.GetDouble(b))
+    double a = 0, b;
+    if (!(unset(target) || (numeric(target) && readReal(target, a))) || !numeric(source) ||
+        !readReal(source, b))
       return fail(kAssignNumeric, spelled.c_str(), file, at.line);
-    const bool real = typeOf(target) == SmallConf::kReal || typeOf(source) == SmallConf::kReal;
+    const bool real = target.value_type == SmallConf::kReal || typeOf(source) == SmallConf::kReal;
     bool zeroDivision = false;
     const double value = op == 17   ? a + b
                          : op == 20 ? a - b
@@ -818,7 +861,7 @@ bool assignOne(unsigned op, SmallConf &target, SmallConf &source, const Expressi
   {
     const char *a, *b;
     if (typeOf(target) != SmallConf::kString || typeOf(source) != SmallConf::kString ||
-        !target.GetString(a) || !source.GetString(b))
+        !readText(target, a) || !readText(source, b))
       return fail(kAssignString, spelled.c_str(), file, at.line);
     target.SetString(std::string(a) + b);
     return true;
@@ -828,6 +871,7 @@ bool assignOne(unsigned op, SmallConf &target, SmallConf &source, const Expressi
     SmallConf *added = target.element(static_cast<long>(target.elements.size()), true);
     if (added == nullptr)
       return false;
+    Settled settled(source);
     *added = source;
     return true;
   }
@@ -863,9 +907,8 @@ bool assignment(Expression &e, const EvalContext &context, SmallConf *&)
     if (changes(op))
     {
       // The stored value must stand: an expression left in the target would replace it
-      // at the next read.
-      if (target->expression && busy(*target))
-        return fail(kAssignBusy, target->name.c_str(), operand.file.c_str(), operand.line);
+      // at the next read. (A target whose expression is being computed was refused by the
+      // lookup.)
       if (!assignOne(op, *target, *source->resolved(), operand))
         return false;
       target->expression.reset();
@@ -905,7 +948,7 @@ bool cast(Expression &e, const EvalContext &context)
   switch (e.cast)
   {
   case kIntCast:
-    if (type == SmallConf::kString && (ok = value->GetString(text)))
+    if (type == SmallConf::kString && (ok = readText(*value, text)))
     {
       const long long number =
           std::string_view(text) == "true" ? 1 : std::strtoll(text, nullptr, 0);
@@ -914,36 +957,36 @@ bool cast(Expression &e, const EvalContext &context)
     }
     else if (type == SmallConf::kReal || type == SmallConf::kInteger)
     {
-      if ((ok = value->GetDouble(real)))
+      if ((ok = readReal(*value, real)))
         setInteger(e.value, real);
     }
-    else if (type == SmallConf::kRaw && (ok = value->GetString(text)))
+    else if (type == SmallConf::kRaw && (ok = readText(*value, text)))
     {
       e.value.SetString(text, true);
     }
     break;
   case kRealCast:
-    if (type == SmallConf::kString && (ok = value->GetString(text)))
+    if (type == SmallConf::kString && (ok = readText(*value, text)))
       e.value.SetDouble(std::string_view(text) == "true" ? 1.0 : std::strtod(text, nullptr));
     else if ((type == SmallConf::kReal || type == SmallConf::kInteger) &&
-             (ok = value->GetDouble(real)))
+             (ok = readReal(*value, real)))
       e.value.SetDouble(real);
-    else if (type == SmallConf::kRaw && (ok = value->GetString(text)))
+    else if (type == SmallConf::kRaw && (ok = readText(*value, text)))
       e.value.SetString(text, true);
     break;
   default:
-    if (type == SmallConf::kInteger && (ok = value->GetDouble(real)))
+    if (type == SmallConf::kInteger && (ok = readReal(*value, real)))
     {
       e.value.SetString(std::to_string(saturatingInt(real)));
     }
-    else if (type == SmallConf::kReal && (ok = value->GetDouble(real)))
+    else if (type == SmallConf::kReal && (ok = readReal(*value, real)))
     {
       char buffer[64];
       std::snprintf(buffer, sizeof(buffer), "%g", real);
       e.value.SetString(buffer);
     }
     else if ((type == SmallConf::kString || type == SmallConf::kRaw) &&
-             (ok = value->GetString(text)))
+             (ok = readText(*value, text)))
     {
       e.value.SetString(text, type == SmallConf::kRaw);
     }
@@ -1279,7 +1322,8 @@ SmallConf *lookupOperand(Expression &operand, bool precompute, const EvalContext
          operand.file.c_str(), operand.line);
     return nullptr;
   }
-  return prepare(*found) ? found : nullptr;
+  SmallConf *target = found->resolved();
+  return target != nullptr && prepare(*target) ? found : nullptr;
 }
 
 bool computeExpression(SmallConf &node, bool precompute, const EvalContext &context)

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 
 #include "config/Expression.hpp"
 #include "config/SmallConf.hpp"
@@ -53,6 +54,21 @@ class EvalLevel
 
  private:
   bool over = false;
+};
+
+// Sets aside the expression of a node whose value was just computed, so that reading the
+// value does not compute it again (in the getters' default context).
+class Settled
+{
+ public:
+  explicit Settled(SmallConf &node) : node(node), expression(std::move(node.expression)) {}
+  ~Settled() { node.expression = std::move(expression); }
+  Settled(const Settled &) = delete;
+  Settled &operator=(const Settled &) = delete;
+
+ private:
+  SmallConf &node;
+  ExpressionPtr expression;
 };
 
 // Statements and calls a program may still run; 0 means no limit. Hosts that run programs

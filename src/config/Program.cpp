@@ -709,7 +709,10 @@ bool compute(SmallConf &holder, const EvalContext &context)
 bool truth(SmallConf &holder, const EvalContext &context, bool &value)
 {
   int number;
-  if (!compute(holder, context) || !holder.GetInt(number))
+  if (!compute(holder, context))
+    return false;
+  Settled settled(holder);
+  if (!holder.GetInt(number))
     return false;
   value = number != 0;
   return true;
@@ -727,6 +730,7 @@ void print(Statement &s, Frame &frame, std::FILE *stream)
   {
     if (!compute(*value, frame.context) || !value->has_value)
       continue;
+    Settled settled(*value);
     switch (value->value_type)
     {
     case SmallConf::kInteger:
@@ -784,6 +788,8 @@ int select(Statement &s, Frame &frame)
         code = kFailed;
         break;
       }
+      Settled left(value);
+      Settled right(*s.first);
       matches = value == *s.first;
     }
     else if (!truth(value, frame.context, matches))
@@ -816,14 +822,6 @@ int select(Statement &s, Frame &frame)
 int link(Statement &s, Frame &frame)
 {
   SmallConf &function = frame.function;
-  t_bunny_native_function native = bunny_get_native(function.name.c_str());
-  if (native == nullptr)
-  {
-    errno = kBadAddress;
-    ORB_REPORT(false, kLabelsSyntax, "No native function %s is registered on line %s:%u",
-               function.name.c_str(), s.file.c_str(), s.line);
-    return kFailed;
-  }
   SmallConf *prototype = function.children.find(".prototype");
   const std::size_t count = prototype == nullptr ? 0 : prototype->elements.size();
   if (count > BUNNY_NATIVE_MAX_PARAMETERS)
@@ -831,6 +829,14 @@ int link(Statement &s, Frame &frame)
     errno = kSyntaxError;
     ORB_REPORT(false, kLabelsSyntax,
                "Too many parameters for a bunny plugin function. Maximum is 4.");
+    return kFailed;
+  }
+  t_bunny_native_function native = bunny_get_native(function.name.c_str());
+  if (native == nullptr)
+  {
+    errno = kBadAddress;
+    ORB_REPORT(false, kLabelsSyntax, "No native function %s is registered on line %s:%u",
+               function.name.c_str(), s.file.c_str(), s.line);
     return kFailed;
   }
   t_bunny_native_value values[BUNNY_NATIVE_MAX_PARAMETERS] = {};
@@ -989,11 +995,12 @@ int runStatement(Statement &s, Frame &frame)
     return select(s, frame);
   case kBuild:
   {
+    // From the local context; "[]" still names the root of the tree.
     SmallConf *start = context.local != nullptr ? context.local : context.outer;
     SmallConf *built = nullptr;
     {
       CreateModeOn create;
-      SmallConf *contexts[] = {start};
+      SmallConf *contexts[] = {start, context.root};
       built = resolvePath(s.first->expression->value.value_text, contexts);
     }
     if (built == nullptr)
