@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -27,6 +28,7 @@
 #include "config/Report.hpp"
 #include "config/TextBlock.hpp"
 #include "kit/log.h"
+#include "kit/textread.h"
 
 namespace orb::config
 {
@@ -58,6 +60,7 @@ enum Problem : int
   kPowerType,
   kConcatenationType,
   kDivisionByZero,
+  kTextTooLong,
   kMembershipChained,
   kIncompleteTernary,
   kFirstTernaryToken,
@@ -119,6 +122,7 @@ constexpr Message kMessages[] = {
     {kTypeMismatch, kLabelsResourceSyntax,
      "Operator '#' can only be used on string perand on line %s:%u"},
     {EDOM, kLabelsResourceSyntax, "Integer division by zero on line %s:%u"},
+    {E2BIG, kLabelsResourceSyntax, "A text longer than %zu bytes cannot be made on line %s:%u"},
     {kSyntaxError, kLabelsSyntax, "Operator 'in' and 'out' cannot be chained on line %s:%u"},
     {kBadAddress, kLabelsResourceSyntax, "Incomplete ternary on line %s:%u"},
     {kBadAddress, kLabelsResourceSyntax, "First ternary token must be '?' on line %s:%u"},
@@ -396,7 +400,8 @@ bool checkedCopy(SmallConf &target, SmallConf &source, bool children, bool eleme
 }
 
 // Makes a node ready to be read as an operand: its text block joined, its own expression
-// computed in its own place.
+// computed in its own place. The expression stays in the node, so a value that refers to
+// it follows its later changes; only bunny_configuration_resolve freezes values.
 bool prepare(SmallConf &node)
 {
   if (!node.text_block && !node.expression)
@@ -731,6 +736,8 @@ bool concatenation(Expression &e, const EvalContext &context, SmallConf *&)
     if (typeOf(*value) != SmallConf::kString || !readText(*value, part))
       return fail(kConcatenationType, e.file.c_str(), e.line);
     text += part;
+    if (text.size() > text::kMaxString)
+      return fail(kTextTooLong, text::kMaxString, e.file.c_str(), e.line);
   }
   e.value.SetString(text);
   e.folded = constant;
@@ -863,6 +870,8 @@ bool assignOne(unsigned op, SmallConf &target, SmallConf &source, const Expressi
     if (typeOf(target) != SmallConf::kString || typeOf(source) != SmallConf::kString ||
         !readText(target, a) || !readText(source, b))
       return fail(kAssignString, spelled.c_str(), file, at.line);
+    if (std::strlen(a) + std::strlen(b) > text::kMaxString)
+      return fail(kTextTooLong, text::kMaxString, file, at.line);
     target.SetString(std::string(a) + b);
     return true;
   }
@@ -923,7 +932,9 @@ bool assignment(Expression &e, const EvalContext &context, SmallConf *&)
 
 bool cast(Expression &e, const EvalContext &context)
 {
-  Expression &argument = *e.operands.at(0);
+  if (e.operands.size() != 1)
+    return fail(kBuiltinArity, e.value.value_text.c_str(), e.file.c_str(), e.line);
+  Expression &argument = *e.operands[0];
   bool constant = true;
   SmallConf *value = nullptr;
   if (isReference(argument))

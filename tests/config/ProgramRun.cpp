@@ -255,6 +255,10 @@ TEST_F(ProgramTest, AssignmentsFollowTheirOperators)
         Bad{"int i = 1\ni #= \"a\"", "Operator '#=' expect string types", kBadAddress},
         Bad{"(1) = 2", "A variable was expected as lvalue for assignation", kBadAddress},
         Bad{"int i = 1\ni /= 0", "Integer division by zero", EDOM},
+        Bad{"string s = \"ab\"\nWhile 1\n s #= s\nWEnd",
+            "A text longer than 524283 bytes cannot be made", E2BIG},
+        Bad{"string s = \"ab\"\nWhile 1\n s = s # s\nWEnd",
+            "A text longer than 524283 bytes cannot be made", E2BIG},
         Bad{"unknown = 1", "Undefined variable or unresolvable address unknown", kBadAddress}})
   {
     ASSERT_TRUE(define("bad", "()", bad.body)) << bad.body << errorText();
