@@ -147,7 +147,7 @@ constexpr Message kMessages[] = {
 static_assert(std::size(kMessages) == kMissingParameter + 1, "one message per problem");
 
 // Writes the report of a problem and sets its errno; always false.
-bool fail(Problem problem, ...)
+bool fail(int problem, ...)
 {
   const Message &message = kMessages[problem];
   if (reportWanted(false, message.labels))
