@@ -217,6 +217,7 @@ class Reader
   std::size_t pos;
   std::size_t linePos = 0;
   unsigned lineCount = 1;
+  unsigned depth = 0; // statements being read, one inside the other
 
   unsigned line()
   {
@@ -490,6 +491,14 @@ class Reader
   Statement statement()
   {
     skip();
+    if (++depth > kMaxDepth)
+      syntax("The nesting is too deep. Maximum is %u on line %s:%u", kMaxDepth, file.c_str(),
+             line());
+    struct Leave
+    {
+      unsigned &depth;
+      ~Leave() { --depth; }
+    } leave{depth};
     const unsigned where = line();
     if (word("If"))
       return ifStatement(kIf, where);

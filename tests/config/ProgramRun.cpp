@@ -393,5 +393,24 @@ INSTANTIATE_TEST_SUITE_P(
         BodyError{"\"a\",", "An expression or value was expected on line test.dab:1"},
         BodyError{"EndIf", "An expression or value was expected on line test.dab:1"}));
 
+// Bodies nested without end stop at the nesting bound instead of exhausting the stack.
+TEST_F(RivodeTest, DeeplyNestedBodiesAreRefused)
+{
+  std::string body;
+  for (int i = 0; i < 5000; ++i)
+    body += "If 1 Then ";
+  body += "Return 1";
+  std::string blocks;
+  for (int i = 0; i < 5000; ++i)
+    blocks += "While 1\n";
+  for (const std::string &code : {body, blocks})
+  {
+    SmallConf *function = root.child("f", true);
+    std::size_t pos = 0;
+    EXPECT_EQ(readFunctionBody(code, pos, "test.dab", *function), text::kError);
+    EXPECT_NE(errorText().find("The nesting is too deep"), std::string::npos);
+  }
+}
+
 } // namespace
 } // namespace orb::config::testing
