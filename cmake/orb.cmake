@@ -5,8 +5,9 @@ function(orb_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
 endfunction()
 
-# orb_library(name DEPS dep...): a static library from every .cpp of the calling folder,
-# with the folder's include/ (when present) and the folder itself public.
+# orb_library(name DEPS dep...): a static library from every .cpp of the calling folder. Its
+# users see its include/ folder when it has one, else the folder itself as <name>/, and no
+# other library's folder; the library's own sources see their folder as <name>/.
 function(orb_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -14,7 +15,15 @@ function(orb_library name)
     return()  # a folder whose first sources are still being written
   endif()
   add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/..)
+  # The folder reached as <name>/ through a link, so that no other library's folder comes along.
+  set(own ${CMAKE_CURRENT_BINARY_DIR}/own)
+  file(MAKE_DIRECTORY ${own})
+  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${own}/${name} SYMBOLIC)
+  if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/include)
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include PRIVATE ${own})
+  else()
+    target_include_directories(${name} PUBLIC ${own})
+  endif()
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   orb_warnings(${name})
 endfunction()

@@ -10,11 +10,14 @@
 #include <string>
 
 #include "config/Paths.hpp"
+#include "config/ProcessState.hpp"
 #include "config/Report.hpp"
 #include "config/SmallConf.hpp"
 #include "config/TextBlock.hpp"
 #include "config/configuration.h"
+#include "kit/saturate.h"
 
+using orb::config::asNode;
 using orb::config::executeNode;
 using orb::config::kLabelsLookup;
 using orb::config::resolvePath;
@@ -22,11 +25,6 @@ using orb::config::SmallConf;
 
 namespace
 {
-
-SmallConf *asNode(t_bunny_configuration *config)
-{
-  return static_cast<SmallConf *>(config);
-}
 
 // Builds a path with printf rules; longer paths are cut at the buffer's end.
 struct PathBuffer
@@ -55,11 +53,8 @@ SmallConf *find(SmallConf *node, const char *path)
 template <typename Body>
 auto withCreateMode(bool create, Body body)
 {
-  bool saved = SmallConf::create_mode;
-  SmallConf::create_mode = create;
-  auto result = body();
-  SmallConf::create_mode = saved;
-  return result;
+  orb::config::CreateModeScope scope(create);
+  return body();
 }
 
 const char *truth(bool value)
@@ -543,7 +538,7 @@ extern "C"
     SmallConf *done = executeAt(config, parameters, fmt, args);
     va_end(args);
     if (done != nullptr && out != nullptr)
-      *out = orb::config::saturatingInt(done->real_cache);
+      *out = orb::saturateToInt(done->real_cache);
     return done != nullptr;
   }
 
@@ -567,7 +562,7 @@ extern "C"
     SmallConf *done = executeAt(config, parameters, fmt, args);
     va_end(args);
     if (done != nullptr && out != nullptr)
-      *out = orb::config::saturatingInt(done->real_cache) != 0;
+      *out = orb::saturateToInt(done->real_cache) != 0;
     return done != nullptr;
   }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "config/Expression.hpp"
+#include "config/ProcessState.hpp"
 #include "config/Report.hpp"
 #include "config/RivodeReader.hpp"
 #include "config/configuration.h"
@@ -35,8 +36,7 @@ constexpr std::size_t kMaxFormatWord = 30;
 
 std::string &sandbox()
 {
-  static std::string directory;
-  return directory;
+  return processState().directiveSandbox;
 }
 
 std::string realName(const std::string &file)
@@ -259,9 +259,7 @@ text::Read readDirective(std::string_view code, std::size_t &pos, SmallConf &nod
   if (directive.word != kAddPath && p < code.size() && code[p] == '(')
   {
     const text::Read read =
-        readTextTokens(code, p, name, directive.tokens,
-                       "The token ')' was expected to close the text terminator specification for "
-                       "the directive on line %s:%u");
+        readTextTokens(code, p, name, directive.tokens, SyntaxError::kDirectiveTokensNotClosed);
     if (read == text::kError)
       return text::kError;
     directive.withTokens = true;

@@ -24,10 +24,12 @@
 #include <vector>
 
 #include "config/Paths.hpp"
+#include "config/ProcessState.hpp"
 #include "config/Program.hpp"
 #include "config/Report.hpp"
 #include "config/TextBlock.hpp"
 #include "kit/log.h"
+#include "kit/saturate.h"
 #include "kit/textread.h"
 
 namespace orb::config
@@ -171,23 +173,9 @@ const char *contextName(const SmallConf *node)
 
 // ---- process-wide computation state -------------------------------------------------------
 
-// Nodes whose expression is being computed and functions being run, innermost last:
-// meeting one again as a value to compute means the references loop (x = y with y = x).
 std::vector<const SmallConf *> &inProgress()
 {
-  static std::vector<const SmallConf *> nodes;
-  return nodes;
-}
-
-unsigned evalDepth = 0;
-unsigned callDepth = 0;
-std::size_t budget = 0;
-bool budgeted = false;
-
-std::vector<SmallConf *> &graveyard()
-{
-  static std::vector<SmallConf *> nodes;
-  return nodes;
+  return processState().computing;
 }
 
 // Whether recomputing node would replace one of the nodes being computed: node itself (the
@@ -220,18 +208,6 @@ class InProgress
 
  private:
   bool looping = false;
-};
-
-class CreateMode
-{
- public:
-  explicit CreateMode(bool on) : saved(SmallConf::create_mode) { SmallConf::create_mode = on; }
-  ~CreateMode() { SmallConf::create_mode = saved; }
-  CreateMode(const CreateMode &) = delete;
-  CreateMode &operator=(const CreateMode &) = delete;
-
- private:
-  bool saved;
 };
 
 // Keeps the error channel closed: a lookup whose failure is an answer (Exists) reports
@@ -302,7 +278,7 @@ bool isReference(const Expression &operand)
 
 void setInteger(SmallConf &node, double value)
 {
-  node.SetInt(saturatingInt(value));
+  node.SetInt(saturateToInt(value));
 }
 
 // A value copied by a reference may hold at most this many nodes: references to references
@@ -432,7 +408,7 @@ SmallConf *find(std::string_view address, const EvalContext &context)
   const std::size_t count = contextList(context, list);
   if (count == 0)
     return nullptr;
-  CreateMode off(false);
+  CreateModeScope off(false);
   return resolvePath(address, std::span(list.data(), count));
 }
 
@@ -988,7 +964,7 @@ bool cast(Expression &e, const EvalContext &context)
   default:
     if (type == SmallConf::kInteger && (ok = readReal(*value, real)))
     {
-      e.value.SetString(std::to_string(saturatingInt(real)));
+      e.value.SetString(std::to_string(saturateToInt(real)));
     }
     else if (type == SmallConf::kReal && (ok = readReal(*value, real)))
     {
@@ -1101,8 +1077,8 @@ bool builtin(Builtin which, Expression &e, const EvalContext &context)
 class CallLevel
 {
  public:
-  CallLevel() { ++callDepth; }
-  ~CallLevel() { --callDepth; }
+  CallLevel() { ++processState().callDepth; }
+  ~CallLevel() { --processState().callDepth; }
   CallLevel(const CallLevel &) = delete;
   CallLevel &operator=(const CallLevel &) = delete;
 };
@@ -1158,7 +1134,7 @@ bool callFunction(Expression &e, const EvalContext &context)
   if (function == nullptr)
     return fail(kUndefinedFunction, name.c_str(), contextName(context.outer), e.file.c_str(),
                 e.line);
-  if (callDepth >= kMaxCallDepth)
+  if (processState().callDepth >= kMaxCallDepth)
     return fail(kCallsTooDeep, kMaxCallDepth, e.file.c_str(), e.line);
   if (!spendStep(e.file, e.line))
     return false;
@@ -1257,15 +1233,15 @@ bool computeNode(Expression &expression, bool precompute, const EvalContext &con
 
 EvalLevel::EvalLevel()
 {
-  over = ++evalDepth > kMaxEvalDepth;
+  over = ++processState().evalDepth > kMaxEvalDepth;
 }
 
 EvalLevel::~EvalLevel()
 {
-  if (--evalDepth > 0)
+  if (--processState().evalDepth > 0)
     return;
   // Deleting a node may bury none: its own children go with it.
-  std::vector<SmallConf *> dead = std::exchange(graveyard(), {});
+  std::vector<SmallConf *> dead = std::exchange(processState().buried, {});
   for (SmallConf *node : dead)
     delete node;
 }
@@ -1288,10 +1264,10 @@ void bury(SmallConf &node)
       siblings.erase(std::next(it).base());
     node.parent = nullptr;
   }
-  if (evalDepth == 0)
+  if (processState().evalDepth == 0)
     delete &node;
   else
-    graveyard().push_back(&node);
+    processState().buried.push_back(&node);
 }
 
 bool busy(const SmallConf &node)
@@ -1301,17 +1277,18 @@ bool busy(const SmallConf &node)
 
 void setExecutionBudget(std::size_t steps)
 {
-  budget = steps;
-  budgeted = steps > 0;
+  processState().budget = steps;
+  processState().budgeted = steps > 0;
 }
 
 bool spendStep(const std::string &file, unsigned line)
 {
-  if (!budgeted)
+  ProcessState &state = processState();
+  if (!state.budgeted)
     return true;
-  if (budget == 0)
-    return fail(kBudgetSpent, budget, file.c_str(), line);
-  --budget;
+  if (state.budget == 0)
+    return fail(kBudgetSpent, state.budget, file.c_str(), line);
+  --state.budget;
   return true;
 }
 
@@ -1350,7 +1327,7 @@ bool computeExpression(SmallConf &node, bool precompute, const EvalContext &cont
   EvalLevel level;
   if (level.tooDeep(expression->file, expression->line))
     return false;
-  CreateMode on(true);
+  CreateModeScope on(true);
   SmallConf *result = nullptr;
   if (expression->family == kLeaf)
   {

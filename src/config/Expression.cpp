@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 
+#include "kit/textread.h"
+
 namespace orb::config
 {
 
@@ -179,11 +181,6 @@ struct Token
   bool word; // ends with a letter: must not run into a name
 };
 
-bool isNameChar(unsigned char c)
-{
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
 // Tokens grouped by first byte, longest first, table order among equals, so that the
 // first token that matches is the one the grammar wants.
 struct Dispatch
@@ -205,7 +202,7 @@ struct Dispatch
       {
         if (text.empty())
           break;
-        const bool word = isNameChar(static_cast<unsigned char>(text.back()));
+        const bool word = text::isNameChar(static_cast<unsigned char>(text.back()));
         byFirst[static_cast<unsigned char>(text[0])].push_back({text, family, index, word});
       }
     }
@@ -234,7 +231,7 @@ OperatorMatch matchOperator(std::string_view code, std::size_t pos, int minFamil
     if (token.family < minFamily || !rest.starts_with(token.text))
       continue;
     if (token.word && token.text.size() < rest.size() &&
-        isNameChar(static_cast<unsigned char>(rest[token.text.size()])))
+        text::isNameChar(static_cast<unsigned char>(rest[token.text.size()])))
       continue;
     return {token.family, token.index, token.text.size()};
   }

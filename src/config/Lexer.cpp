@@ -5,6 +5,7 @@
 #include <string>
 
 #include "config/configuration.h"
+#include "kit/saturate.h"
 
 namespace orb::config
 {
@@ -146,7 +147,10 @@ std::size_t addressEnd(std::string_view code, std::size_t pos, unsigned depth)
 
 void storeNumber(SmallConf &node, std::string_view written, int type, double real, int integer)
 {
-  node.value_text.assign(written);
+  // clear and append, not assign: assign's overlap handling, inlined at -O3, makes GCC 12 warn
+  // of a memcpy overlap that cannot happen (written never points into the node).
+  node.value_text.clear();
+  node.value_text.append(written);
   node.value_type = static_cast<std::uint8_t>(type);
   node.real_cache = real;
   node.integer_cache = integer;
@@ -180,7 +184,7 @@ text::Read readValue(std::string_view code, std::size_t &pos, SmallConf &node)
   int integer = 0;
   if (text::readDouble(code, pos, real))
   {
-    storeNumber(node, code.substr(start, pos - start), SmallConf::kReal, real, saturatingInt(real));
+    storeNumber(node, code.substr(start, pos - start), SmallConf::kReal, real, saturateToInt(real));
     return kDone;
   }
   if (text::readInteger(code, pos, integer))
@@ -228,8 +232,7 @@ extern "C" bool bunny_read_value(const char *code, ssize_t *i, t_bunny_configura
     return false;
   const std::string_view rest(code + *i);
   std::size_t pos = 0;
-  if (orb::config::readValue(rest, pos, *static_cast<orb::config::SmallConf *>(config)) !=
-      orb::text::kDone)
+  if (orb::config::readValue(rest, pos, *orb::config::asNode(config)) != orb::text::kDone)
     return false;
   *i += static_cast<ssize_t>(pos);
   return true;

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "config/Directives.hpp"
+#include "config/ProcessState.hpp"
+#include "config/Program.hpp"
 #include "config/Report.hpp"
 #include "config/RivodeReader.hpp"
 #include "config/SmallConf.hpp"
@@ -54,7 +56,7 @@ const Format kFormats[] = {
     {{".ini"}, nullptr},
     {{".dab", ".sic", ".rivode"}, orb::config::readRivode},
     {{".dabseq"}, orb::config::readRivodeSequence},
-    {{".dabfun"}, nullptr},
+    {{".dabfun"}, orb::config::readRivodeFunction},
     {{".expr"}, orb::config::readRivodeExpression},
     {{".xml", ".tmx"}, nullptr},
     {{".lua"}, nullptr},
@@ -75,7 +77,7 @@ std::string directoryOf(const std::string &name)
 }
 
 // Canonical names of the files being loaded, to refuse a file that includes itself.
-std::vector<std::string> loading;
+std::vector<std::string> &loading = orb::config::processState().loading;
 
 // Each byte as an integer element of root.
 bool readBytes(std::string_view data, SmallConf &root)
@@ -118,11 +120,8 @@ bool parse(int format, std::string_view code, const char *file, SmallConf &tree)
                kFormats[format].endings[0], static_cast<void *>(&tree), nullptr);
     return false;
   }
-  bool saved = SmallConf::create_mode;
-  SmallConf::create_mode = true;
-  bool ok = reader(code, file, tree);
-  SmallConf::create_mode = saved;
-  return ok;
+  orb::config::CreateModeScope createMode(true);
+  return reader(code, file, tree);
 }
 
 // Reads a text into config (a new tree when null); the tree or null.
@@ -179,12 +178,13 @@ SmallConf *readFile(int format, const std::string &name, std::string_view data, 
     errno = ENOMEM;
     return nullptr;
   }
-  bool saved = SmallConf::create_mode;
-  SmallConf::create_mode = true;
-  bool ok = format == BC_DATA ? readBytes(data, *tree)
-                              : orb::config::readTextFile(data, name.c_str(), *tree, tokens[0],
-                                                          tokens[1], tokens[2]);
-  SmallConf::create_mode = saved;
+  bool ok;
+  {
+    orb::config::CreateModeScope createMode(true);
+    ok = format == BC_DATA ? readBytes(data, *tree)
+                           : orb::config::readTextFile(data, name.c_str(), *tree, tokens[0],
+                                                       tokens[1], tokens[2]);
+  }
   if (!ok && config == nullptr)
   {
     int error = errno;
@@ -283,7 +283,7 @@ extern "C"
       tokens = textTokens(args);
       va_end(args);
     }
-    SmallConf *tree = load(format, file_name, static_cast<SmallConf *>(config), tokens);
+    SmallConf *tree = load(format, file_name, orb::config::asNode(config), tokens);
     ORB_REPORT(tree != nullptr, kLabelsResource, "%d type, %s file, %p config -> %p", format,
                file_name ? file_name : "(null)", config, static_cast<void *>(tree));
     return tree;
@@ -296,7 +296,7 @@ extern "C"
     if (code == nullptr)
       errno = EINVAL;
     else
-      tree = readInto(format, code, nullptr, static_cast<SmallConf *>(config));
+      tree = readInto(format, code, nullptr, orb::config::asNode(config));
     ORB_REPORT(tree != nullptr, kLabelsResource, "%d type, '%.5s...' code, %p config -> %p", format,
                code ? code : "", config, static_cast<void *>(tree));
     return tree;

@@ -4,21 +4,18 @@
 #include <new>
 
 #include "config/Paths.hpp"
+#include "config/ProcessState.hpp"
 #include "config/Report.hpp"
 #include "config/SmallConf.hpp"
 #include "config/configuration.h"
 
+using orb::config::asNode;
 using orb::config::kLabelsLookup;
 using orb::config::kLabelsResource;
 using orb::config::SmallConf;
 
 namespace
 {
-
-SmallConf *asNode(t_bunny_configuration *config)
-{
-  return static_cast<SmallConf *>(config);
-}
 const char *truth(bool value)
 {
   return value ? "true" : "false";
@@ -49,11 +46,12 @@ extern "C"
     SmallConf *start = asNode(config);
     if (start == nullptr || path == nullptr)
       return;
-    bool saved = SmallConf::create_mode;
-    SmallConf::create_mode = false;
-    SmallConf *contexts[2] = {start, start->root()};
-    SmallConf *found = orb::config::resolvePath(path, contexts);
-    SmallConf::create_mode = saved;
+    SmallConf *found;
+    {
+      orb::config::CreateModeScope lookOnly(false);
+      SmallConf *contexts[2] = {start, start->root()};
+      found = orb::config::resolvePath(path, contexts);
+    }
     // The node the path started from, or one holding it, would leave the caller's handle
     // dangling.
     if (found != nullptr && (found == start || found->isAncestorOf(*start)))

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "config/ProcessState.hpp"
+#include "config/Program.hpp"
 #include "config/Report.hpp"
 #include "kit/textread.h"
 
@@ -23,11 +25,6 @@ bool readIndex(std::string_view code, std::size_t &pos, int &index)
       rest.starts_with("0b") || rest.starts_with("0c"))
     return false;
   return text::readInteger(code, pos, index);
-}
-
-bool isNameChar(char c)
-{
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
 // One resolution: the text, the position, the contexts and how deep indirections,
@@ -128,7 +125,7 @@ bool Resolver::prefix(SmallConf *&current)
   else if (atText("[#"))
   {
     std::size_t end = pos + 2;
-    while (end < text.size() && isNameChar(text[end]))
+    while (end < text.size() && text::isNameChar(static_cast<unsigned char>(text[end])))
       ++end;
     if (end >= text.size() || text[end] != ']')
       return false;
@@ -232,10 +229,10 @@ SmallConf *Resolver::run()
       if (current == nullptr)
         current = startNode();
     }
-    else if (pos < text.size() && isNameChar(text[pos]))
+    else if (pos < text.size() && text::isNameChar(static_cast<unsigned char>(text[pos])))
     {
       std::size_t start = pos;
-      while (pos < text.size() && isNameChar(text[pos]))
+      while (pos < text.size() && text::isNameChar(static_cast<unsigned char>(text[pos])))
         ++pos;
       if (pos - start > kMaxNameLength)
         return fail();
@@ -283,8 +280,7 @@ SmallConf *resolvePath(std::string_view path, std::span<SmallConf *const> contex
 
 bool executeNode(SmallConf &node, SmallConf *parameters, SmallConf *context)
 {
-  bool saved = SmallConf::create_mode;
-  SmallConf::create_mode = true;
+  CreateModeScope createMode(true);
   bool ok = true;
   // An explicit stack: trees built by programs may run deeper than the C++ stack allows.
   std::vector<SmallConf *> pending{&node};
@@ -294,10 +290,9 @@ bool executeNode(SmallConf &node, SmallConf *parameters, SmallConf *context)
     pending.pop_back();
     if (current->function)
     {
-      // Compiled functions come with the program reader; until then none can run.
-      errno = kTypeMismatch;
-      ok = false;
-      break;
+      // A function's own fields are its annotations and defaults: nothing below it runs.
+      ok = executeFunction(*current, parameters);
+      continue;
     }
     if (current->expression)
     {
@@ -309,7 +304,6 @@ bool executeNode(SmallConf &node, SmallConf *parameters, SmallConf *context)
     for (auto it = current->children.end(); it != current->children.begin();)
       pending.push_back(*--it);
   }
-  SmallConf::create_mode = saved;
   return ok;
 }
 

@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "config/Evaluate.hpp"
+#include "config/Cursor.hpp"
 #include "config/Expression.hpp"
 #include "config/Lexer.hpp"
 #include "config/Paths.hpp"
+#include "config/ProcessState.hpp"
 #include "config/Report.hpp"
 #include "config/RivodeReader.hpp"
 #include "kit/log.h"
@@ -132,563 +134,468 @@ namespace
 
 // ---- reading ------------------------------------------------------------------------------
 
-struct Failure
-{
-};
-
-class CreateModeOn
-{
- public:
-  CreateModeOn() : saved(SmallConf::create_mode) { SmallConf::create_mode = true; }
-  ~CreateModeOn() { SmallConf::create_mode = saved; }
-  CreateModeOn(const CreateModeOn &) = delete;
-  CreateModeOn &operator=(const CreateModeOn &) = delete;
-
- private:
-  bool saved;
-};
+using enum SyntaxError;
 
 // Words that end a body: the caller decides which of them it accepts.
 constexpr std::string_view kClosers[] = {"Else",    "EndIf",     "EndWhile", "WEnd",
                                          "EndWith", "EndSelect", "Case",     "EndFor",
                                          "Next",    "AgainIf",   "Until"};
 
-class Reader
+struct Reader : Cursor
 {
- public:
-  Reader(std::string_view code, std::size_t pos, const char *file, Function &function)
-      : code(code), file(file                           ? file
-                         : SmallConf::file_read.empty() ? ""
-                                                        : SmallConf::file_read.back()),
-        function(function), pos(pos)
+  Reader(std::string_view code, const char *file, std::size_t pos, Function &function)
+      : Cursor(code,
+               file                           ? file
+               : SmallConf::file_read.empty() ? ""
+                                              : SmallConf::file_read.back(),
+               pos),
+        function(function)
   {
   }
 
-  std::size_t position() const { return pos; }
-
-  // body -> {declaration | statement}, up to "]", the end or a closing word
-  void body(Body &statements)
-  {
-    for (;;)
-    {
-      skip();
-      if (pos >= code.size() || at(']') || closer())
-        return;
-      if (declaration())
-        continue;
-      statements.push_back(statement());
-    }
-  }
-
-  // prototype -> "(" [parameter {"," parameter}] ")" [type]
-  void prototype(SmallConf &node)
-  {
-    ++pos; // "("
-    SmallConf &list = made(node.child(".prototype", true));
-    list.kind = SmallConf::kArray;
-    while (list.elements.size() > 0)
-      bury(*list.elements.back());
-    skip();
-    while (!at(')'))
-    {
-      parameter(list);
-      skip();
-      if (!eat(','))
-        break;
-      skip();
-    }
-    if (!eat(')'))
-      syntax("The token ')' was expected to close the prototype on line %s:%u", file.c_str(),
-             line());
-    std::size_t p = pos;
-    text::skipInline(code, p);
-    const int type = typeWord(p, false);
-    if (type >= 0)
-    {
-      pos = p;
-      list.SetInt(type);
-    }
-  }
-
- private:
-  std::string_view code;
-  std::string file;
   Function &function;
-  std::size_t pos;
-  std::size_t linePos = 0;
-  unsigned lineCount = 1;
   unsigned depth = 0; // statements being read, one inside the other
-
-  unsigned line()
-  {
-    const std::size_t end = std::min(pos, code.size());
-    if (end < linePos)
-    {
-      linePos = 0;
-      lineCount = 1;
-    }
-    for (std::size_t k = linePos; k < end; ++k)
-      if (code[k] == '\n' || (code[k] == '\r' && (k + 1 >= code.size() || code[k + 1] != '\n')))
-        ++lineCount;
-    linePos = end;
-    return lineCount;
-  }
-
-  [[noreturn]] void syntax(const char *format, ...) __attribute__((format(printf, 2, 3)))
-  {
-    char message[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(message, sizeof(message), format, args);
-    va_end(args);
-    ORB_REPORT_SYNTAX(kLabelsSyntax, "%s", message);
-    throw Failure{};
-  }
-
-  void skip() { text::skipSeparators(code, pos); }
-  bool at(char c) const { return pos < code.size() && code[pos] == c; }
-  bool eat(char c)
-  {
-    if (!at(c))
-      return false;
-    ++pos;
-    return true;
-  }
-
-  // A keyword without regard to case, as a whole word, after separators.
-  bool word(std::string_view keyword)
-  {
-    std::size_t p = pos;
-    text::skipSeparators(code, p);
-    if (!text::readTextCase(code, p, keyword) ||
-        (p < code.size() && text::isNameChar(static_cast<unsigned char>(code[p]))))
-      return false;
-    pos = p;
-    return true;
-  }
-
-  bool closer()
-  {
-    const std::size_t saved = pos;
-    for (std::string_view keyword : kClosers)
-      if (word(keyword))
-      {
-        pos = saved;
-        return true;
-      }
-    return false;
-  }
-
-  SmallConf &made(SmallConf *node)
-  {
-    if (node == nullptr)
-    {
-      errno = ENOMEM;
-      ORB_REPORT(false, kLabelsSyntax, "Memory exhausted while processing line %s:%u", file.c_str(),
-                 line());
-      throw Failure{};
-    }
-    return *node;
-  }
-
-  // "string" 2, "real" 1, "integer" or "int" 0, "node" 3 (parameters only); -1 for none.
-  int typeWord(std::size_t &p, bool withNode)
-  {
-    static constexpr std::pair<std::string_view, int> kTypes[] = {{"string", SmallConf::kString},
-                                                                  {"real", SmallConf::kReal},
-                                                                  {"integer", SmallConf::kInteger},
-                                                                  {"int", SmallConf::kInteger},
-                                                                  {"node", SmallConf::kRaw}};
-    for (const auto &[name, type] : kTypes)
-    {
-      std::size_t q = p;
-      if ((withNode || type != SmallConf::kRaw) && text::readTextCase(code, q, name) &&
-          !(q < code.size() && text::isNameChar(static_cast<unsigned char>(code[q]))))
-      {
-        p = q;
-        return type;
-      }
-    }
-    return -1;
-  }
-
-  std::string_view name()
-  {
-    std::string_view found;
-    if (getFieldName(code, pos, found) != text::kDone)
-      syntax("A name was expected line %s:%u", file.c_str(), line());
-    return found;
-  }
-
-  // parameter -> type name ["=" expression]
-  void parameter(SmallConf &list)
-  {
-    const int type = typeWord(pos, true);
-    if (type < 0)
-      syntax("A parameter type was expected on line %s:%u", file.c_str(), line());
-    skip();
-    const std::string_view key = name();
-    if (list.children.find(key) != nullptr)
-      syntax("Variable name %.*s already taken on line %s:%u", static_cast<int>(key.size()),
-             key.data(), file.c_str(), line());
-    SmallConf &parameter = made(list.element(static_cast<long>(list.elements.size()), true));
-    list.NameElement(&parameter, key);
-    parameter.value_type = static_cast<std::uint8_t>(type);
-    skip();
-    if (at('=') && !(pos + 1 < code.size() && code[pos + 1] == '='))
-    {
-      ++pos;
-      SmallConf &fallback = made(parameter.child(".default", true));
-      expressionInto(fallback, kTernary, "A value was expected on line %s:%u");
-    }
-  }
-
-  // An expression from family on into holder; message when nothing readable is there.
-  void expressionInto(SmallConf &holder, int family, const char *message)
-  {
-    skip();
-    const text::Read read = readExpressionInto(code, pos, holder, family, file.c_str());
-    if (read == text::kError)
-      throw Failure{};
-    if (read == text::kAbsent)
-      syntax(message, file.c_str(), line());
-  }
-
-  Holder expression(int family, const char *message)
-  {
-    Holder holder(new SmallConf);
-    expressionInto(*holder, family, message);
-    precompute(*holder);
-    return holder;
-  }
-
-  // Constant chains are computed once, when the body is read; anything that fails here is
-  // left for the run to report.
-  static void precompute(SmallConf &holder)
-  {
-    if (!holder.expression)
-      return;
-    const int saved = bunny_get_error_descriptor();
-    bunny_set_error_descriptor(-1);
-    const int error = errno;
-    computeExpression(holder, true, EvalContext{&holder, &holder, &holder, nullptr});
-    errno = error;
-    bunny_set_error_descriptor(saved);
-  }
-
-  Holder address(const char *message)
-  {
-    skip();
-    const std::size_t start = pos;
-    const std::string_view text = readAddress(code, pos);
-    if (text.empty())
-    {
-      pos = start;
-      syntax(message, file.c_str(), line());
-    }
-    Holder holder(new SmallConf);
-    holder->expression = makeExpression(kLeaf);
-    holder->expression->value.SetString(text, true);
-    holder->expression->value.is_reference = true;
-    holder->expression->file = file;
-    holder->expression->line = line();
-    return holder;
-  }
-
-  // declaration -> type name ["=" value [";"]]
-  bool declaration()
-  {
-    std::size_t p = pos;
-    const int type = typeWord(p, false);
-    if (type < 0)
-      return false;
-    std::size_t q = p;
-    text::skipInline(code, q);
-    if (q >= code.size() || !text::isNameStart(static_cast<unsigned char>(code[q])))
-    {
-      if (type == SmallConf::kString && (q >= code.size() || code[q] != '('))
-      {
-        pos = q;
-        syntax("Expected variable name after type 'string' on line %s:%u", file.c_str(), line());
-      }
-      if (q < code.size() && code[q] == '(')
-        return false; // a cast
-      pos = q;
-      syntax("Expected variable name after type '%s' on line %s:%u",
-             type == SmallConf::kReal ? "real" : "integer", file.c_str(), line());
-    }
-    pos = q;
-    const std::string key(name());
-    if (key.size() == 2 && (key[0] | 0x20) == 'i' && (key[1] | 0x20) == 's')
-      syntax("Name %s is reserved as keyword on line %s:%u", key.c_str(), file.c_str(), line());
-    SmallConf &variables = *function.variables;
-    if (type == SmallConf::kString && variables.children.find(key) != nullptr)
-      syntax("Variable name %s already taken on line %s:%u", key.c_str(), file.c_str(), line());
-    SmallConf &variable = made(variables.child(key, true));
-    variable.has_value = false;
-    variable.real_cached = false;
-    variable.value_type = static_cast<std::uint8_t>(type);
-    std::size_t r = pos;
-    text::skipInline(code, r);
-    if (r >= code.size() || code[r] != '=' || (r + 1 < code.size() && code[r + 1] == '='))
-      return true;
-    pos = r + 1;
-    text::skipInline(code, pos);
-    SmallConf value;
-    const text::Read read = readValue(code, pos, value);
-    if (read == text::kError)
-    {
-      errno = kSyntaxError;
-      throw Failure{};
-    }
-    if (read == text::kAbsent && type == SmallConf::kString)
-    {
-      std::string raw;
-      if (text::readRaw(code, pos, ";", raw) == text::kDone)
-      {
-        while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\t'))
-          raw.pop_back();
-        if (!raw.empty())
-        {
-          value.SetString(raw, true);
-          eat(';');
-        }
-      }
-    }
-    if (!value.has_value)
-      syntax("Expected value after '=' token in variable assignment on line %s:%u", file.c_str(),
-             line());
-    const bool fits = type == SmallConf::kString ? value.value_type >= SmallConf::kString
-                                                 : value.value_type == type;
-    if (!fits)
-      syntax("The value of %s is not of its declared type on line %s:%u", key.c_str(), file.c_str(),
-             line());
-    variable.NoComputeAssign(value);
-    if (variable.value_type == SmallConf::kRaw)
-      variable.value_type = SmallConf::kString;
-    return true;
-  }
-
-  Statement make(int kind, unsigned where)
-  {
-    Statement statement;
-    statement.kind = kind;
-    statement.file = file;
-    statement.line = where;
-    return statement;
-  }
-
-  void expectWord(std::initializer_list<std::string_view> words, const char *message)
-  {
-    for (std::string_view keyword : words)
-      if (word(keyword))
-        return;
-    syntax(message, file.c_str(), line());
-  }
-
-  // statement -> if | while | for | do | repeat | select | with | return | leave | build
-  //            | delete | break | brake | link | continue | print | instruction
-  Statement statement()
-  {
-    skip();
-    if (++depth > kMaxDepth)
-      syntax("The nesting is too deep. Maximum is %u on line %s:%u", kMaxDepth, file.c_str(),
-             line());
-    struct Leave
-    {
-      unsigned &depth;
-      ~Leave() { --depth; }
-    } leave{depth};
-    const unsigned where = line();
-    if (word("If"))
-      return ifStatement(kIf, where);
-    if (word("While"))
-    {
-      Statement s = make(kWhile, where);
-      s.first =
-          expression(kTernary, "A value or expression was expected after 'while' on line %s:%u");
-      body(s.body);
-      expectWord({"EndWhile", "WEnd"}, "EndWhile or WEnd was expected on line %s:%u");
-      return s;
-    }
-    if (word("For"))
-      return forStatement(where);
-    if (word("Do"))
-    {
-      Statement s = make(kDo, where);
-      body(s.body);
-      expectWord({"AgainIf"}, "AgainIf was expected on line %s:%u");
-      s.first =
-          expression(kTernary, "A value or expression was expected after 'againif' on line %s:%u");
-      return s;
-    }
-    if (word("Repeat"))
-    {
-      Statement s = make(kRepeat, where);
-      body(s.body);
-      expectWord({"Until"}, "Until was expected on line %s:%u");
-      s.first =
-          expression(kTernary, "A value or expression was expected after 'until' on line %s:%u");
-      return s;
-    }
-    if (word("Select"))
-      return selectStatement(where);
-    if (word("With"))
-    {
-      Statement s = make(kWith, where);
-      s.first = address("An address was expected after 'with' on line %s:%u");
-      body(s.body);
-      expectWord({"EndWith"}, "The EndWith token was expected on line %s:%u");
-      return s;
-    }
-    if (word("Return"))
-    {
-      Statement s = make(kReturn, where);
-      std::size_t p = pos;
-      text::skipInline(code, p);
-      if (p < code.size() && code[p] != '\n' && code[p] != '\r' && code[p] != ']' && !closerAt(p))
-        s.first = expression(kAssignment, "An expression or value was expected on line %s:%u");
-      return s;
-    }
-    if (word("Leave"))
-      return make(kReturn, where);
-    if (word("Build"))
-    {
-      Statement s = make(kBuild, where);
-      s.first = address("An address was expected after 'build' on line %s:%u");
-      skip();
-      if (eat(','))
-        s.second =
-            expression(kTernary, "A value or expression was expected after 'build' on line %s:%u");
-      return s;
-    }
-    if (word("Delete"))
-    {
-      Statement s = make(kDelete, where);
-      s.first = address("A value or expression was expected after 'delete' on line %s:%u");
-      return s;
-    }
-    for (const auto &[keyword, kind] : {std::pair{"Break", kBreak}, std::pair{"Brake", kBrake},
-                                        std::pair{"Link", kLink}, std::pair{"Continue", kContinue}})
-      if (word(keyword))
-        return make(kind, where);
-    if (at('"') || at('$') || at('!') || (pos < code.size() && text::isDigit(code[pos])))
-    {
-      Statement s = make(at('!') ? kPrintError : kPrintOut, where);
-      if (at('!') || at('$'))
-        ++pos;
-      do
-        s.list.push_back(expression(kTernary, "An expression or value was expected on line %s:%u"));
-      while (skip(), eat(','));
-      return s;
-    }
-    Statement s = make(kInstruction, where);
-    s.first = expression(kAssignment, "An expression or value was expected on line %s:%u");
-    return s;
-  }
-
-  bool closerAt(std::size_t p)
-  {
-    const std::size_t saved = pos;
-    pos = p;
-    const bool found = closer();
-    pos = saved;
-    return found;
-  }
-
-  // if -> "If" condition ("Then" statement | body {"Else If" condition body} ["Else" body]
-  //       "EndIf")
-  Statement ifStatement(int kind, unsigned where)
-  {
-    Statement s = make(kind, where);
-    s.first = expression(kTernary, "A value or expression was expected after 'if' on line %s:%u");
-    if (kind == kIf && word("Then"))
-    {
-      skip();
-      if (pos >= code.size() || at(']') || closer())
-        syntax("A value or expression was expected after 'then' on line %s:%u", file.c_str(),
-               line());
-      s.body.push_back(statement());
-      return s;
-    }
-    body(s.body);
-    if (kind == kElseIf)
-      return s;
-    Statement *tail = &s;
-    for (;;)
-    {
-      if (word("EndIf"))
-        return s;
-      if (!word("Else"))
-        syntax("EndIf or Else/Else If was expected at the end of a If statement on line %s:%u",
-               file.c_str(), line());
-      const unsigned at = line();
-      if (word("If"))
-      {
-        tail->otherwise = std::make_unique<Statement>(ifStatement(kElseIf, at));
-        tail = tail->otherwise.get();
-        continue;
-      }
-      tail->otherwise = std::make_unique<Statement>(make(kElse, at));
-      body(tail->otherwise->body);
-      expectWord({"EndIf"}, "The EndIf token was expected on line %s:%u");
-      return s;
-    }
-  }
-
-  // for -> "For" instruction ("To" | ",") condition ("Step" | ",") instruction body
-  //        ("EndFor" | "Next")
-  Statement forStatement(unsigned where)
-  {
-    Statement s = make(kFor, where);
-    s.first = expression(kAssignment, "An expression or value was expected on line %s:%u");
-    skip();
-    if (!eat(','))
-      expectWord({"To"}, "Expected 'to' or ',' after the 'for' first parameter on line %s:%u");
-    s.second = expression(kLowLogic, "An expression or value was expected on line %s:%u");
-    skip();
-    if (!eat(','))
-      expectWord({"Step"}, "Expected 'Step' or ',' after the 'for' second parameter on line %s:%u");
-    s.third = expression(kAssignment, "An expression or value was expected on line %s:%u");
-    body(s.body);
-    expectWord({"EndFor", "Next"}, "EndFor or Next was expected on line %s:%u");
-    return s;
-  }
-
-  // select -> "Select" value {"Case" value body} "EndSelect"
-  Statement selectStatement(unsigned where)
-  {
-    Statement s = make(kSelect, where);
-    s.first =
-        expression(kTernary, "A value or expression was expected after 'select' on line %s:%u");
-    for (;;)
-    {
-      skip();
-      const unsigned at = line();
-      if (word("EndSelect"))
-        return s;
-      if (!word("Case"))
-        syntax("The EndSelect token was expected on line %s:%u", file.c_str(), line());
-      Statement option = make(kCase, at);
-      option.first =
-          expression(kTernary, "A value or expression was expected after 'case' on line %s:%u");
-      body(option.body);
-      s.body.push_back(std::move(option));
-    }
-  }
 };
+
+void statementList(Reader &r, Body &statements);
+
+// A keyword without regard to case, as a whole word, after separators.
+bool word(Reader &r, std::string_view keyword)
+{
+  std::size_t p = r.pos;
+  text::skipSeparators(r.code, p);
+  if (!text::readTextCase(r.code, p, keyword) ||
+      (p < r.code.size() && text::isNameChar(static_cast<unsigned char>(r.code[p]))))
+    return false;
+  r.pos = p;
+  return true;
+}
+
+bool closerAt(Reader &r, std::size_t at)
+{
+  const std::size_t saved = r.pos;
+  r.pos = at;
+  bool found = false;
+  for (std::string_view keyword : kClosers)
+    if ((found = word(r, keyword)))
+      break;
+  r.pos = saved;
+  return found;
+}
+
+void expectWord(Reader &r, std::initializer_list<std::string_view> words, SyntaxError kind)
+{
+  for (std::string_view keyword : words)
+    if (word(r, keyword))
+      return;
+  r.fail(kind);
+}
+
+SmallConf &made(Reader &r, SmallConf *node)
+{
+  if (node == nullptr)
+    r.fail(kMemoryExhausted);
+  return *node;
+}
+
+// "string" 2, "real" 1, "integer" or "int" 0, "node" 3 (parameters only); -1 for none.
+int typeWord(const Reader &r, std::size_t &p, bool withNode)
+{
+  static constexpr std::pair<std::string_view, int> kTypes[] = {{"string", SmallConf::kString},
+                                                                {"real", SmallConf::kReal},
+                                                                {"integer", SmallConf::kInteger},
+                                                                {"int", SmallConf::kInteger},
+                                                                {"node", SmallConf::kRaw}};
+  for (const auto &[name, type] : kTypes)
+  {
+    std::size_t q = p;
+    if ((withNode || type != SmallConf::kRaw) && text::readTextCase(r.code, q, name) &&
+        !(q < r.code.size() && text::isNameChar(static_cast<unsigned char>(r.code[q]))))
+    {
+      p = q;
+      return type;
+    }
+  }
+  return -1;
+}
+
+std::string_view name(Reader &r)
+{
+  std::string_view found;
+  if (getFieldName(r.code, r.pos, found) != text::kDone)
+    r.fail(kNameExpected);
+  return found;
+}
+
+// An expression from family on into holder; kind when nothing readable is there.
+void expressionInto(Reader &r, SmallConf &holder, int family, SyntaxError kind)
+{
+  r.skip();
+  const text::Read read = readExpressionInto(r.code, r.pos, holder, family, r.file().c_str());
+  if (read == text::kError)
+    throw SyntaxFailure{kind, r.line()};
+  if (read == text::kAbsent)
+    r.fail(kind);
+}
+
+// Constant chains are computed once, when the body is read; anything that fails here is
+// left for the run to report.
+void precompute(SmallConf &holder)
+{
+  if (!holder.expression)
+    return;
+  const int saved = bunny_get_error_descriptor();
+  bunny_set_error_descriptor(-1);
+  const int error = errno;
+  computeExpression(holder, true, EvalContext{&holder, &holder, &holder, nullptr});
+  errno = error;
+  bunny_set_error_descriptor(saved);
+}
+
+Holder expression(Reader &r, int family, SyntaxError kind)
+{
+  Holder holder(new SmallConf);
+  expressionInto(r, *holder, family, kind);
+  precompute(*holder);
+  return holder;
+}
+
+Holder address(Reader &r, SyntaxError kind)
+{
+  r.skip();
+  const std::string_view text = readAddress(r.code, r.pos);
+  if (text.empty())
+    r.fail(kind);
+  Holder holder(new SmallConf);
+  holder->expression = makeExpression(kLeaf);
+  holder->expression->value.SetString(text, true);
+  holder->expression->value.is_reference = true;
+  holder->expression->file = r.file();
+  holder->expression->line = r.line();
+  return holder;
+}
+
+// parameter -> type name ["=" expression]
+void parameter(Reader &r, SmallConf &list)
+{
+  const int type = typeWord(r, r.pos, true);
+  if (type < 0)
+    r.fail(kParameterTypeExpected);
+  r.skip();
+  const std::string_view key = name(r);
+  if (list.children.find(key) != nullptr)
+    r.fail(kNameTaken, {.token = key});
+  SmallConf &parameter = made(r, list.element(static_cast<long>(list.elements.size()), true));
+  list.NameElement(&parameter, key);
+  parameter.value_type = static_cast<std::uint8_t>(type);
+  r.skip();
+  if (r.at('=') && r.peek(1) != '=')
+  {
+    ++r.pos;
+    expressionInto(r, made(r, parameter.child(".default", true)), kTernary, kValueExpected);
+  }
+}
+
+// prototype -> "(" [parameter {"," parameter}] ")" [type]
+void prototype(Reader &r, SmallConf &node)
+{
+  ++r.pos; // "("
+  SmallConf &list = made(r, node.child(".prototype", true));
+  list.kind = SmallConf::kArray;
+  while (!list.elements.empty())
+    bury(*list.elements.back());
+  r.skip();
+  while (!r.at(')'))
+  {
+    parameter(r, list);
+    r.skip();
+    if (!r.eat(','))
+      break;
+    r.skip();
+  }
+  r.expect(')', kPrototypeNotClosed);
+  std::size_t p = r.pos;
+  text::skipInline(r.code, p);
+  const int type = typeWord(r, p, false);
+  if (type >= 0)
+  {
+    r.pos = p;
+    list.SetInt(type);
+  }
+}
+
+// declaration -> type name ["=" value [";"]]
+bool declaration(Reader &r)
+{
+  std::size_t p = r.pos;
+  const int type = typeWord(r, p, false);
+  if (type < 0)
+    return false;
+  std::size_t q = p;
+  text::skipInline(r.code, q);
+  if (q < r.code.size() && r.code[q] == '(')
+    return false; // a cast
+  r.pos = q;
+  if (q >= r.code.size() || !text::isNameStart(static_cast<unsigned char>(r.code[q])))
+  {
+    if (type == SmallConf::kString)
+      r.fail(kStringNameExpected);
+    r.fail(kVariableNameExpected, {.token = type == SmallConf::kReal ? "real" : "integer"});
+  }
+  const std::string key(name(r));
+  if (key.size() == 2 && (key[0] | 0x20) == 'i' && (key[1] | 0x20) == 's')
+    r.fail(kReservedName, {.token = key});
+  SmallConf &variables = *r.function.variables;
+  if (type == SmallConf::kString && variables.children.find(key) != nullptr)
+    r.fail(kNameTaken, {.token = key});
+  SmallConf &variable = made(r, variables.child(key, true));
+  variable.has_value = false;
+  variable.real_cached = false;
+  variable.value_type = static_cast<std::uint8_t>(type);
+  std::size_t after = r.pos;
+  text::skipInline(r.code, after);
+  if (after >= r.code.size() || r.code[after] != '=' ||
+      (after + 1 < r.code.size() && r.code[after + 1] == '='))
+    return true;
+  r.pos = after + 1;
+  r.skipInline();
+  SmallConf value;
+  const text::Read read = readValue(r.code, r.pos, value);
+  if (read == text::kError)
+    r.fail(kBadString);
+  if (read == text::kAbsent && type == SmallConf::kString)
+  {
+    std::string raw;
+    if (text::readRaw(r.code, r.pos, ";", raw) == text::kDone)
+    {
+      while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\t'))
+        raw.pop_back();
+      if (!raw.empty())
+      {
+        value.SetString(raw, true);
+        r.eat(';');
+      }
+    }
+  }
+  if (!value.has_value)
+    r.fail(kDeclaredValueExpected);
+  const bool fits = type == SmallConf::kString ? value.value_type >= SmallConf::kString
+                                               : value.value_type == type;
+  if (!fits)
+    r.fail(kDeclaredTypeMismatch, {.token = key});
+  variable.NoComputeAssign(value);
+  if (variable.value_type == SmallConf::kRaw)
+    variable.value_type = SmallConf::kString;
+  return true;
+}
+
+Statement make(Reader &r, int kind, unsigned where)
+{
+  Statement statement;
+  statement.kind = kind;
+  statement.file = r.file();
+  statement.line = where;
+  return statement;
+}
+
+Statement statement(Reader &r);
+
+// if -> "If" condition ("Then" statement | body {"Else If" condition body} ["Else" body]
+//       "EndIf")
+Statement ifStatement(Reader &r, int kind, unsigned where)
+{
+  Statement s = make(r, kind, where);
+  s.first = expression(r, kTernary, kIfValueExpected);
+  if (kind == kIf && word(r, "Then"))
+  {
+    r.skip();
+    if (r.atEnd() || r.at(']') || closerAt(r, r.pos))
+      r.fail(kThenStatementExpected);
+    s.body.push_back(statement(r));
+    return s;
+  }
+  statementList(r, s.body);
+  if (kind == kElseIf)
+    return s;
+  Statement *tail = &s;
+  for (;;)
+  {
+    if (word(r, "EndIf"))
+      return s;
+    if (!word(r, "Else"))
+      r.fail(kEndIfOrElseExpected);
+    const unsigned at = r.line();
+    if (word(r, "If"))
+    {
+      tail->otherwise = std::make_unique<Statement>(ifStatement(r, kElseIf, at));
+      tail = tail->otherwise.get();
+      continue;
+    }
+    tail->otherwise = std::make_unique<Statement>(make(r, kElse, at));
+    statementList(r, tail->otherwise->body);
+    expectWord(r, {"EndIf"}, kEndIfExpected);
+    return s;
+  }
+}
+
+// for -> "For" instruction ("To" | ",") condition ("Step" | ",") instruction body
+//        ("EndFor" | "Next")
+Statement forStatement(Reader &r, unsigned where)
+{
+  Statement s = make(r, kFor, where);
+  s.first = expression(r, kAssignment, kStatementExpected);
+  r.skip();
+  if (!r.eat(','))
+    expectWord(r, {"To"}, kForToExpected);
+  s.second = expression(r, kLowLogic, kStatementExpected);
+  r.skip();
+  if (!r.eat(','))
+    expectWord(r, {"Step"}, kForStepExpected);
+  s.third = expression(r, kAssignment, kStatementExpected);
+  statementList(r, s.body);
+  expectWord(r, {"EndFor", "Next"}, kEndForExpected);
+  return s;
+}
+
+// select -> "Select" value {"Case" value body} "EndSelect"
+Statement selectStatement(Reader &r, unsigned where)
+{
+  Statement s = make(r, kSelect, where);
+  s.first = expression(r, kTernary, kSelectValueExpected);
+  for (;;)
+  {
+    r.skip();
+    const unsigned at = r.line();
+    if (word(r, "EndSelect"))
+      return s;
+    if (!word(r, "Case"))
+      r.fail(kEndSelectExpected);
+    Statement option = make(r, kCase, at);
+    option.first = expression(r, kTernary, kCaseValueExpected);
+    statementList(r, option.body);
+    s.body.push_back(std::move(option));
+  }
+}
+
+// statement -> if | while | for | do | repeat | select | with | return | leave | build
+//            | delete | break | brake | link | continue | print | instruction
+Statement statement(Reader &r)
+{
+  r.skip();
+  NestingScope nesting(r.depth);
+  if (nesting.deeperThan(kMaxDepth))
+    r.fail(kTooDeep);
+  const unsigned where = r.line();
+  if (word(r, "If"))
+    return ifStatement(r, kIf, where);
+  if (word(r, "While"))
+  {
+    Statement s = make(r, kWhile, where);
+    s.first = expression(r, kTernary, kWhileValueExpected);
+    statementList(r, s.body);
+    expectWord(r, {"EndWhile", "WEnd"}, kEndWhileExpected);
+    return s;
+  }
+  if (word(r, "For"))
+    return forStatement(r, where);
+  if (word(r, "Do"))
+  {
+    Statement s = make(r, kDo, where);
+    statementList(r, s.body);
+    expectWord(r, {"AgainIf"}, kAgainIfExpected);
+    s.first = expression(r, kTernary, kAgainIfValueExpected);
+    return s;
+  }
+  if (word(r, "Repeat"))
+  {
+    Statement s = make(r, kRepeat, where);
+    statementList(r, s.body);
+    expectWord(r, {"Until"}, kUntilExpected);
+    s.first = expression(r, kTernary, kUntilValueExpected);
+    return s;
+  }
+  if (word(r, "Select"))
+    return selectStatement(r, where);
+  if (word(r, "With"))
+  {
+    Statement s = make(r, kWith, where);
+    s.first = address(r, kWithAddressExpected);
+    statementList(r, s.body);
+    expectWord(r, {"EndWith"}, kEndWithExpected);
+    return s;
+  }
+  if (word(r, "Return"))
+  {
+    Statement s = make(r, kReturn, where);
+    std::size_t p = r.pos;
+    text::skipInline(r.code, p);
+    if (p < r.code.size() && r.code[p] != '\n' && r.code[p] != '\r' && r.code[p] != ']' &&
+        !closerAt(r, p))
+      s.first = expression(r, kAssignment, kStatementExpected);
+    return s;
+  }
+  if (word(r, "Leave"))
+    return make(r, kReturn, where);
+  if (word(r, "Build"))
+  {
+    Statement s = make(r, kBuild, where);
+    s.first = address(r, kBuildAddressExpected);
+    r.skip();
+    if (r.eat(','))
+      s.second = expression(r, kTernary, kStatementExpected);
+    return s;
+  }
+  if (word(r, "Delete"))
+  {
+    Statement s = make(r, kDelete, where);
+    s.first = address(r, kDeleteAddressExpected);
+    return s;
+  }
+  for (const auto &[keyword, kind] : {std::pair{"Break", kBreak}, std::pair{"Brake", kBrake},
+                                      std::pair{"Link", kLink}, std::pair{"Continue", kContinue}})
+    if (word(r, keyword))
+      return make(r, kind, where);
+  if (r.at('"') || r.at('$') || r.at('!') || text::isDigit(static_cast<unsigned char>(r.peek())))
+  {
+    Statement s = make(r, r.at('!') ? kPrintError : kPrintOut, where);
+    if (r.at('!') || r.at('$'))
+      ++r.pos;
+    do
+      s.list.push_back(expression(r, kTernary, kStatementExpected));
+    while (r.skip(), r.eat(','));
+    return s;
+  }
+  Statement s = make(r, kInstruction, where);
+  s.first = expression(r, kAssignment, kStatementExpected);
+  return s;
+}
+
+// body -> {declaration | statement}, up to "]", the end or a closing word
+void statementList(Reader &r, Body &statements)
+{
+  for (;;)
+  {
+    r.skip();
+    if (r.atEnd() || r.at(']') || closerAt(r, r.pos))
+      return;
+    if (declaration(r))
+      continue;
+    statements.push_back(statement(r));
+  }
+}
 
 template <typename Body>
 bool guarded(Body body)
 {
-  CreateModeOn createMode;
+  CreateModeScope createMode(true);
   try
   {
     body();
     return true;
   }
-  catch (const Failure &)
+  catch (const SyntaxFailure &)
   {
+    errno = kSyntaxError;
     return false;
   }
   catch (const std::bad_alloc &)
@@ -1008,7 +915,7 @@ int runStatement(Statement &s, Frame &frame)
     SmallConf *start = context.local != nullptr ? context.local : context.outer;
     SmallConf *built = nullptr;
     {
-      CreateModeOn create;
+      CreateModeScope create(true);
       SmallConf *contexts[] = {start, context.root};
       built = resolvePath(s.first->expression->value.value_text, contexts);
     }
@@ -1084,10 +991,10 @@ text::Read readPrototype(std::string_view code, std::size_t &pos, const char *fi
   if (pos >= code.size() || code[pos] != '(')
     return text::kAbsent;
   Function unused;
-  Reader reader(code, pos, file, unused);
-  if (!guarded([&] { reader.prototype(node); }))
+  Reader reader(code, file, pos, unused);
+  if (!guarded([&] { prototype(reader, node); }))
     return text::kError;
-  pos = reader.position();
+  pos = reader.pos;
   return text::kDone;
 }
 
@@ -1095,18 +1002,36 @@ text::Read readFunctionBody(std::string_view code, std::size_t &pos, const char 
                             SmallConf &node)
 {
   FunctionPtr function(new Function);
-  Reader reader(code, pos, file, *function);
-  if (!guarded([&] { reader.body(function->body); }))
+  Reader reader(code, file, pos, *function);
+  const bool ok = guarded(
+      [&]
+      {
+        statementList(reader, function->body);
+        if (!reader.atEnd() && !reader.at(']'))
+          reader.fail(kStatementExpected);
+      });
+  if (!ok)
     return text::kError;
-  pos = reader.position();
-  if (pos < code.size() && code[pos] != ']')
-  {
-    ORB_REPORT_SYNTAX(kLabelsSyntax, "An expression or value was expected on line %s:%u",
-                      file ? file : "", text::whichLine(code, pos));
-    return text::kError;
-  }
+  pos = reader.pos;
   node.function = std::move(function);
   return text::kDone;
+}
+
+void readPrototype(Cursor &cursor, SmallConf &node)
+{
+  Function unused;
+  Reader reader(cursor.code, cursor.file().c_str(), cursor.pos, unused);
+  prototype(reader, node);
+  cursor.pos = reader.pos;
+}
+
+void readFunctionBody(Cursor &cursor, SmallConf &node)
+{
+  FunctionPtr function(new Function);
+  Reader reader(cursor.code, cursor.file().c_str(), cursor.pos, *function);
+  statementList(reader, function->body);
+  cursor.pos = reader.pos;
+  node.function = std::move(function);
 }
 
 bool readRivodeFunction(std::string_view code, const char *file, SmallConf &root)
@@ -1117,9 +1042,9 @@ bool readRivodeFunction(std::string_view code, const char *file, SmallConf &root
             readFunctionBody(code, pos, file, root) == text::kDone;
   if (ok && pos < code.size())
   {
-    ORB_REPORT_SYNTAX(kLabelsSyntax, "An expression or value was expected on line %s:%u",
-                      file ? file : "", text::whichLine(code, pos));
-    ok = false;
+    Function unused;
+    Reader reader(code, file, pos, unused);
+    ok = guarded([&] { reader.fail(kStatementExpected); });
   }
   ORB_REPORT(ok, kLabelsResource, "%.*s code, %p config -> %p",
              static_cast<int>(std::min<std::size_t>(code.size(), 10)), code.data(),

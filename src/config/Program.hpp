@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "config/Cursor.hpp"
 #include "config/SmallConf.hpp"
 #include "kit/textread.h"
 
@@ -23,6 +24,11 @@ text::Read readPrototype(std::string_view code, std::size_t &pos, const char *fi
 // compiled into node's function. kError after a syntax report (errno 10001).
 text::Read readFunctionBody(std::string_view code, std::size_t &pos, const char *file,
                             SmallConf &node);
+
+// The same two readers on the cursor of another reader: a syntax error is reported and
+// thrown as SyntaxFailure; the cursor ends after what was read.
+void readPrototype(Cursor &cursor, SmallConf &node);
+void readFunctionBody(Cursor &cursor, SmallConf &node);
 
 // A whole ".dabfun" text: an optional prototype, then a body up to the end, into root.
 bool readRivodeFunction(std::string_view code, const char *file, SmallConf &root);

@@ -77,4 +77,23 @@ void reportSyntax(const char *labels, const char *source, int line, const char *
   va_end(args);
 }
 
+void reportWarning(const char *labels, const char *source, int line, const char *details, ...)
+{
+  if (!reportWanted(false, labels))
+    return;
+  const int saved = errno;
+  const int fd = bunny_get_error_descriptor();
+  char text[1024];
+  va_list args;
+  va_start(args, details);
+  std::vsnprintf(text, sizeof(text), details, args);
+  va_end(args);
+  if (gl_complete_log)
+    bunny_dprintf(fd, "WARNING [%s][%016lu][%16s:%d][%s]\n", labels,
+                  static_cast<unsigned long>(std::time(nullptr)), baseName(source), line, text);
+  else
+    bunny_dprintf(fd, "Warning - %s.\n", text);
+  errno = saved;
+}
+
 } // namespace orb::config

@@ -22,6 +22,10 @@ void report(bool success, const char *labels, const char *source, int line, cons
 void reportSyntax(const char *labels, const char *source, int line, const char *details, ...)
     __attribute__((format(printf, 4, 5)));
 
+// A warning of a reader: the read goes on. Written on the error channel, errno untouched.
+void reportWarning(const char *labels, const char *source, int line, const char *details, ...)
+    __attribute__((format(printf, 4, 5)));
+
 } // namespace orb::config
 
 // Arguments are only evaluated when the line is written.

@@ -1,15 +1,16 @@
-// The Rivode reader. Grammar functions throw Failure once the error is reported; the entry
-// points catch it, so no exception leaves the reader.
+// The Rivode reader: grammar functions on a cursor, in the order of the grammar, each under
+// its rule. A syntax error throws SyntaxFailure from Cursor::fail once it is reported; the
+// entry points catch it, so no exception leaves the reader.
 #include "config/RivodeReader.hpp"
 
 #include <cerrno>
-#include <cstdarg>
-#include <cstdio>
 #include <utility>
 
 #include "config/Directives.hpp"
 #include "config/Expression.hpp"
+#include "config/Program.hpp"
 #include "config/Lexer.hpp"
+#include "config/ProcessState.hpp"
 #include "config/Report.hpp"
 #include "config/TextBlock.hpp"
 
@@ -19,27 +20,62 @@ namespace orb::config
 namespace
 {
 
+using enum SyntaxError;
 using text::kAbsent;
 using text::kDone;
 using text::kError;
 
-struct Failure
+// The cursor and what the expression grammar keeps between its levels.
+struct Reader : Cursor
 {
+  Reader(std::string_view code, const char *file, std::size_t pos = 0)
+      : Cursor(code,
+               file                           ? file
+               : SmallConf::file_read.empty() ? ""
+                                              : SmallConf::file_read.back(),
+               pos)
+  {
+  }
+
+  // Data values hold no assignments: expressions start at the ternary level.
+  int minFamily = kTernary;
+  // The operator found after the last operand, kept for the levels above it.
+  std::size_t opFrom = std::string_view::npos;
+  std::size_t opAt = 0;
+  OperatorMatch op;
 };
 
-constexpr std::size_t kMaxTextToken = 128;
-
-class CreateModeOn
+// One more level of nesting for the guard's life; past kMaxDepth the read fails.
+class Nesting
 {
  public:
-  CreateModeOn() : saved(SmallConf::create_mode) { SmallConf::create_mode = true; }
-  ~CreateModeOn() { SmallConf::create_mode = saved; }
-  CreateModeOn(const CreateModeOn &) = delete;
-  CreateModeOn &operator=(const CreateModeOn &) = delete;
+  explicit Nesting(Reader &r) : scope(processState().readerDepth)
+  {
+    if (scope.deeperThan(kMaxDepth))
+      r.fail(kTooDeep);
+  }
 
  private:
-  bool saved;
+  NestingScope scope;
 };
+
+// ---- helpers ------------------------------------------------------------------------------
+
+bool isBlank(char c)
+{
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool closing(const Reader &r)
+{
+  return r.at(']') || r.at('}');
+}
+
+// "=" that is not "==".
+bool ownValueAt(const Reader &r)
+{
+  return r.at('=') && r.peek(1) != '=';
+}
 
 void moveValue(SmallConf &from, SmallConf &to)
 {
@@ -71,915 +107,810 @@ void clearElements(SmallConf &node)
     node.Remove(static_cast<unsigned>(node.elements.size() - 1));
 }
 
-class Parser
+// A node the tree could not make ends the read with a report on the current line.
+SmallConf &made(Reader &r, SmallConf *node)
 {
- public:
-  Parser(std::string_view code, const char *file)
-      : code(code), file(file                           ? file
-                         : SmallConf::file_read.empty() ? ""
-                                                        : SmallConf::file_read.back())
+  if (node == nullptr)
+    r.fail(kMemoryExhausted);
+  return *node;
+}
+
+SmallConf &childOf(Reader &r, SmallConf &scope, std::string_view name)
+{
+  return made(r, scope.child(name, true));
+}
+
+SmallConf &newElement(Reader &r, SmallConf &array)
+{
+  return made(r, array.element(static_cast<long>(array.elements.size()), true));
+}
+
+std::string_view requiredName(Reader &r)
+{
+  std::string_view name;
+  if (getFieldName(r.code, r.pos, name) != kDone)
+    r.fail(kNameExpected);
+  return name;
+}
+
+// Gives an unnamed node (an array element) a name its array also knows it by.
+void nameNode(Reader &r, SmallConf &node, std::string_view name)
+{
+  if (node.named || (node.parent && node.parent->Access(name)))
+    r.fail(kAlreadyNamed);
+  if (node.parent)
+    node.parent->NameElement(&node, name);
+  else
+    node.name.assign(name);
+  node.named = true;
+}
+
+// "[!", "{!", "<!": skipped up to the matching close, nesting counted.
+void skipCommented(Reader &r, char open, char close)
+{
+  const unsigned opened = r.line();
+  r.pos += 2;
+  for (unsigned nested = 1; nested > 0; ++r.pos)
   {
+    if (r.atEnd())
+      r.failAt(kCommentNotClosed, opened, {.token = std::string_view(&close, 1)});
+    if (r.code[r.pos] == open)
+      ++nested;
+    else if (r.code[r.pos] == close)
+      --nested;
   }
+}
 
-  std::size_t pos = 0;
+void scopeInside(Reader &r, SmallConf &scope);
+bool field(Reader &r, SmallConf &scope);
+void fieldModifiers(Reader &r, SmallConf &node);
+void functionPrototype(Reader &r, SmallConf &node);
+void functionBlock(Reader &r, SmallConf &node);
+void fieldValue(Reader &r, SmallConf &node);
+void sequence(Reader &r, SmallConf &node);
+void arrayValue(Reader &r, SmallConf &node);
+void arrayInside(Reader &r, SmallConf &array);
+void element(Reader &r, SmallConf &node);
+void scopeElement(Reader &r, SmallConf &node);
+void valueList(Reader &r, SmallConf &node);
+text::Read directive(Reader &r, SmallConf &node, bool asElement = false);
+void textBlock(Reader &r, SmallConf &node);
+void textTokens(Reader &r, std::array<std::string, 3> &tokens, SyntaxError notClosed);
+void textContent(Reader &r, SmallConf &node, std::string_view insertion,
+                 std::string_view terminator, std::string_view lineMark);
+void expressionInto(Reader &r, SmallConf &node, SyntaxError nothing);
+ExpressionPtr expression(Reader &r, int family, SmallConf &constant);
+ExpressionPtr climb(Reader &r, int family, ExpressionPtr first, SmallConf &constant);
+ExpressionPtr operand(Reader &r, SmallConf &constant);
+ExpressionPtr call(Reader &r, ExpressionPtr callee);
 
-  // file -> ["#!" line] scope-inside
-  // A "]" with no scope to close would end the file there and drop what follows without a
-  // word: it is an error instead.
-  void readFile(SmallConf &root)
+// ---- files --------------------------------------------------------------------------------
+
+// file -> ["#!" line] scope-inside ["]" ...]
+// A "]" with no scope to close ends the file there, the values before it kept; what follows
+// it, unless blanks and comments, is told in a warning.
+void file(Reader &r, SmallConf &root)
+{
+  root.file_root = true;
+  if (r.ahead("#!"))
   {
-    root.file_root = true;
-    if (code.starts_with("#!"))
-    {
-      const std::size_t end = code.find('\n');
-      pos = end == std::string_view::npos ? code.size() : end + 1;
-    }
-    scopeInside(root);
-    if (pos < code.size())
-      syntax(kLabelsResourceSyntax, "An end of scope was expected on line %s:%u", file.c_str(),
-             line());
+    const std::size_t end = r.code.find('\n');
+    r.pos = end == std::string_view::npos ? r.code.size() : end + 1;
   }
+  scopeInside(r, root);
+  const unsigned end = r.line();
+  if (!r.eat(']'))
+    return;
+  r.skip();
+  if (!r.atEnd())
+    r.warnAt(kTextAfterEnd, end);
+}
 
-  // sequence-file -> the whole text
-  void readSequenceFile(SmallConf &node)
+// sequence-file -> the whole text
+void sequenceFile(Reader &r, SmallConf &node)
+{
+  node.sequence = std::make_unique<Sequence>();
+  node.sequence->code.assign(r.code);
+  node.sequence->line = 1;
+}
+
+// expression-file -> expression
+void expressionFile(Reader &r, SmallConf &node)
+{
+  r.skip();
+  expressionInto(r, node, kValueExpected);
+  r.skip();
+  if (!r.atEnd())
+    r.fail(kEndOfScopeExpected);
+}
+
+// ---- scopes and fields --------------------------------------------------------------------
+
+// scope-inside -> ["=" field-value] {field}
+void scopeInside(Reader &r, SmallConf &scope)
+{
+  Nesting nesting(r);
+  scope.kind = SmallConf::kScope;
+  r.skip();
+  if (ownValueAt(r))
   {
-    node.sequence = std::make_unique<Sequence>();
-    node.sequence->code.assign(code);
-    node.sequence->line = 1;
+    ++r.pos;
+    fieldValue(r, scope);
   }
-
-  // expression-file -> expression
-  void readExpressionFile(SmallConf &node)
+  for (;;)
   {
-    skip();
-    expressionInto(node, "A value was expected on line %s:%u");
-    skip();
-    if (pos < code.size())
-      syntax(kLabelsResourceSyntax, "An end of scope was expected on line %s:%u", file.c_str(),
-             line());
-  }
-
-  void readTextFile(SmallConf &node, std::string_view insertion, std::string_view terminator,
-                    std::string_view lineMark)
-  {
-    textContent(node, insertion, terminator, lineMark);
-  }
-
-  // Reads an expression; false when nothing readable is there.
-  bool expressionAt(SmallConf &node, int family)
-  {
-    skip();
-    if (!operandStarts())
-      return false;
-    minFamily = family;
-    storeExpression(node, expression(family, node));
-    return true;
-  }
-
-  // tokens -> "(" [token {"," token}] ")"   (at most three tokens)
-  void textTokens(std::array<std::string, 3> &tokens, const char *closeMessage)
-  {
-    ++pos; // "("
-    for (std::size_t count = 0;; ++count)
-    {
-      const std::size_t start = pos;
-      while (pos < code.size() && code[pos] != ',' && code[pos] != ')')
-        ++pos;
-      if (pos >= code.size())
-        syntax(kLabelsResourceSyntax, closeMessage, file.c_str(), line());
-      if (count >= tokens.size())
-        syntax(
-            kLabelsResourceSyntax,
-            "The token ')' was expected to close the text terminator specification on line %s:%u",
-            file.c_str(), line());
-      std::string_view token = code.substr(start, pos - start);
-      while (!token.empty() && isBlank(token.front()))
-        token.remove_prefix(1);
-      while (!token.empty() && isBlank(token.back()))
-        token.remove_suffix(1);
-      if (token.empty())
-        syntax(kLabelsResourceSyntax, "Configurable token for Text scope is empty on line %s:%u",
-               file.c_str(), line());
-      if (token.size() > kMaxTextToken)
-        syntax(kLabelsResourceSyntax,
-               "The configurable token for Text is too long.Maximum is %zu on line %s:%u",
-               kMaxTextToken, file.c_str(), line());
-      for (std::size_t k = 0; k < count; ++k)
-        if (tokens[k] == token)
-          syntax(kLabelsResourceSyntax,
-                 "Configurable token in Text block specification cannot be identical on line %s:%u",
-                 file.c_str(), line());
-      tokens[count].assign(token);
-      if (code[pos++] == ')')
-        return;
-    }
-  }
-
- private:
-  std::string_view code;
-  std::string file;
-  // Shared by the readers of files that directives nest inside each other, so that the
-  // bound holds for the whole stack.
-  static inline unsigned depth = 0;
-  std::size_t linePos = 0;
-  unsigned lineCount = 1;
-  // The operator found after the last operand, kept for the levels above it.
-  int minFamily = kTernary; // data values hold no assignments
-  std::size_t opFrom = std::string_view::npos;
-  std::size_t opAt = 0;
-  OperatorMatch op;
-
-  class Nesting
-  {
-   public:
-    explicit Nesting(Parser &parser)
-    {
-      if (depth >= kMaxDepth)
-        parser.syntax(kLabelsResourceSyntax, "The nesting is too deep. Maximum is %u on line %s:%u",
-                      kMaxDepth, parser.file.c_str(), parser.line());
-      ++depth;
-    }
-    ~Nesting() { --depth; }
-    Nesting(const Nesting &) = delete;
-    Nesting &operator=(const Nesting &) = delete;
-  };
-
-  static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-  // ---- helpers --------------------------------------------------------------------------
-
-  unsigned line()
-  {
-    // Lines are asked for in increasing positions nearly always: count from the last one.
-    const std::size_t end = std::min(pos, code.size());
-    if (end < linePos)
-    {
-      linePos = 0;
-      lineCount = 1;
-    }
-    for (std::size_t k = linePos; k < end; ++k)
-      if (code[k] == '\n' || (code[k] == '\r' && (k + 1 >= code.size() || code[k + 1] != '\n')))
-        ++lineCount;
-    linePos = end;
-    return lineCount;
-  }
-
-  [[noreturn]] void syntax(const char *labels, const char *format, ...)
-      __attribute__((format(printf, 3, 4)))
-  {
-    char message[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(message, sizeof(message), format, args);
-    va_end(args);
-    ORB_REPORT_SYNTAX(labels, "%s", message);
-    throw Failure{};
-  }
-
-  // The standard-error messages of names and strings are already printed.
-  [[noreturn]] void quietFailure()
-  {
-    errno = kSyntaxError;
-    throw Failure{};
-  }
-
-  void skip()
-  {
-    // Most tokens follow each other without a separator: answer those without a call.
-    if (pos < code.size())
-    {
-      const char c = code[pos];
-      if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\'' && c != '[')
-        return;
-    }
-    text::skipSeparators(code, pos);
-  }
-  bool at(char c) const { return pos < code.size() && code[pos] == c; }
-  bool ahead(std::string_view token) const { return code.substr(pos).starts_with(token); }
-  bool eat(char c)
-  {
-    if (!at(c))
-      return false;
-    ++pos;
-    return true;
-  }
-  bool eatWord(std::string_view word) { return text::readWord(code, pos, word); }
-  bool closing() const { return at(']') || at('}'); }
-  bool ownValueAt() const { return at('=') && !(pos + 1 < code.size() && code[pos + 1] == '='); }
-
-  // A node the tree could not make ends the read with a report on the current line.
-  SmallConf &made(SmallConf *node)
-  {
-    if (node == nullptr)
-    {
-      errno = ENOMEM;
-      ORB_REPORT(false, kLabelsResourceSyntax, "Memory exhausted while processing line %s:%u",
-                 file.c_str(), line());
-      throw Failure{};
-    }
-    return *node;
-  }
-
-  SmallConf &childOf(SmallConf &scope, std::string_view name)
-  {
-    return made(scope.child(name, true));
-  }
-
-  SmallConf &newElement(SmallConf &array)
-  {
-    return made(array.element(static_cast<long>(array.elements.size()), true));
-  }
-
-  std::string_view requiredName()
-  {
-    std::string_view name;
-    if (getFieldName(code, pos, name) != kDone)
-      syntax(kLabelsSyntax, "A name was expected line %s:%u", file.c_str(), line());
-    return name;
-  }
-
-  // Gives an unnamed node (an array element) a name its array also knows it by.
-  void nameNode(SmallConf &node, std::string_view name)
-  {
-    if (node.named || (node.parent && node.parent->Access(name)))
-      syntax(kLabelsResourceSyntax, "Setting a new name to an already named node on line %s:%u",
-             file.c_str(), line());
-    if (node.parent)
-      node.parent->NameElement(&node, name);
-    else
-      node.name.assign(name);
-    node.named = true;
-  }
-
-  // "[!", "{!", "<!": skipped up to the matching close, nesting counted.
-  void skipCommented(char open, char close)
-  {
-    const unsigned opened = line();
-    pos += 2;
-    for (unsigned nested = 1; nested > 0; ++pos)
-    {
-      if (pos >= code.size())
-        syntax(kLabelsResourceSyntax,
-               "The token '%c' was expected to close the commentary scope opened on line %s:%u",
-               close, file.c_str(), opened);
-      if (code[pos] == open)
-        ++nested;
-      else if (code[pos] == close)
-        --nested;
-    }
-  }
-
-  // ---- scopes and fields ----------------------------------------------------------------
-
-  // scope-inside -> ["=" field-value] {field}
-  void scopeInside(SmallConf &scope)
-  {
-    Nesting nesting(*this);
-    scope.kind = SmallConf::kScope;
-    skip();
-    if (ownValueAt())
-    {
-      ++pos;
-      fieldValue(scope);
-    }
-    for (;;)
-    {
-      skip();
-      if (pos >= code.size() || at(']'))
-        return;
-      if (!field(scope))
-        syntax(kLabelsResourceSyntax, "An end of scope was expected on line %s:%u", file.c_str(),
-               line());
-    }
-  }
-
-  // field -> "[!"... | "[" scope | "{!"... | "{" array-field | "<!"... | "<" xml | directive
-  //        | name [field-value]
-  bool field(SmallConf &scope)
-  {
-    if (ahead("[!"))
-    {
-      skipCommented('[', ']');
-    }
-    else if (at('['))
-    {
-      ++pos;
-      skip();
-      SmallConf &child = childOf(scope, requiredName());
-      fieldModifiers(child);
-      scopeInside(child);
-      if (!eat(']'))
-        syntax(kLabelsResourceSyntax,
-               "The token ']' was expected to close the dictionnary scope on line %s:%u",
-               file.c_str(), line());
-    }
-    else if (ahead("{!"))
-    {
-      skipCommented('{', '}');
-    }
-    else if (at('{'))
-    {
-      ++pos;
-      skip();
-      SmallConf &child = childOf(scope, requiredName());
-      fieldModifiers(child);
-      arrayInside(child);
-      skip();
-      if (!eat('}'))
-        syntax(kLabelsResourceSyntax,
-               "The token '}' was expected to close the array scope on line %s:%u", file.c_str(),
-               line());
-    }
-    else if (ahead("<!"))
-    {
-      skipCommented('<', '>');
-    }
-    else if (at('<'))
-    {
-      syntax(kLabelsResourceSyntax,
-             "The token '>' was expected to close the XML element on line %s:%u", file.c_str(),
-             line());
-    }
-    else if (at('@'))
-    {
-      return directive(scope) == kDone;
-    }
-    else
-    {
-      std::string_view name;
-      const text::Read read = getFieldName(code, pos, name, true);
-      if (read == kError)
-        syntax(kLabelsSyntax, "A name was expected line %s:%u", file.c_str(), line());
-      if (read == kAbsent)
-        return false;
-      SmallConf &child = childOf(scope, name);
-      fieldModifiers(child);
-      skip();
-      if (ownValueAt())
-      {
-        ++pos;
-        fieldValue(child);
-      }
-    }
-    return true;
-  }
-
-  // modifiers -> {("const" | "solid" | "eternal") ["!"]}, on the line of the name
-  void fieldModifiers(SmallConf &node)
-  {
-    text::skipInline(code, pos);
-    if (at('('))
-      syntax(kLabelsSyntax, "The token ')' was expected to close the prototype on line %s:%u",
-             file.c_str(), line());
-    node.const_state = node.solid_state = node.eternal_state = 0;
-    for (;;)
-    {
-      text::skipInline(code, pos);
-      if (pos >= code.size() ||
-          std::string_view("cCsSeE").find(code[pos]) == std::string_view::npos)
-        return;
-      std::uint8_t *state = nullptr;
-      for (auto [word, target] :
-           {std::pair{"const", &node.const_state}, std::pair{"solid", &node.solid_state},
-            std::pair{"eternal", &node.eternal_state}})
-      {
-        std::size_t p = pos;
-        if (text::readTextCase(code, p, word) &&
-            !(p < code.size() && text::isNameChar(static_cast<unsigned char>(code[p]))))
-        {
-          pos = p;
-          state = target;
-          break;
-        }
-      }
-      if (state == nullptr)
-        return;
-      *state = eat('!') ? 3 : 2;
-    }
-  }
-
-  // field-value -> sequence | function | csv | xml | array | text | directive | value-list
-  void fieldValue(SmallConf &node)
-  {
-    skip();
-    if (at('[') || at('<'))
-    {
-      if (eatWord("[Sequence"))
-        return sequence(node);
-      unsupportedBlock();
-      if (ahead("[Data") || ahead("[Array"))
-        return arrayValue(node);
-      if (eatWord("[Text"))
-        return textBlock(node);
-    }
-    else if (at('{'))
-    {
-      return arrayValue(node);
-    }
-    else if (at('@') && directive(node) == kDone)
-    {
+    r.skip();
+    if (r.atEnd() || r.at(']'))
       return;
-    }
-    valueList(node);
+    if (!field(r, scope))
+      r.fail(kEndOfScopeExpected);
   }
+}
 
-  // Blocks whose readers do not exist yet: each fails with the report of its own end.
-  void unsupportedBlock()
+// scope -> "[" name modifiers scope-inside "]"
+void scopeField(Reader &r, SmallConf &scope)
+{
+  ++r.pos;
+  r.skip();
+  SmallConf &child = childOf(r, scope, requiredName(r));
+  fieldModifiers(r, child);
+  scopeInside(r, child);
+  r.expect(']', kScopeNotClosed);
+}
+
+// array-field -> "{" name modifiers array-inside "}"
+void arrayField(Reader &r, SmallConf &scope)
+{
+  ++r.pos;
+  r.skip();
+  SmallConf &child = childOf(r, scope, requiredName(r));
+  fieldModifiers(r, child);
+  arrayInside(r, child);
+  r.skip();
+  r.expect('}', kArrayFieldNotClosed);
+}
+
+// plain-field -> name modifiers ["=" field-value]; false when no name is there
+bool plainField(Reader &r, SmallConf &scope)
+{
+  std::string_view name;
+  const text::Read read = getFieldName(r.code, r.pos, name, true);
+  if (read == kError)
+    r.fail(kNameExpected);
+  if (read == kAbsent)
+    return false;
+  SmallConf &child = childOf(r, scope, name);
+  fieldModifiers(r, child);
+  r.skip();
+  if (ownValueAt(r))
   {
-    const unsigned opened = line();
-    if (ahead("<xml>"))
-      syntax(kLabelsResourceSyntax,
-             "The token '</xml>' was expected to close the XML scope on line %s:%u", file.c_str(),
-             opened);
-    std::size_t p = pos;
-    if (text::readWord(code, p, "[Function"))
-      syntax(kLabelsResourceSyntax,
-             "The token ']' was expected to close the function scope on line %s:%u", file.c_str(),
-             opened);
-    if (text::readWord(code, p, "[CSV"))
-      syntax(kLabelsResourceSyntax,
-             "The token ']' was expected to close the CSV scope on line %s:%u", file.c_str(),
-             opened);
+    ++r.pos;
+    fieldValue(r, child);
   }
+  return true;
+}
 
-  // sequence -> "[Sequence" ... "]", nested brackets counted, strings skipped
-  void sequence(SmallConf &node)
-  {
-    const unsigned opened = line();
-    const std::size_t start = pos;
-    for (unsigned nested = 1; nested > 0;)
-    {
-      if (pos >= code.size())
-        syntax(kLabelsResourceSyntax,
-               "The token ']' was expected to close the sequence scope on line %s:%u", file.c_str(),
-               line());
-      const char c = code[pos];
-      if (c == '"')
-      {
-        for (++pos; pos < code.size() && code[pos] != '"'; ++pos)
-          pos += code[pos] == '\\';
-      }
-      else if (c == '[')
-      {
-        ++nested;
-      }
-      else if (c == ']')
-      {
-        --nested;
-      }
-      ++pos;
-    }
-    node.sequence = std::make_unique<Sequence>();
-    node.sequence->code.assign(code.substr(start, pos - 1 - start));
-    node.sequence->line = opened;
-  }
+// field -> "[!"... | scope | "{!"... | array-field | "<!"... | "<" xml | directive
+//        | plain-field
+bool field(Reader &r, SmallConf &scope)
+{
+  if (r.ahead("[!"))
+    skipCommented(r, '[', ']');
+  else if (r.at('['))
+    scopeField(r, scope);
+  else if (r.ahead("{!"))
+    skipCommented(r, '{', '}');
+  else if (r.at('{'))
+    arrayField(r, scope);
+  else if (r.ahead("<!"))
+    skipCommented(r, '<', '>');
+  else if (r.at('<'))
+    r.fail(kXmlElementNotClosed);
+  else if (r.at('@'))
+    return directive(r, scope) == kDone;
+  else
+    return plainField(r, scope);
+  return true;
+}
 
-  // A word right after "{" names the array unless it is the first element itself.
-  bool arrayNameFollows()
+// modifiers -> {("const" | "solid" | "eternal") ["!"]}, on the line of the name
+void fieldModifiers(Reader &r, SmallConf &node)
+{
+  r.skipInline();
+  if (r.at('('))
+    functionPrototype(r, node);
+  node.const_state = node.solid_state = node.eternal_state = 0;
+  for (;;)
   {
-    std::size_t p = pos;
-    std::string_view name;
-    if (!text::readField(code, p, name) || name == "true" || name == "false")
-      return false;
-    text::skipSeparators(code, p);
-    if (p >= code.size())
-      return true;
-    if (std::string_view(",}])([.").find(code[p]) != std::string_view::npos)
-      return false;
-    return matchOperator(code, p, kTernary).family == kLeaf;
-  }
-
-  // array -> ("{" [name] | "[Data" | "[Array") array-inside ("]" | "}")
-  void arrayValue(SmallConf &node)
-  {
-    const unsigned opened = line();
-    if (eat('{'))
-    {
-      skip();
-      if (arrayNameFollows())
-        nameNode(node, requiredName());
-    }
-    else if (!eatWord("[Data") && !eatWord("[Array"))
-    {
-      syntax(kLabelsResourceSyntax,
-             "A scope, value or directive was expected after '=' on line %s:%u", file.c_str(),
-             line());
-    }
-    arrayInside(node);
-    skip();
-    if (!eat(']') && !eat('}'))
-      syntax(kLabelsResourceSyntax,
-             "The token ']' or '}' was expected to close the array scope opened on line %u, on "
-             "line %s:%u",
-             opened, file.c_str(), line());
-  }
-
-  // array-inside -> ["=" expression] [element {"," element}]
-  void arrayInside(SmallConf &array)
-  {
-    Nesting nesting(*this);
-    skip();
-    if (ownValueAt())
-    {
-      ++pos;
-      skip();
-      expressionInto(array, "A value was expected on line %s:%u");
-      skip();
-    }
-    if (closing())
+    r.skipInline();
+    if (r.atEnd() || std::string_view("cCsSeE").find(r.peek()) == std::string_view::npos)
       return;
-    array.kind = SmallConf::kArray;
-    if (SmallConf::just_pushed > 0)
-      --SmallConf::just_pushed;
-    else
-      clearElements(array);
-    for (;;)
+    std::uint8_t *state = nullptr;
+    for (auto [word, target] :
+         {std::pair{"const", &node.const_state}, std::pair{"solid", &node.solid_state},
+          std::pair{"eternal", &node.eternal_state}})
     {
-      skip();
-      element(newElement(array));
-      skip();
-      if (!eat(','))
-        return;
-      skip();
-      if (closing())
-        return;
-    }
-  }
-
-  // element -> sequence | function | xml | csv | array | scope-element | directive | expression
-  void element(SmallConf &node)
-  {
-    if (at('[') || at('<'))
-    {
-      if (eatWord("[Sequence"))
-        return sequence(node);
-      unsupportedBlock();
-      if (ahead("[Data") || ahead("[Array"))
-        return arrayValue(node);
-      if (at('[') && !ahead("[]") && !ahead("[.]") && !ahead("[#"))
-        return scopeElement(node);
-    }
-    else if (at('{'))
-    {
-      return arrayValue(node);
-    }
-    else if (at('@') && directive(node, true) == kDone)
-    {
-      return;
-    }
-    expressionInto(node, "A value was expected on line %s:%u");
-  }
-
-  // scope-element -> "[" [name] scope-inside "]"; a name followed by "=" is a field
-  void scopeElement(SmallConf &node)
-  {
-    const unsigned opened = line();
-    ++pos;
-    skip();
-    std::size_t p = pos;
-    std::string_view name;
-    if (text::readField(code, p, name))
-    {
-      text::skipSeparators(code, p);
-      const bool isField =
-          p < code.size() && code[p] == '=' && !(p + 1 < code.size() && code[p + 1] == '=');
-      if (!isField)
-        nameNode(node, requiredName());
-    }
-    scopeInside(node);
-    if (!eat(']'))
-      syntax(kLabelsResourceSyntax,
-             "The token ']' was expected to close the dictionnary scope opened on line %u, on line "
-             "%s:%u",
-             opened, file.c_str(), line());
-  }
-
-  // value-list -> expression {"," expression}
-  void valueList(SmallConf &node)
-  {
-    const char *nothing = "A scope, value or directive was expected after '=' on line %s:%u";
-    if (SmallConf::just_pushed > 0)
-    {
-      --SmallConf::just_pushed;
-      do
+      std::size_t p = r.pos;
+      if (text::readTextCase(r.code, p, word) &&
+          !(p < r.code.size() && text::isNameChar(static_cast<unsigned char>(r.code[p]))))
       {
-        skip();
-        expressionInto(newElement(node), nothing);
-        skip();
-      } while (eat(','));
-      return;
-    }
-    clearElements(node);
-    expressionInto(node, nothing);
-    skip();
-    if (!at(','))
-      return;
-    moveValue(node, newElement(node));
-    node.kind = SmallConf::kArray;
-    while (eat(','))
-    {
-      skip();
-      expressionInto(newElement(node), "A value was expected on line %s:%u");
-      skip();
-    }
-  }
-
-  // directive -> "@" word ...; kAbsent when the "@" starts no directive
-  text::Read directive(SmallConf &node, bool asElement = false)
-  {
-    const text::Read read = readDirective(code, pos, node, *node.root(), text::skipSeparators,
-                                          kTernary, false, file.c_str(), asElement);
-    if (read == kError)
-      throw Failure{};
-    return read;
-  }
-
-  // text -> "[Text" [tokens] content
-  void textBlock(SmallConf &node)
-  {
-    std::array<std::string, 3> tokens;
-    text::skipInline(code, pos);
-    if (at('('))
-      textTokens(tokens, "The token ')' was expected to close the text terminator specification "
-                         "chars on line %s:%u");
-    text::skipInline(code, pos);
-    textContent(node, tokens[0] + "(", tokens[1] + "]", tokens[2]);
-  }
-
-  // content -> {piece | insertion "(" value-list ")" | line-mark ...} terminator
-  void textContent(SmallConf &node, std::string_view insertion, std::string_view terminator,
-                   std::string_view lineMark)
-  {
-    clearElements(node);
-    node.text_block = true;
-    node.kind = SmallConf::kArray;
-    while (at('\n') || at('\v'))
-      ++pos;
-    std::size_t start = pos;
-    auto flush = [&]
-    {
-      if (pos > start)
-        newElement(node).SetString(code.substr(start, pos - start));
-    };
-    for (;;)
-    {
-      if (pos >= code.size())
-      {
-        if (!terminator.empty())
-          syntax(kLabelsResourceSyntax,
-                 "The token '%.*s' was expected to close the text start on line %s:%u",
-                 static_cast<int>(terminator.size()), terminator.data(), file.c_str(), line());
-        flush();
-        return;
-      }
-      if (!terminator.empty() && ahead(terminator))
-      {
-        flush();
-        pos += terminator.size();
-        return;
-      }
-      if (!insertion.empty() && ahead(insertion))
-      {
-        flush();
-        pos += insertion.size();
-        skip();
-        valueList(newElement(node));
-        skip();
-        if (!eat(')'))
-          syntax(kLabelsResourceSyntax,
-                 "The token ')' was expected after the variable insertion token and its expression "
-                 "on line %s:%u",
-                 file.c_str(), line());
-        start = pos;
-      }
-      else if (!lineMark.empty() && ahead(lineMark))
-      {
-        flush();
-        while (pos < code.size() && code[pos] != '\n' && code[pos] != '\r')
-          ++pos;
-        while (at('\n') || at('\r'))
-          ++pos;
-        start = pos;
-      }
-      else
-      {
-        ++pos;
-      }
-    }
-  }
-
-  // ---- expressions ----------------------------------------------------------------------
-
-  void storeExpression(SmallConf &node, ExpressionPtr expression)
-  {
-    if (expression)
-      dropValue(node);
-    node.expression = std::move(expression);
-  }
-
-  void expressionInto(SmallConf &node, const char *nothingMessage)
-  {
-    if (!operandStarts())
-      syntax(kLabelsResourceSyntax, nothingMessage, file.c_str(), line());
-    storeExpression(node, expression(minFamily, node));
-  }
-
-  // Whether an operand can begin here (the grammar's last resort, an address, needs a
-  // name, a mark, a bracket or a path prefix).
-  bool operandStarts() const
-  {
-    if (pos >= code.size())
-      return false;
-    const unsigned char c = static_cast<unsigned char>(code[pos]);
-    return text::isNameChar(c) ||
-           std::string_view("(+-\"@#[").find(static_cast<char>(c)) != std::string_view::npos;
-  }
-
-  ExpressionPtr newNode(int family)
-  {
-    ExpressionPtr expression = makeExpression(family);
-    expression->file = file;
-    expression->line = line();
-    return expression;
-  }
-
-  // The operator after the operand just read, skipping separators; cached for the levels
-  // that ask again at the same place. A word operator followed by "=" is the name of the
-  // next field instead ("n = 3" after a value).
-  const OperatorMatch &nextOperator()
-  {
-    if (opFrom != pos)
-    {
-      opFrom = pos;
-      opAt = pos;
-      text::skipSeparators(code, opAt);
-      op = matchOperator(code, opAt, minFamily);
-      if (op.family != kLeaf &&
-          text::isNameChar(static_cast<unsigned char>(code[opAt + op.length - 1])))
-      {
-        std::size_t p = opAt + op.length;
-        text::skipSeparators(code, p);
-        if (p < code.size() && code[p] == '=' && !(p + 1 < code.size() && code[p + 1] == '='))
-          op = OperatorMatch{};
-      }
-    }
-    return op;
-  }
-
-  // expression -> operand {operator operand}, grouped by priority: a chain holds the
-  // operands joined by operators of one family; tighter families nest inside it. A lone
-  // constant lands in constant and no tree is made.
-  ExpressionPtr expression(int family, SmallConf &constant)
-  {
-    ExpressionPtr first = operand(constant);
-    return climb(family, std::move(first), constant);
-  }
-
-  // Extends first with the operators of families from family on.
-  ExpressionPtr climb(int family, ExpressionPtr first, SmallConf &constant)
-  {
-    for (int found; (found = nextOperator().family) >= family;)
-    {
-      ExpressionPtr chain = newNode(found);
-      if (!first)
-      {
-        first = newNode(kLeaf);
-        moveValue(constant, first->value);
-      }
-      chain->operands.push_back(std::move(first));
-      while (nextOperator().family == found)
-      {
-        const unsigned index = op.index;
-        pos = opAt + op.length;
-        skip();
-        ExpressionPtr leaf = newNode(kLeaf);
-        ExpressionPtr next = operand(leaf->value);
-        if (nextOperator().family > found)
-          next = climb(found + 1, std::move(next), leaf->value);
-        if (!next)
-          next = std::move(leaf);
-        next->type = index;
-        chain->operands.push_back(std::move(next));
-      }
-      first = std::move(chain);
-    }
-    return first;
-  }
-
-  // operand -> "(" expression ")" | value | address ["(" arguments ")"]
-  ExpressionPtr operand(SmallConf &constant)
-  {
-    Nesting nesting(*this);
-    if (eat('('))
-    {
-      skip();
-      if (!operandStarts())
-        syntax(kLabelsResourceSyntax, "A value was expected on line %s:%u", file.c_str(), line());
-      ExpressionPtr inner = expression(minFamily, constant);
-      skip();
-      if (!eat(')'))
-        syntax(kLabelsResourceSyntax, "Missing token ')' on line %s:%u", file.c_str(), line());
-      return inner;
-    }
-    const text::Read value = readValue(code, pos, constant);
-    if (value == kError)
-      quietFailure();
-    if (value == kDone)
-    {
-      constant.expression.reset();
-      return nullptr;
-    }
-    const unsigned where = line();
-    const std::string_view address = readAddress(code, pos);
-    if (address.empty())
-      syntax(kLabelsResourceSyntax, "A value was expected on line %s:%u", file.c_str(), where);
-    for (std::string_view keyword : {"then", "else", "in", "out"})
-    {
-      std::size_t p = 0;
-      if (address.size() == keyword.size() && text::readTextCase(address, p, keyword))
-        syntax(kLabelsResourceSyntax,
-               "A valid value was expected, found keyword '%.*s' on line %s:%u",
-               static_cast<int>(address.size()), address.data(), file.c_str(), where);
-    }
-    std::size_t p = pos;
-    text::skipInline(code, p);
-    ExpressionPtr leaf = newNode(kLeaf);
-    leaf->value.SetString(address, true);
-    leaf->value.is_reference = true;
-    // "(" opens the arguments, unless it begins an operator such as "(==)".
-    if (p < code.size() && code[p] == '(' && matchOperator(code, p, minFamily).family == kLeaf)
-    {
-      pos = p + 1;
-      return call(std::move(leaf));
-    }
-    return leaf;
-  }
-
-  // call -> address "(" [argument {"," argument}] ")"; argument -> [name "="] expression
-  ExpressionPtr call(ExpressionPtr callee)
-  {
-    ExpressionPtr node = newNode(kCall);
-    const std::string &name = callee->value.value_text;
-    std::size_t p = 0;
-    for (auto [word, cast] : {std::pair{"integer", kIntCast}, std::pair{"int", kIntCast},
-                              std::pair{"real", kRealCast}, std::pair{"string", kStringCast}})
-    {
-      p = 0;
-      if (name.size() == std::string_view(word).size() && text::readTextCase(name, p, word))
-        node->cast = cast;
-    }
-    node->value.NoComputeAssign(callee->value);
-    node->value.is_reference = true;
-    skip();
-    while (!at(')'))
-    {
-      ExpressionPtr argument = newNode(kLeaf);
-      std::size_t q = pos;
-      std::string_view label;
-      if (text::readField(code, q, label))
-      {
-        text::skipSeparators(code, q);
-        if (q < code.size() && code[q] == '=' && !(q + 1 < code.size() && code[q + 1] == '='))
-        {
-          pos = q + 1;
-          skip();
-        }
-        else
-        {
-          label = {};
-        }
-      }
-      if (!operandStarts())
-        syntax(kLabelsResourceSyntax, "A value was expected on line %s:%u", file.c_str(), line());
-      ExpressionPtr value = expression(minFamily, argument->value);
-      if (value)
-        argument = std::move(value);
-      argument->label.assign(label);
-      node->operands.push_back(std::move(argument));
-      skip();
-      if (!eat(','))
+        r.pos = p;
+        state = target;
         break;
-      skip();
+      }
     }
-    if (!eat(')') || (node->cast != kNoCast && node->operands.size() != 1))
-      syntax(kLabelsSyntax, "The token ')' was expected to close function call on line %s:%u",
-             file.c_str(), line());
-    return node;
+    if (state == nullptr)
+      return;
+    *state = r.eat('!') ? 3 : 2;
   }
-};
+}
 
-// Runs one entry point with create mode on, turning a reported failure into false.
-template <typename Body>
-bool guarded(Body body)
+// prototype -> "(" parameters ")" [type]   (read by the program reader)
+// A function's own fields hold no other function.
+void functionPrototype(Reader &r, SmallConf &node)
 {
-  CreateModeOn createMode;
+  for (const SmallConf *up = node.parent; up != nullptr; up = up->parent)
+    if (up->children.find(".prototype") != nullptr)
+      r.fail(kFunctionInFunction, {.token = node.name, .other = up->name});
+  readPrototype(r, node);
+}
+
+// function -> "[Function" body "]"   (the body read by the program reader)
+void functionBlock(Reader &r, SmallConf &node)
+{
+  const unsigned opened = r.line();
+  readFunctionBody(r, node);
+  if (!r.eat(']'))
+    r.failAt(kFunctionNotClosed, opened);
+}
+
+// Blocks whose readers do not exist yet: each fails with the report of its own end.
+void unsupportedBlock(Reader &r)
+{
+  if (r.ahead("<xml>"))
+    r.fail(kXmlNotClosed);
+  std::size_t p = r.pos;
+  if (text::readWord(r.code, p, "[CSV"))
+    r.fail(kCsvNotClosed);
+}
+
+// field-value -> sequence | function | csv | xml | array | text | directive | value-list
+void fieldValue(Reader &r, SmallConf &node)
+{
+  r.skip();
+  if (r.at('[') || r.at('<'))
+  {
+    if (r.eatWord("[Sequence"))
+      return sequence(r, node);
+    if (r.eatWord("[Function"))
+      return functionBlock(r, node);
+    unsupportedBlock(r);
+    if (r.ahead("[Data") || r.ahead("[Array"))
+      return arrayValue(r, node);
+    if (r.eatWord("[Text"))
+      return textBlock(r, node);
+  }
+  else if (r.at('{'))
+  {
+    return arrayValue(r, node);
+  }
+  else if (r.at('@') && directive(r, node) == kDone)
+  {
+    return;
+  }
+  valueList(r, node);
+}
+
+// sequence -> "[Sequence" ... "]", nested brackets counted, strings skipped
+void sequence(Reader &r, SmallConf &node)
+{
+  const unsigned opened = r.line();
+  const std::size_t start = r.pos;
+  for (unsigned nested = 1; nested > 0; ++r.pos)
+  {
+    if (r.atEnd())
+      r.fail(kSequenceNotClosed);
+    const char c = r.code[r.pos];
+    if (c == '"')
+    {
+      for (++r.pos; r.pos < r.code.size() && r.code[r.pos] != '"'; ++r.pos)
+        r.pos += r.code[r.pos] == '\\';
+    }
+    else if (c == '[')
+    {
+      ++nested;
+    }
+    else if (c == ']')
+    {
+      --nested;
+    }
+  }
+  node.sequence = std::make_unique<Sequence>();
+  node.sequence->code.assign(r.code.substr(start, r.pos - 1 - start));
+  node.sequence->line = opened;
+}
+
+// ---- arrays -------------------------------------------------------------------------------
+
+// A word right after "{" names the array unless it is the first element itself.
+bool arrayNameFollows(const Reader &r)
+{
+  std::size_t p = r.pos;
+  std::string_view name;
+  if (!text::readField(r.code, p, name) || name == "true" || name == "false")
+    return false;
+  text::skipSeparators(r.code, p);
+  if (p >= r.code.size())
+    return true;
+  if (std::string_view(",}])([.").find(r.code[p]) != std::string_view::npos)
+    return false;
+  return matchOperator(r.code, p, kTernary).family == kLeaf;
+}
+
+// array -> ("{" [name] | "[Data" | "[Array") array-inside ("]" | "}")
+void arrayValue(Reader &r, SmallConf &node)
+{
+  const unsigned opened = r.line();
+  if (r.eat('{'))
+  {
+    r.skip();
+    if (arrayNameFollows(r))
+      nameNode(r, node, requiredName(r));
+  }
+  else if (!r.eatWord("[Data") && !r.eatWord("[Array"))
+  {
+    r.fail(kValueAfterEqualsExpected);
+  }
+  arrayInside(r, node);
+  r.skip();
+  if (!r.eat(']') && !r.eat('}'))
+    r.fail(kArrayNotClosed, {.token = {}, .opened = opened});
+}
+
+// array-inside -> ["=" expression] [element {"," element}]
+void arrayInside(Reader &r, SmallConf &array)
+{
+  Nesting nesting(r);
+  r.skip();
+  if (ownValueAt(r))
+  {
+    ++r.pos;
+    r.skip();
+    expressionInto(r, array, kValueExpected);
+    r.skip();
+  }
+  if (closing(r))
+    return;
+  array.kind = SmallConf::kArray;
+  if (SmallConf::just_pushed > 0)
+    --SmallConf::just_pushed;
+  else
+    clearElements(array);
+  for (;;)
+  {
+    r.skip();
+    element(r, newElement(r, array));
+    r.skip();
+    if (!r.eat(','))
+      return;
+    r.skip();
+    if (closing(r))
+      return;
+  }
+}
+
+// element -> sequence | function | xml | csv | array | scope-element | directive | expression
+void element(Reader &r, SmallConf &node)
+{
+  if (r.at('[') || r.at('<'))
+  {
+    if (r.eatWord("[Sequence"))
+      return sequence(r, node);
+    if (r.eatWord("[Function"))
+      return functionBlock(r, node);
+    unsupportedBlock(r);
+    if (r.ahead("[Data") || r.ahead("[Array"))
+      return arrayValue(r, node);
+    if (r.at('[') && !r.ahead("[]") && !r.ahead("[.]") && !r.ahead("[#"))
+      return scopeElement(r, node);
+  }
+  else if (r.at('{'))
+  {
+    return arrayValue(r, node);
+  }
+  else if (r.at('@') && directive(r, node, true) == kDone)
+  {
+    return;
+  }
+  expressionInto(r, node, kValueExpected);
+}
+
+// scope-element -> "[" [name] scope-inside "]"; a name followed by "=" is a field
+void scopeElement(Reader &r, SmallConf &node)
+{
+  const unsigned opened = r.line();
+  ++r.pos;
+  r.skip();
+  std::size_t p = r.pos;
+  std::string_view name;
+  if (text::readField(r.code, p, name))
+  {
+    text::skipSeparators(r.code, p);
+    const bool isField =
+        p < r.code.size() && r.code[p] == '=' && !(p + 1 < r.code.size() && r.code[p + 1] == '=');
+    if (!isField)
+      nameNode(r, node, requiredName(r));
+  }
+  scopeInside(r, node);
+  r.expect(']', kScopeElementNotClosed, {.token = {}, .opened = opened});
+}
+
+// value-list -> expression {"," expression}
+void valueList(Reader &r, SmallConf &node)
+{
+  if (SmallConf::just_pushed > 0)
+  {
+    --SmallConf::just_pushed;
+    do
+    {
+      r.skip();
+      expressionInto(r, newElement(r, node), kValueAfterEqualsExpected);
+      r.skip();
+    } while (r.eat(','));
+    return;
+  }
+  clearElements(node);
+  expressionInto(r, node, kValueAfterEqualsExpected);
+  r.skip();
+  if (!r.at(','))
+    return;
+  moveValue(node, newElement(r, node));
+  node.kind = SmallConf::kArray;
+  while (r.eat(','))
+  {
+    r.skip();
+    expressionInto(r, newElement(r, node), kValueExpected);
+    r.skip();
+  }
+}
+
+// directive -> "@" word ...; kAbsent when the "@" starts no directive
+text::Read directive(Reader &r, SmallConf &node, bool asElement)
+{
+  const text::Read read = readDirective(r.code, r.pos, node, *node.root(), text::skipSeparators,
+                                        kTernary, false, r.file().c_str(), asElement);
+  if (read == kError)
+    r.fail(kDirectiveFailed);
+  return read;
+}
+
+// ---- text blocks --------------------------------------------------------------------------
+
+// The longest token of a text block's token list.
+constexpr std::size_t kMaxTextToken = 128;
+static_assert(kMaxTextToken == 128, "the report of a long token names the bound");
+
+// text -> "[Text" [tokens] content
+void textBlock(Reader &r, SmallConf &node)
+{
+  std::array<std::string, 3> tokens;
+  r.skipInline();
+  if (r.at('('))
+    textTokens(r, tokens, kTextTokensNotClosed);
+  r.skipInline();
+  textContent(r, node, tokens[0] + "(", tokens[1] + "]", tokens[2]);
+}
+
+// tokens -> "(" [token {"," token}] ")"   (at most three tokens)
+void textTokens(Reader &r, std::array<std::string, 3> &tokens, SyntaxError notClosed)
+{
+  ++r.pos; // "("
+  for (std::size_t count = 0;; ++count)
+  {
+    const std::size_t start = r.pos;
+    while (!r.atEnd() && !r.at(',') && !r.at(')'))
+      ++r.pos;
+    if (r.atEnd())
+      r.fail(notClosed);
+    if (count >= tokens.size())
+      r.fail(kTooManyTextTokens);
+    std::string_view token = r.code.substr(start, r.pos - start);
+    while (!token.empty() && isBlank(token.front()))
+      token.remove_prefix(1);
+    while (!token.empty() && isBlank(token.back()))
+      token.remove_suffix(1);
+    if (token.empty())
+      r.fail(kTextTokenEmpty);
+    if (token.size() > kMaxTextToken)
+      r.fail(kTextTokenTooLong);
+    for (std::size_t k = 0; k < count; ++k)
+      if (tokens[k] == token)
+        r.fail(kTextTokensIdentical);
+    tokens[count].assign(token);
+    if (r.code[r.pos++] == ')')
+      return;
+  }
+}
+
+// content -> {piece | insertion value-list ")" | line-mark ...} terminator
+void textContent(Reader &r, SmallConf &node, std::string_view insertion,
+                 std::string_view terminator, std::string_view lineMark)
+{
+  clearElements(node);
+  node.text_block = true;
+  node.kind = SmallConf::kArray;
+  while (r.at('\n') || r.at('\v'))
+    ++r.pos;
+  std::size_t start = r.pos;
+  auto flush = [&]
+  {
+    if (r.pos > start)
+      newElement(r, node).SetString(r.code.substr(start, r.pos - start));
+  };
+  for (;;)
+  {
+    if (r.atEnd())
+    {
+      if (!terminator.empty())
+        r.fail(kTextNotClosed, {.token = terminator});
+      return flush();
+    }
+    if (!terminator.empty() && r.ahead(terminator))
+    {
+      flush();
+      r.pos += terminator.size();
+      return;
+    }
+    if (!insertion.empty() && r.ahead(insertion))
+    {
+      flush();
+      r.pos += insertion.size();
+      r.skip();
+      valueList(r, newElement(r, node));
+      r.skip();
+      r.expect(')', kInsertionNotClosed);
+      start = r.pos;
+    }
+    else if (!lineMark.empty() && r.ahead(lineMark))
+    {
+      flush();
+      while (!r.atEnd() && !r.at('\n') && !r.at('\r'))
+        ++r.pos;
+      while (r.at('\n') || r.at('\r'))
+        ++r.pos;
+      start = r.pos;
+    }
+    else
+    {
+      ++r.pos;
+    }
+  }
+}
+
+// ---- expressions --------------------------------------------------------------------------
+
+void storeExpression(SmallConf &node, ExpressionPtr expression)
+{
+  if (expression)
+    dropValue(node);
+  node.expression = std::move(expression);
+}
+
+// Whether an operand can begin here (the grammar's last resort, an address, needs a name, a
+// mark, a bracket or a path prefix).
+bool operandStarts(const Reader &r)
+{
+  if (r.atEnd())
+    return false;
+  const unsigned char c = static_cast<unsigned char>(r.peek());
+  return text::isNameChar(c) ||
+         std::string_view("(+-\"@#[").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+void expressionInto(Reader &r, SmallConf &node, SyntaxError nothing)
+{
+  if (!operandStarts(r))
+    r.fail(nothing);
+  storeExpression(node, expression(r, r.minFamily, node));
+}
+
+ExpressionPtr newNode(Reader &r, int family)
+{
+  ExpressionPtr expression = makeExpression(family);
+  expression->file = r.file();
+  expression->line = r.line();
+  return expression;
+}
+
+// The operator after the operand just read, skipping separators; cached for the levels that
+// ask again at the same place. A word operator followed by "=" is the name of the next field
+// instead ("n = 3" after a value).
+const OperatorMatch &nextOperator(Reader &r)
+{
+  if (r.opFrom != r.pos)
+  {
+    r.opFrom = r.pos;
+    r.opAt = r.pos;
+    text::skipSeparators(r.code, r.opAt);
+    r.op = matchOperator(r.code, r.opAt, r.minFamily);
+    if (r.op.family != kLeaf &&
+        text::isNameChar(static_cast<unsigned char>(r.code[r.opAt + r.op.length - 1])))
+    {
+      std::size_t p = r.opAt + r.op.length;
+      text::skipSeparators(r.code, p);
+      if (p < r.code.size() && r.code[p] == '=' && !(p + 1 < r.code.size() && r.code[p + 1] == '='))
+        r.op = OperatorMatch{};
+    }
+  }
+  return r.op;
+}
+
+// expression -> operand {operator operand}, grouped by priority: a chain holds the operands
+// joined by operators of one family; tighter families nest inside it. A lone constant lands
+// in constant and no tree is made.
+ExpressionPtr expression(Reader &r, int family, SmallConf &constant)
+{
+  ExpressionPtr first = operand(r, constant);
+  return climb(r, family, std::move(first), constant);
+}
+
+// Extends first with the operators of families from family on.
+ExpressionPtr climb(Reader &r, int family, ExpressionPtr first, SmallConf &constant)
+{
+  for (int found; (found = nextOperator(r).family) >= family;)
+  {
+    ExpressionPtr chain = newNode(r, found);
+    if (!first)
+    {
+      first = newNode(r, kLeaf);
+      moveValue(constant, first->value);
+    }
+    chain->operands.push_back(std::move(first));
+    while (nextOperator(r).family == found)
+    {
+      const unsigned index = r.op.index;
+      r.pos = r.opAt + r.op.length;
+      r.skip();
+      ExpressionPtr leaf = newNode(r, kLeaf);
+      ExpressionPtr next = operand(r, leaf->value);
+      if (nextOperator(r).family > found)
+        next = climb(r, found + 1, std::move(next), leaf->value);
+      if (!next)
+        next = std::move(leaf);
+      next->type = index;
+      chain->operands.push_back(std::move(next));
+    }
+    first = std::move(chain);
+  }
+  return first;
+}
+
+// An address spelled as one of the words that only separate parts of a statement.
+void refuseKeyword(Reader &r, std::string_view address, unsigned where)
+{
+  for (std::string_view keyword : {"then", "else", "in", "out"})
+  {
+    std::size_t p = 0;
+    if (address.size() == keyword.size() && text::readTextCase(address, p, keyword))
+      r.failAt(kKeywordAsValue, where, {.token = address});
+  }
+}
+
+// operand -> "(" expression ")" | value | address ["(" arguments ")"]
+ExpressionPtr operand(Reader &r, SmallConf &constant)
+{
+  Nesting nesting(r);
+  if (r.eat('('))
+  {
+    r.skip();
+    if (!operandStarts(r))
+      r.fail(kValueExpected);
+    ExpressionPtr inner = expression(r, r.minFamily, constant);
+    r.skip();
+    r.expect(')', kParenthesisMissing);
+    return inner;
+  }
+  const text::Read value = readValue(r.code, r.pos, constant);
+  if (value == kError)
+    r.fail(kBadString);
+  if (value == kDone)
+  {
+    constant.expression.reset();
+    return nullptr;
+  }
+  const unsigned where = r.line();
+  const std::string_view address = readAddress(r.code, r.pos);
+  if (address.empty())
+    r.failAt(kValueExpected, where);
+  refuseKeyword(r, address, where);
+  std::size_t p = r.pos;
+  text::skipInline(r.code, p);
+  ExpressionPtr leaf = newNode(r, kLeaf);
+  leaf->value.SetString(address, true);
+  leaf->value.is_reference = true;
+  // "(" opens the arguments, unless it begins an operator such as "(==)".
+  if (p < r.code.size() && r.code[p] == '(' &&
+      matchOperator(r.code, p, r.minFamily).family == kLeaf)
+  {
+    r.pos = p + 1;
+    return call(r, std::move(leaf));
+  }
+  return leaf;
+}
+
+// argument -> [name "="] expression
+ExpressionPtr argument(Reader &r)
+{
+  ExpressionPtr argument = newNode(r, kLeaf);
+  std::size_t q = r.pos;
+  std::string_view label;
+  if (text::readField(r.code, q, label))
+  {
+    text::skipSeparators(r.code, q);
+    if (q < r.code.size() && r.code[q] == '=' && !(q + 1 < r.code.size() && r.code[q + 1] == '='))
+    {
+      r.pos = q + 1;
+      r.skip();
+    }
+    else
+    {
+      label = {};
+    }
+  }
+  if (!operandStarts(r))
+    r.fail(kValueExpected);
+  ExpressionPtr value = expression(r, r.minFamily, argument->value);
+  if (value)
+    argument = std::move(value);
+  argument->label.assign(label);
+  return argument;
+}
+
+// call -> address "(" [argument {"," argument}] ")"; a cast takes exactly one argument
+ExpressionPtr call(Reader &r, ExpressionPtr callee)
+{
+  ExpressionPtr node = newNode(r, kCall);
+  const std::string &name = callee->value.value_text;
+  for (auto [word, cast] : {std::pair{"integer", kIntCast}, std::pair{"int", kIntCast},
+                            std::pair{"real", kRealCast}, std::pair{"string", kStringCast}})
+  {
+    std::size_t p = 0;
+    if (name.size() == std::string_view(word).size() && text::readTextCase(name, p, word))
+      node->cast = cast;
+  }
+  node->value.NoComputeAssign(callee->value);
+  node->value.is_reference = true;
+  r.skip();
+  while (!r.at(')'))
+  {
+    node->operands.push_back(argument(r));
+    r.skip();
+    if (!r.eat(','))
+      break;
+    r.skip();
+  }
+  if (!r.eat(')') || (node->cast != kNoCast && node->operands.size() != 1))
+    r.fail(kCallNotClosed);
+  return node;
+}
+
+// ---- entry points -------------------------------------------------------------------------
+
+// Runs one grammar function with create mode on; a reported failure becomes false, kept in
+// failure when asked.
+template <typename Body>
+bool guarded(Body body, SyntaxFailure *failure)
+{
+  CreateModeScope createMode(true);
   try
   {
     body();
     return true;
   }
-  catch (const Failure &)
+  catch (const SyntaxFailure &caught)
   {
+    if (failure)
+      *failure = caught;
     return false;
   }
   catch (const std::bad_alloc &)
@@ -998,63 +929,88 @@ void reportRead(bool ok, std::string_view code, SmallConf &root)
 
 } // namespace
 
-bool readRivode(std::string_view code, const char *file, SmallConf &root)
+bool readRivode(std::string_view code, const char *name, SmallConf &root, SyntaxFailure &failure)
 {
-  const bool ok = guarded([&] { Parser(code, file).readFile(root); });
+  Reader r(code, name);
+  const bool ok = guarded([&] { file(r, root); }, &failure);
   reportRead(ok, code, root);
   return ok;
 }
 
-bool readRivodeSequence(std::string_view code, const char *file, SmallConf &root)
+bool readRivode(std::string_view code, const char *name, SmallConf &root)
 {
-  const bool ok = guarded([&] { Parser(code, file).readSequenceFile(root); });
+  SyntaxFailure failure;
+  return readRivode(code, name, root, failure);
+}
+
+bool readRivodeSequence(std::string_view code, const char *name, SmallConf &root)
+{
+  Reader r(code, name);
+  const bool ok = guarded([&] { sequenceFile(r, root); }, nullptr);
   reportRead(ok, code, root);
   return ok;
 }
 
-bool readRivodeExpression(std::string_view code, const char *file, SmallConf &root)
+bool readRivodeExpression(std::string_view code, const char *name, SmallConf &root,
+                          SyntaxFailure &failure)
 {
-  const bool ok = guarded([&] { Parser(code, file).readExpressionFile(root); });
+  Reader r(code, name);
+  const bool ok = guarded([&] { expressionFile(r, root); }, &failure);
   reportRead(ok, code, root);
   return ok;
 }
 
-bool readTextFile(std::string_view code, const char *file, SmallConf &root,
+bool readRivodeExpression(std::string_view code, const char *name, SmallConf &root)
+{
+  SyntaxFailure failure;
+  return readRivodeExpression(code, name, root, failure);
+}
+
+bool readTextFile(std::string_view code, const char *name, SmallConf &root,
                   std::string_view insertion, std::string_view terminator,
                   std::string_view lineMark)
 {
   const std::string mark = insertion.empty() ? std::string() : std::string(insertion) + "(";
-  const bool ok =
-      guarded([&] { Parser(code, file).readTextFile(root, mark, terminator, lineMark); }) &&
-      resolveTextBlock(root,
-                       EvalContext{root.root(), &root, root.parent ? root.parent : &root, nullptr});
+  Reader r(code, name);
+  const bool ok = guarded([&] { textContent(r, root, mark, terminator, lineMark); }, nullptr) &&
+                  resolveTextBlock(root, EvalContext{root.root(), &root,
+                                                     root.parent ? root.parent : &root, nullptr});
   reportRead(ok, code, root);
   return ok;
 }
 
 text::Read readExpressionInto(std::string_view code, std::size_t &pos, SmallConf &node, int family,
-                              const char *file)
+                              const char *name)
 {
-  Parser parser(code, file);
-  parser.pos = pos;
+  Reader r(code, name, pos);
   bool found = false;
-  if (!guarded([&] { found = parser.expressionAt(node, family); }))
+  const bool ok = guarded(
+      [&]
+      {
+        r.skip();
+        if (!operandStarts(r))
+          return;
+        r.minFamily = family;
+        storeExpression(node, expression(r, family, node));
+        found = true;
+      },
+      nullptr);
+  if (!ok)
     return kError;
   if (found)
-    pos = parser.pos;
+    pos = r.pos;
   return found ? kDone : kAbsent;
 }
 
-text::Read readTextTokens(std::string_view code, std::size_t &pos, const char *file,
-                          std::array<std::string, 3> &tokens, const char *closeMessage)
+text::Read readTextTokens(std::string_view code, std::size_t &pos, const char *name,
+                          std::array<std::string, 3> &tokens, SyntaxError notClosed)
 {
   if (pos >= code.size() || code[pos] != '(')
     return kAbsent;
-  Parser parser(code, file);
-  parser.pos = pos;
-  if (!guarded([&] { parser.textTokens(tokens, closeMessage); }))
+  Reader r(code, name, pos);
+  if (!guarded([&] { textTokens(r, tokens, notClosed); }, nullptr))
     return kError;
-  pos = parser.pos;
+  pos = r.pos;
   return kDone;
 }
 

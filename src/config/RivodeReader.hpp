@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "config/Cursor.hpp"
 #include "config/SmallConf.hpp"
 #include "kit/textread.h"
 
@@ -15,8 +16,11 @@ namespace orb::config
 
 // Reads a whole Rivode text into root (format 1). file names the text in syntax reports
 // (null: the name on top of SmallConf::file_read). On a syntax error errno is 10001, a
-// report names the file and line, and the nodes read so far stay in root.
+// report names the file and line, and the nodes read so far stay in root; failure, when
+// given, receives the kind and line of the error. A "]" with no scope to close ends the
+// text: what follows it, unless blanks and comments, is told in a warning.
 bool readRivode(std::string_view code, const char *file, SmallConf &root);
+bool readRivode(std::string_view code, const char *file, SmallConf &root, SyntaxFailure &failure);
 
 // A whole ".dabseq" text: stored as root's sequence.
 bool readRivodeSequence(std::string_view code, const char *file, SmallConf &root);
@@ -24,6 +28,8 @@ bool readRivodeSequence(std::string_view code, const char *file, SmallConf &root
 // A whole ".expr" text: one expression, stored in root as a constant value or as the
 // expression to compute when root is read.
 bool readRivodeExpression(std::string_view code, const char *file, SmallConf &root);
+bool readRivodeExpression(std::string_view code, const char *file, SmallConf &root,
+                          SyntaxFailure &failure);
 
 // A whole text file (format 10) read as text-block content into root, then joined into
 // root's string value. insertion: the mark that, followed by "(", inserts a value (empty:
@@ -40,9 +46,9 @@ text::Read readExpressionInto(std::string_view code, std::size_t &pos, SmallConf
                               const char *file);
 
 // A text-block token list at pos ("(" t1 "," t2 "," t3 ")"), tokens trimmed and checked.
-// kAbsent when no "(" is there; kError after a syntax report (closeMessage is the report
-// for a list never closed by ")").
+// kAbsent when no "(" is there; kError after a syntax report (notClosed is the error of a
+// list never closed by ")").
 text::Read readTextTokens(std::string_view code, std::size_t &pos, const char *file,
-                          std::array<std::string, 3> &tokens, const char *closeMessage);
+                          std::array<std::string, 3> &tokens, SyntaxError notClosed);
 
 } // namespace orb::config

@@ -11,7 +11,9 @@
 #include <limits>
 #include <utility>
 
+#include "config/ProcessState.hpp"
 #include "config/TextBlock.hpp"
+#include "kit/saturate.h"
 #include "kit/textread.h"
 
 namespace orb::config
@@ -32,15 +34,10 @@ void SmallConf::ResetState()
   additionnal_path_to_pop = 0;
 }
 
-int saturatingInt(double value)
+ProcessState &processState()
 {
-  if (std::isnan(value))
-    return 0;
-  if (value >= static_cast<double>(std::numeric_limits<int>::max()))
-    return std::numeric_limits<int>::max();
-  if (value <= static_cast<double>(std::numeric_limits<int>::min()))
-    return std::numeric_limits<int>::min();
-  return static_cast<int>(value);
+  static ProcessState state;
+  return state;
 }
 
 // --- Children ---------------------------------------------------------------------------
@@ -365,19 +362,16 @@ bool numberPrefix(std::string_view text, double &value)
 class ReadDepth
 {
  public:
-  ReadDepth() { ++depth; }
-  ~ReadDepth() { --depth; }
-  ReadDepth(const ReadDepth &) = delete;
   bool tooDeep() const
   {
-    if (depth <= 2 * kMaxDepth)
+    if (!nesting.deeperThan(2 * kMaxDepth))
       return false;
     errno = kBadAddress;
     return true;
   }
 
  private:
-  static inline unsigned depth = 0;
+  NestingScope nesting{processState().getterDepth};
 };
 
 // Computes an expression, or joins a text block, before the value is read.
@@ -437,7 +431,7 @@ bool SmallConf::GetDouble(double &out, SmallConf *root, SmallConf *local, SmallC
       return false;
     }
     node->real_cache = value;
-    node->integer_cache = saturatingInt(value);
+    node->integer_cache = saturateToInt(value);
     node->real_cached = true;
   }
   out = node->real_cache;
@@ -464,7 +458,7 @@ bool SmallConf::GetInt(int &out, SmallConf *root, SmallConf *local, SmallConf *o
   double real;
   if (node->GetDouble(real, root, local, outer, parameters))
   {
-    node->integer_cache = saturatingInt(real);
+    node->integer_cache = saturateToInt(real);
     out = node->integer_cache;
     return true;
   }
@@ -551,7 +545,7 @@ void SmallConf::SetDouble(double value)
   std::snprintf(text, sizeof(text), "%g", value);
   node->value_text = text;
   node->real_cache = value;
-  node->integer_cache = saturatingInt(value);
+  node->integer_cache = saturateToInt(value);
   node->real_cached = true;
   node->has_value = true;
   node->value_type = kReal;
@@ -805,7 +799,7 @@ void SmallConf::writeBindings()
   if (bound->bound_bool)
     *bound->bound_bool = real_cache != 0;
   if (bound->bound_integer)
-    *bound->bound_integer = saturatingInt(real_cache);
+    *bound->bound_integer = saturateToInt(real_cache);
   if (bound->bound_real)
     *bound->bound_real = real_cache;
 }

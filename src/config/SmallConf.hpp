@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "config/configuration.h"
+
 namespace orb::config
 {
 
@@ -265,7 +267,10 @@ class SmallConf
 // value getters call it before reading a node that holds an expression.
 bool computeValue(SmallConf &node, const EvalContext &context);
 
-// Turns a real into an int, saturating at the int range and giving 0 for NaN.
-int saturatingInt(double value);
+// The node behind a handle of the C-style interface.
+inline SmallConf *asNode(t_bunny_configuration *handle)
+{
+  return static_cast<SmallConf *>(handle);
+}
 
 } // namespace orb::config

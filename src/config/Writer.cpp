@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 #include <vector>
 
 #include "config/Lexer.hpp"
@@ -395,3 +397,33 @@ bool writeTree(std::string &out, SmallConf &root)
 }
 
 } // namespace orb::config
+
+extern "C" char *bunny_configuration_write(t_bunny_configuration *config, bool *complete)
+{
+  if (config == nullptr)
+  {
+    errno = EINVAL;
+    return nullptr;
+  }
+  std::string text;
+  bool ok;
+  try
+  {
+    ok = orb::config::writeTree(text, *orb::config::asNode(config));
+  }
+  catch (const std::bad_alloc &)
+  {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  char *out = static_cast<char *>(std::malloc(text.size() + 1));
+  if (out == nullptr)
+  {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  std::memcpy(out, text.c_str(), text.size() + 1);
+  if (complete != nullptr)
+    *complete = ok;
+  return out;
+}

@@ -15,9 +15,6 @@ extern "C"
 {
 #endif
 
-  /* A configuration node (see config/configuration.h). */
-  typedef void t_bunny_configuration;
-
   /* Called first by every reading wrapper below when it is set; the wrapper fails when the
   ** hook answers false. A hook typically skips what its program counts as blank. */
   typedef bool (*t_bunny_read_whitespace)(const char *code, ssize_t *i);
@@ -39,9 +36,6 @@ extern "C"
   bool bunny_read_cstring(const char *code, ssize_t *i, char *out, size_t len);
   /* Characters up to one of stop, a line break or the end, into out (len bytes). */
   bool bunny_read_rawstring(const char *code, ssize_t *i, char *out, size_t len, const char *stop);
-  /* A constant value (number, file path, string, true or false) stored into config.
-  ** Provided by the configuration library. */
-  bool bunny_read_value(const char *code, ssize_t *i, t_bunny_configuration *config);
   /* Skip blanks and comments ("'" to the end of the line, "[*" to "*]"); the inline form
   ** skips spaces and tabs only. Both always succeed unless the hook fails. */
   bool bunny_skip_rerud(const char *code, ssize_t *i);

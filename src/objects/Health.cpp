@@ -6,7 +6,7 @@
 #include <iostream>
 
 #include "objects/Proj.hpp"
-#include "objects/Saturate.hpp"
+#include "kit/saturate.h"
 
 namespace orb
 {

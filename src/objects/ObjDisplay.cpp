@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "objects/Obj.hpp"
-#include "objects/Saturate.hpp"
+#include "kit/saturate.h"
 
 namespace orb
 {

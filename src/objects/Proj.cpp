@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "objects/Saturate.hpp"
+#include "kit/saturate.h"
 
 namespace orb
 {

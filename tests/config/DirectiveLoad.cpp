@@ -171,6 +171,7 @@ TEST_F(DirectiveTest, TextFilesBecomeOneString)
 struct FailureCase
 {
   const char *main;
+  int error;
   const char *report;
 };
 
@@ -191,7 +192,7 @@ TEST_P(DirectiveFailure, FailsTheLoadWithItsReport)
   write("broken.dab", "x = ");
   write("main.dab", GetParam().main);
   EXPECT_EQ(load("main.dab"), nullptr);
-  EXPECT_NE(errno, 0);
+  EXPECT_EQ(errno, GetParam().error);
   EXPECT_NE(errorText().find(GetParam().report), std::string::npos) << errorText();
   EXPECT_EQ(SmallConf::file_path.size(), 1u);
   EXPECT_EQ(SmallConf::file_read.size(), 1u);
@@ -199,17 +200,18 @@ TEST_P(DirectiveFailure, FailsTheLoadWithItsReport)
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, DirectiveFailure,
-    ::testing::Values(FailureCase{"@include \"missing.dab\"",
+    ::testing::Values(FailureCase{"@include \"missing.dab\"", ENOENT,
                                   "-> false (Cannot find file  missing.dab on line 1)"},
-                      FailureCase{"\n@insert \"self.dab\"", "(Error while loading "},
-                      FailureCase{"@include \"ping.dab\"", "(Error while loading "},
-                      FailureCase{"@include \"broken.dab\"",
+                      FailureCase{"\n@insert \"self.dab\"", ELOOP, "(Error while loading "},
+                      FailureCase{"@include \"ping.dab\"", ELOOP, "(Error while loading "},
+                      FailureCase{"@include \"broken.dab\"", kSyntaxError,
                                   "A scope, value or directive was expected after '=' on line "},
-                      FailureCase{"@include txt (a, b \"x.txt\"",
+                      FailureCase{"@include txt (a, b \"x.txt\"", kSyntaxError,
                                   "The token ')' was expected to close the text terminator "
                                   "specification for the directive on line "},
-                      FailureCase{"@include", "(Cannot resolve directive   on line 1)"},
-                      FailureCase{"@include nothing",
+                      FailureCase{"@include", kSyntaxError,
+                                  "(Cannot resolve directive   on line 1)"},
+                      FailureCase{"@include nothing", kSyntaxError,
                                   "Undefined variable or unresolvable address nothing"}));
 
 // The nesting bound holds across the files directives nest, and a failure gives it back.
@@ -230,12 +232,30 @@ TEST_F(DirectiveTest, NestingIsBoundedAcrossIncludedFiles)
   EXPECT_TRUE(readRivode(inner + std::string(150, ']'), "again.dab", fresh)) << errorText();
 }
 
+// The file outside is one the test makes, so that only the sandbox can refuse it.
 TEST_F(DirectiveTest, SandboxKeepsFilesInsideItsFolder)
 {
-  write("main.dab", "@include \"/etc/hostname\"");
+  char pattern[] = "/tmp/orb-outside-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::string outside = std::string(pattern) + "/outside.dab";
+  std::ofstream(outside) << "secret = 7\n";
+  write("main.dab", "@include \"" + outside + "\"");
+  write("inside.dab", "kept = 1\n");
+  write("near.dab", "@include \"" + dir + "/inside.dab\"");
+
+  ASSERT_NE(load("main.dab"), nullptr) << errorText();
+  EXPECT_EQ(text("secret"), "7");
+  root.Clear();
+
   setDirectiveSandbox(dir);
+  errno = 0;
   EXPECT_EQ(load("main.dab"), nullptr);
-  EXPECT_NE(errorText().find("Cannot find file  /etc/hostname"), std::string::npos) << errorText();
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_NE(errorText().find("Cannot find file  " + outside), std::string::npos) << errorText();
+  EXPECT_EQ(at("secret"), nullptr);
+  ASSERT_NE(load("near.dab"), nullptr) << errorText();
+  EXPECT_EQ(text("kept"), "1");
+  std::system(("rm -rf '" + std::string(pattern) + "'").c_str());
 }
 
 TEST_F(RivodeTest, UnknownDirectiveIsNoField)

@@ -1,5 +1,7 @@
 // Expressions as the reader builds them: every operator spelling, priorities, calls, and
 // where operators stop (whole words).
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "RivodeSupport.hpp"
@@ -239,8 +241,37 @@ TEST_P(ExpressionSpelling, ReadsInAFieldValueUnlessAssignment)
   const std::string code = std::string("x = a ") + s.text + " b";
   if (s.family == kAssignment)
   {
-    // Either a syntax error, or (for "u=" and "n=") the value a followed by a field.
-    EXPECT_TRUE(!read(code) || at("x")->expression->family == kLeaf);
+    // A spelling that is a word and "=" ("u=", "union=") reads as the value a followed by the
+    // field of that name; any other fails on its line, as a value, field or name the grammar
+    // cannot take there.
+    const std::string_view word = std::string_view(s.text).substr(0, std::strlen(s.text) - 1);
+    const bool isName =
+        !word.empty() &&
+        std::all_of(word.begin(), word.end(),
+                    [](char c) { return text::isNameChar(static_cast<unsigned char>(c)); });
+    SyntaxFailure failure{};
+    const bool ok = readRivode(code, "test.dab", root, failure);
+    EXPECT_EQ(ok, isName) << errorText();
+    if (isName)
+    {
+      ASSERT_NE(at("x"), nullptr);
+      ASSERT_NE(at("x")->expression, nullptr);
+      EXPECT_EQ(at("x")->expression->family, kLeaf);
+      EXPECT_EQ(at("x")->expression->value.value_text, "a");
+      ASSERT_NE(at(word), nullptr);
+      ASSERT_NE(at(word)->expression, nullptr);
+      EXPECT_EQ(at(word)->expression->value.value_text, "b");
+    }
+    else
+    {
+      EXPECT_EQ(errno, kSyntaxError);
+      EXPECT_EQ(failure.line, 1u);
+      EXPECT_TRUE(failure.kind == SyntaxError::kValueExpected ||
+                  failure.kind == SyntaxError::kValueAfterEqualsExpected ||
+                  failure.kind == SyntaxError::kEndOfScopeExpected ||
+                  failure.kind == SyntaxError::kNameExpected)
+          << static_cast<int>(failure.kind);
+    }
     return;
   }
   ASSERT_TRUE(read(code)) << errorText();

@@ -154,11 +154,18 @@ TEST_F(Load, TextIsTheRootString)
 
 TEST_F(Load, FormatsWithoutReaderFailCleanly)
 {
-  for (int format : {0, 3, 5, 6, 7, 8, 9, 12, 40, -1})
+  // Known formats whose reader does not exist yet, then indexes no reader can take.
+  for (int format : {0, 5, 6, 7, 8, 9})
   {
     errno = 0;
     EXPECT_EQ(bunny_read_configuration(format, "x = 1", nullptr), nullptr) << format;
-    EXPECT_NE(errno, 0) << format;
+    EXPECT_EQ(errno, ENOTSUP) << format;
+  }
+  for (int format : {12, 40, -1})
+  {
+    errno = 0;
+    EXPECT_EQ(bunny_read_configuration(format, "x = 1", nullptr), nullptr) << format;
+    EXPECT_EQ(errno, EINVAL) << format;
   }
 }
 
@@ -216,7 +223,7 @@ TEST_F(Load, FilesIncludingThemselvesFail)
   {
     errno = 0;
     EXPECT_EQ(bunny_load_configuration(1, file.c_str(), nullptr, ""), nullptr) << file;
-    EXPECT_NE(errno, 0);
+    EXPECT_EQ(errno, ELOOP);
     EXPECT_EQ(SmallConf::file_read.size(), 1u);
     EXPECT_EQ(SmallConf::file_path.size(), 1u);
   }

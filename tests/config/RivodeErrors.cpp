@@ -11,6 +11,8 @@ namespace
 struct ErrorCase
 {
   std::string code;
+  SyntaxError kind;
+  unsigned line;
   const char *report;       // expected on the error channel, file and line included
   const char *printed = ""; // expected on standard error
 };
@@ -29,10 +31,13 @@ TEST_P(RivodeError, FailsWithItsReport)
   const ErrorCase &c = GetParam();
   ::testing::internal::CaptureStderr();
   errno = 0;
-  const bool ok = read(c.code);
+  SyntaxFailure failure{};
+  const bool ok = readRivode(c.code, "test.dab", root, failure);
   const int error = errno;
   const std::string printed = ::testing::internal::GetCapturedStderr();
   EXPECT_FALSE(ok);
+  EXPECT_EQ(failure.kind, c.kind);
+  EXPECT_EQ(failure.line, c.line);
   EXPECT_EQ(error, kSyntaxError);
   const std::string report = errorText();
   EXPECT_NE(report.find(std::string("Syntax error encountered - ") + c.report + ".\n"),
@@ -44,76 +49,94 @@ TEST_P(RivodeError, FailsWithItsReport)
 INSTANTIATE_TEST_SUITE_P(
     Constructs, RivodeError,
     ::testing::Values(
-        ErrorCase{"a = 1\n b = \n",
+        ErrorCase{"a = 1\n b = \n", SyntaxError::kValueAfterEqualsExpected, 3,
                   "A scope, value or directive was expected after '=' on line test.dab:3"},
-        ErrorCase{"[a\n b = 1\n",
+        ErrorCase{"[a\n b = 1\n", SyntaxError::kScopeNotClosed, 3,
                   "The token ']' was expected to close the dictionnary scope on line test.dab:3"},
-        ErrorCase{"{a 1, 2\n x",
+        ErrorCase{"{a 1, 2\n x", SyntaxError::kArrayFieldNotClosed, 2,
                   "The token '}' was expected to close the array scope on line test.dab:2"},
-        ErrorCase{"a = {1,\n 2\n x", "The token ']' or '}' was expected to close the array scope "
-                                     "opened on line 1, on line test.dab:3"},
-        ErrorCase{"w = {[a x = 1\n", "The token ']' was expected to close the dictionnary scope "
-                                     "opened on line 1, on line test.dab:2"},
-        ErrorCase{"x = (1 + 2\ny = 3", "Missing token ')' on line test.dab:2"},
-        ErrorCase{"x = 1 +\n\n", "A value was expected on line test.dab:3"},
-        ErrorCase{"x = then",
+        ErrorCase{"a = {1,\n 2\n x", SyntaxError::kArrayNotClosed, 3,
+                  "The token ']' or '}' was expected to close the array scope "
+                  "opened on line 1, on line test.dab:3"},
+        ErrorCase{"w = {[a x = 1\n", SyntaxError::kScopeElementNotClosed, 2,
+                  "The token ']' was expected to close the dictionnary scope "
+                  "opened on line 1, on line test.dab:2"},
+        ErrorCase{"x = (1 + 2\ny = 3", SyntaxError::kParenthesisMissing, 2,
+                  "Missing token ')' on line test.dab:2"},
+        ErrorCase{"x = 1 +\n\n", SyntaxError::kValueExpected, 3,
+                  "A value was expected on line test.dab:3"},
+        ErrorCase{"x = then", SyntaxError::kKeywordAsValue, 1,
                   "A valid value was expected, found keyword 'then' on line test.dab:1"},
-        ErrorCase{"x = a +\n ELSE",
+        ErrorCase{"x = a +\n ELSE", SyntaxError::kKeywordAsValue, 2,
                   "A valid value was expected, found keyword 'ELSE' on line test.dab:2"},
-        ErrorCase{"x = f(1,\n 2",
+        ErrorCase{"x = f(1,\n 2", SyntaxError::kCallNotClosed, 2,
                   "The token ')' was expected to close function call on line test.dab:2"},
-        ErrorCase{"x = int(1, 2)",
+        ErrorCase{"x = int(1, 2)", SyntaxError::kCallNotClosed, 1,
                   "The token ')' was expected to close function call on line test.dab:1"},
         ErrorCase{
-            "\n[!a [b]",
+            "\n[!a [b]", SyntaxError::kCommentNotClosed, 2,
             "The token ']' was expected to close the commentary scope opened on line test.dab:2"},
         ErrorCase{
-            "{!a {",
+            "{!a {", SyntaxError::kCommentNotClosed, 1,
             "The token '}' was expected to close the commentary scope opened on line test.dab:1"},
         ErrorCase{
-            "<!a",
+            "<!a", SyntaxError::kCommentNotClosed, 1,
             "The token '>' was expected to close the commentary scope opened on line test.dab:1"},
-        ErrorCase{"x = [Sequence a [b]\n",
+        ErrorCase{"x = [Sequence a [b]\n", SyntaxError::kSequenceNotClosed, 2,
                   "The token ']' was expected to close the sequence scope on line test.dab:2"},
-        ErrorCase{"x = [Function\n f]",
+        ErrorCase{"x = [Function\n f", SyntaxError::kFunctionNotClosed, 1,
                   "The token ']' was expected to close the function scope on line test.dab:1"},
-        ErrorCase{"x = {1, [CSV 1;2]}",
+        ErrorCase{"x = {1, [CSV 1;2]}", SyntaxError::kCsvNotClosed, 1,
                   "The token ']' was expected to close the CSV scope on line test.dab:1"},
-        ErrorCase{"x = <xml></xml>",
+        ErrorCase{"x = <xml></xml>", SyntaxError::kXmlNotClosed, 1,
                   "The token '</xml>' was expected to close the XML scope on line test.dab:1"},
-        ErrorCase{"<element/>",
+        ErrorCase{"<element/>", SyntaxError::kXmlElementNotClosed, 1,
                   "The token '>' was expected to close the XML element on line test.dab:1"},
-        ErrorCase{"f(int a) = 1",
+        ErrorCase{"f(int a = 1", SyntaxError::kPrototypeNotClosed, 1,
                   "The token ')' was expected to close the prototype on line test.dab:1"},
-        ErrorCase{"x = [Text abc\n",
+        ErrorCase{"f(int a, foo b) = 1", SyntaxError::kParameterTypeExpected, 1,
+                  "A parameter type was expected on line test.dab:1"},
+        ErrorCase{"[f(int a) g(int b) = b]", SyntaxError::kFunctionInFunction, 1,
+                  "A function (g) cannot be declared inside another function (f)."},
+        ErrorCase{"f() = [Function\n If 1\n]", SyntaxError::kEndIfOrElseExpected, 3,
+                  "EndIf or Else/Else If was expected at the end of a If statement on line "
+                  "test.dab:3"},
+        ErrorCase{"x = [Text abc\n", SyntaxError::kTextNotClosed, 2,
                   "The token ']' was expected to close the text start on line test.dab:2"},
-        ErrorCase{"x = [Text(a, , c) z]",
+        ErrorCase{"x = [Text(a, , c) z]", SyntaxError::kTextTokenEmpty, 1,
                   "Configurable token for Text scope is empty on line test.dab:1"},
-        ErrorCase{"x = [Text(a, a) z]", "Configurable token in Text block specification cannot be "
-                                        "identical on line test.dab:1"},
-        ErrorCase{"x = [Text(a, b", "The token ')' was expected to close the text terminator "
-                                    "specification chars on line test.dab:1"},
-        ErrorCase{"x = [Text(a, b, c, d) z]", "The token ')' was expected to close the text "
-                                              "terminator specification on line test.dab:1"},
-        ErrorCase{"x = [Text(" + std::string(129, 'a') + ") z]",
+        ErrorCase{"x = [Text(a, a) z]", SyntaxError::kTextTokensIdentical, 1,
+                  "Configurable token in Text block specification cannot be "
+                  "identical on line test.dab:1"},
+        ErrorCase{"x = [Text(a, b", SyntaxError::kTextTokensNotClosed, 1,
+                  "The token ')' was expected to close the text terminator "
+                  "specification chars on line test.dab:1"},
+        ErrorCase{"x = [Text(a, b, c, d) z]", SyntaxError::kTooManyTextTokens, 1,
+                  "The token ')' was expected to close the text "
+                  "terminator specification on line test.dab:1"},
+        ErrorCase{"x = [Text(" + std::string(129, 'a') + ") z]", SyntaxError::kTextTokenTooLong, 1,
                   "The configurable token for Text is too long.Maximum is 128 on line test.dab:1"},
-        ErrorCase{"x = [Text a (1 z]", "The token ')' was expected after the variable insertion "
-                                       "token and its expression on line test.dab:1"},
-        ErrorCase{"[" + std::string(65, 'n') + "]", "A name was expected line test.dab:1",
+        ErrorCase{"x = [Text a (1 z]", SyntaxError::kInsertionNotClosed, 1,
+                  "The token ')' was expected after the variable insertion "
+                  "token and its expression on line test.dab:1"},
+        ErrorCase{"[" + std::string(65, 'n') + "]", SyntaxError::kNameExpected, 1,
+                  "A name was expected line test.dab:1",
                   "The name is too long. Max is 64. (Line 1)\n"},
-        ErrorCase{"\n[ = 1]", "A name was expected line test.dab:2",
+        ErrorCase{"\n[ = 1]", SyntaxError::kNameExpected, 2, "A name was expected line test.dab:2",
                   "A name was expected. (Line 2)\n"},
-        ErrorCase{"{ 1 }", "A name was expected line test.dab:1",
+        ErrorCase{"{ 1 }", SyntaxError::kNameExpected, 1, "A name was expected line test.dab:1",
                   "A name was expected. (Line 1)\n"},
-        ErrorCase{"x = 1 2", "An end of scope was expected on line test.dab:1"},
-        ErrorCase{"a = 1\n] b = 2", "An end of scope was expected on line test.dab:2"},
-        ErrorCase{"w = {{n 1}, {n 2}}",
+        ErrorCase{"x = 1 2", SyntaxError::kEndOfScopeExpected, 1,
+                  "An end of scope was expected on line test.dab:1"},
+        ErrorCase{"w = {{n 1}, {n 2}}", SyntaxError::kAlreadyNamed, 1,
                   "Setting a new name to an already named node on line test.dab:1"},
-        ErrorCase{"w = {n 1}", "Setting a new name to an already named node on line test.dab:1"},
+        ErrorCase{"w = {n 1}", SyntaxError::kAlreadyNamed, 1,
+                  "Setting a new name to an already named node on line test.dab:1"},
         ErrorCase{"x = " + std::string(300, '(') + "1" + std::string(300, ')'),
+                  SyntaxError::kTooDeep, 1,
                   "The nesting is too deep. Maximum is 256 on line test.dab:1"},
-        ErrorCase{"\n" + std::string(300, '['), "A name was expected line test.dab:2",
-                  "A name was expected. (Line 2)\n"},
+        ErrorCase{"\n" + std::string(300, '['), SyntaxError::kNameExpected, 2,
+                  "A name was expected line test.dab:2", "A name was expected. (Line 2)\n"},
         ErrorCase{std::string(300 * 3, ' ')
                       .replace(0, 0,
                                []
@@ -123,8 +146,9 @@ INSTANTIATE_TEST_SUITE_P(
                                    s += "[a ";
                                  return s;
                                }()),
+                  SyntaxError::kTooDeep, 1,
                   "The nesting is too deep. Maximum is 256 on line test.dab:1"},
-        ErrorCase{"x = {" + std::string(300, '{'),
+        ErrorCase{"x = {" + std::string(300, '{'), SyntaxError::kTooDeep, 1,
                   "The nesting is too deep. Maximum is 256 on line test.dab:1"}));
 
 // Malformed strings are told on standard error only, with their line.

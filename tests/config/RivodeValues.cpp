@@ -247,6 +247,34 @@ TEST_F(RivodeTest, CommentsAndSheBangAreSkipped)
   EXPECT_EQ(at("z"), nullptr);
 }
 
+// A "]" with no scope to close ends the file: stored files rely on it. What follows it is
+// ignored, with a warning unless it is only blanks and comments.
+TEST_F(RivodeTest, TopLevelCloseEndsTheFile)
+{
+  struct Case
+  {
+    const char *code;
+    const char *warning;
+  };
+  for (const Case &c :
+       {Case{"a = 1\n]", ""}, Case{"a = 1 ] ' done\n [* end *]\n", ""},
+        Case{"a = 1\n\n]\nb = 2", "Warning - The file ends at the ']' on line test.dab:3; what "
+                                  "follows it is ignored.\n"},
+        Case{"a = 1 [s x = 2]] b c d ]]]", "Warning - The file ends at the ']' on line test.dab:1; "
+                                           "what follows it is ignored.\n"}})
+  {
+    SCOPED_TRACE(c.code);
+    SmallConf fresh;
+    const std::size_t before = errorText().size();
+    EXPECT_TRUE(readRivode(c.code, "test.dab", fresh));
+    EXPECT_EQ(errorText().substr(before), c.warning);
+    SmallConf *contexts[] = {&fresh};
+    ASSERT_NE(resolvePath("a", contexts), nullptr);
+    EXPECT_EQ(resolvePath("a", contexts)->value_text, "1");
+    EXPECT_EQ(resolvePath("b", contexts), nullptr);
+  }
+}
+
 TEST_F(RivodeTest, OnlyCommentsGiveAnEmptyRoot)
 {
   ASSERT_TRUE(read("  ' nothing\n\t[* here *]\r\n")) << errorText();

@@ -1,7 +1,9 @@
 // Writers: strings and values, and dumps of whole trees that read back the same.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -210,6 +212,31 @@ TEST_F(Writer, NamesWithoutASpellingAreLeftOutAndReported)
   std::string dump;
   EXPECT_FALSE(writeTree(dump, root));
   EXPECT_EQ(dump, "good = 1\n");
+}
+
+// The C-style call gives the same text in memory the caller frees, and tells whether all of
+// the tree was written.
+TEST_F(Writer, PublicCallWritesTheSameText)
+{
+  SmallConf root;
+  root.child("good", true)->SetInt(1);
+  bool complete = false;
+  char *text = bunny_configuration_write(&root, &complete);
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text, "good = 1\n");
+  EXPECT_TRUE(complete);
+  std::free(text);
+
+  root.child("bad name", true)->SetInt(2);
+  text = bunny_configuration_write(&root, &complete);
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text, "good = 1\n");
+  EXPECT_FALSE(complete);
+  std::free(text);
+
+  errno = 0;
+  EXPECT_EQ(bunny_configuration_write(nullptr, &complete), nullptr);
+  EXPECT_EQ(errno, EINVAL);
 }
 
 } // namespace

@@ -4,13 +4,12 @@
 //   orbconf [--log] [--complete] dump FILE
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "config/SmallConf.hpp"
-#include "config/Writer.hpp"
 #include "config/configuration.h"
 #include "kit/log.h"
 
@@ -125,11 +124,18 @@ int dump(const std::vector<const char *> &args)
     std::fprintf(stderr, "%s: %s\n", args[0], bunny_strerror(errno));
     return 2;
   }
-  std::string text;
-  bool ok = orb::config::writeTree(text, *static_cast<orb::config::SmallConf *>(config));
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  bool complete = false;
+  char *text = bunny_configuration_write(config, &complete);
+  if (text == nullptr)
+  {
+    std::fprintf(stderr, "%s: %s\n", args[0], bunny_strerror(errno));
+    bunny_delete_configuration(config);
+    return 2;
+  }
+  std::fputs(text, stdout);
+  std::free(text);
   bunny_delete_configuration(config);
-  return ok ? 0 : 1;
+  return complete ? 0 : 1;
 }
 
 } // namespace

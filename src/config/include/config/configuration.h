@@ -75,6 +75,17 @@ extern "C"
   /* Appends a directory to the search list. */
   bool bunny_configuration_push_path(const char *directory);
 
+  /* A constant value (number, file path, string, true or false) read at *i into config, as
+  ** the data files write it; *i is advanced past it. Calls gl_bunny_read_whitespace first
+  ** (kit/textread.h). */
+  bool bunny_read_value(const char *code, ssize_t *i, t_bunny_configuration *config);
+
+  /* The tree under config as a Rivode text that reads back into the same tree, in memory
+  ** the caller releases with free(). Nodes that cannot be written are left out and reported
+  ** on the error channel, and *complete (when given) is set to false. Null, with errno set,
+  ** when config is null or memory runs out. */
+  char *bunny_configuration_write(t_bunny_configuration *config, bool *complete);
+
   /* ---------------------------------------------------------------------------------------
   ** Single nodes
   */

@@ -1,5 +1,6 @@
-// Conversions that saturate instead of overflowing: damage and energy come from data files and
-// impacts of any size, and an int must never wrap or take an undefined value from them.
+// Conversions that saturate instead of overflowing: values, damage and energy come from data
+// files and impacts of any size, and an int must never wrap or take an undefined value from
+// them. Shared by the configuration library and the game.
 #pragma once
 
 #include <cmath>

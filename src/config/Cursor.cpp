@@ -1,0 +1,46 @@
+// The cursor's line count and its reports.
+#include "config/Cursor.hpp"
+
+#include <algorithm>
+#include <cerrno>
+
+#include "config/Report.hpp"
+
+namespace orb::config
+{
+
+unsigned Cursor::lineAt(std::size_t where)
+{
+  const std::size_t end = std::min(where, code.size());
+  if (end < counted_)
+  {
+    counted_ = 0;
+    lines_ = 1;
+  }
+  for (std::size_t k = counted_; k < end; ++k)
+    if (code[k] == '\n' || (code[k] == '\r' && (k + 1 >= code.size() || code[k + 1] != '\n')))
+      ++lines_;
+  counted_ = end;
+  return lines_;
+}
+
+void Cursor::failAt(SyntaxError kind, unsigned line, const SyntaxDetail &detail)
+{
+  const SyntaxRow &row = syntaxRow(kind);
+  if (row.error != 0)
+    errno = row.error;
+  if (*row.text != '\0' && reportWanted(false, row.labels))
+    report(false, row.labels, __FILE__, __LINE__, "%s",
+           syntaxMessage(kind, file_, line, detail).c_str());
+  throw SyntaxFailure{kind, line};
+}
+
+void Cursor::warnAt(SyntaxError kind, unsigned line, const SyntaxDetail &detail)
+{
+  const SyntaxRow &row = syntaxRow(kind);
+  if (reportWanted(false, row.labels))
+    reportWarning(row.labels, __FILE__, __LINE__, "%s",
+                  syntaxMessage(kind, file_, line, detail).c_str());
+}
+
+} // namespace orb::config

@@ -1,0 +1,96 @@
+// A reader's place in a text: the position, the line counted as the position advances,
+// small helpers that look at and consume what is there, and fail(), the one way a reader
+// reports a syntax error: it adds the file and the line itself. The reader of every format
+// is written on a cursor, as grammar functions that take it first.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "config/SyntaxError.hpp"
+#include "kit/textread.h"
+
+namespace orb::config
+{
+
+class Cursor
+{
+ public:
+  // file names the text in reports.
+  Cursor(std::string_view code, std::string file, std::size_t pos = 0)
+      : code(code), pos(pos), file_(std::move(file))
+  {
+  }
+
+  const std::string_view code;
+  std::size_t pos;
+
+  const std::string &file() const { return file_; }
+  bool atEnd() const { return pos >= code.size(); }
+  // The character offset places ahead; '\0' past the end.
+  char peek(std::size_t offset = 0) const
+  {
+    return pos + offset < code.size() ? code[pos + offset] : '\0';
+  }
+  bool at(char c) const { return pos < code.size() && code[pos] == c; }
+  bool ahead(std::string_view token) const { return code.substr(pos).starts_with(token); }
+  std::string_view rest() const { return code.substr(pos); }
+  bool eat(char c)
+  {
+    if (!at(c))
+      return false;
+    ++pos;
+    return true;
+  }
+  bool eat(std::string_view token)
+  {
+    if (!ahead(token))
+      return false;
+    pos += token.size();
+    return true;
+  }
+  // token as a whole word: not followed by a letter, a digit or "_".
+  bool eatWord(std::string_view word) { return text::readWord(code, pos, word); }
+
+  // Blanks, line breaks and comments ("'" to the end of the line, "[*" to "*]").
+  void skip()
+  {
+    // Most tokens follow each other without a separator: answer those without a call.
+    if (pos < code.size())
+    {
+      const char c = code[pos];
+      if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\'' && c != '[')
+        return;
+    }
+    text::skipSeparators(code, pos);
+  }
+  // Spaces and tabs only.
+  void skipInline() { text::skipInline(code, pos); }
+
+  // 1 plus the line breaks (LF, or CR not followed by LF) before the position.
+  unsigned line() { return lineAt(pos); }
+  unsigned lineAt(std::size_t where);
+
+  // Reports kind at the current line (a warning goes on; an error throws SyntaxFailure).
+  [[noreturn]] void fail(SyntaxError kind, const SyntaxDetail &detail = {})
+  {
+    failAt(kind, line(), detail);
+  }
+  [[noreturn]] void failAt(SyntaxError kind, unsigned line, const SyntaxDetail &detail = {});
+  void warnAt(SyntaxError kind, unsigned line, const SyntaxDetail &detail = {});
+  // Consumes c, or fails with kind.
+  void expect(char c, SyntaxError kind, const SyntaxDetail &detail = {})
+  {
+    if (!eat(c))
+      fail(kind, detail);
+  }
+
+ private:
+  std::string file_;
+  // Lines are asked for at increasing positions nearly always: count on from the last one.
+  std::size_t counted_ = 0;
+  unsigned lines_ = 1;
+};
+
+} // namespace orb::config

@@ -1,0 +1,67 @@
+// The library's process-wide state besides the statics of SmallConf (create mode, file-name
+// stack, search directories, directive counters), gathered in one place, and the scoped
+// guards that change state for the length of a call and put it back.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "config/SmallConf.hpp"
+
+namespace orb::config
+{
+
+struct ProcessState
+{
+  // Scopes, arrays and operands being read, across the files that directives nest inside
+  // each other, so that the bound holds for the whole stack.
+  unsigned readerDepth = 0;
+  // Value reads nested through links, single elements and computed references.
+  unsigned getterDepth = 0;
+  // Nodes whose expression is being computed and functions being run, innermost last.
+  std::vector<const SmallConf *> computing;
+  // Computations, statements and calls nested in each other, and calls alone.
+  unsigned evalDepth = 0;
+  unsigned callDepth = 0;
+  // Nodes a computation took out of the tree, deleted once the outermost one ends.
+  std::vector<SmallConf *> buried;
+  // Statements and calls programs may still run, when budgeted (setExecutionBudget).
+  std::size_t budget = 0;
+  bool budgeted = false;
+  // Canonical names of the files being loaded, innermost last (include loops).
+  std::vector<std::string> loading;
+  // The directory tree directives are confined to; empty: anywhere.
+  std::string directiveSandbox;
+};
+
+ProcessState &processState();
+
+// Sets create mode for the guard's life, then puts the former mode back.
+class CreateModeScope
+{
+ public:
+  explicit CreateModeScope(bool on) : saved(SmallConf::create_mode) { SmallConf::create_mode = on; }
+  ~CreateModeScope() { SmallConf::create_mode = saved; }
+  CreateModeScope(const CreateModeScope &) = delete;
+  CreateModeScope &operator=(const CreateModeScope &) = delete;
+
+ private:
+  bool saved;
+};
+
+// One more level on a nesting counter for the guard's life.
+class NestingScope
+{
+ public:
+  explicit NestingScope(unsigned &counter) : counter(counter) { ++counter; }
+  ~NestingScope() { --counter; }
+  NestingScope(const NestingScope &) = delete;
+  NestingScope &operator=(const NestingScope &) = delete;
+  bool deeperThan(unsigned bound) const { return counter > bound; }
+
+ private:
+  unsigned &counter;
+};
+
+} // namespace orb::config
