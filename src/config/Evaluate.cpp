@@ -1083,6 +1083,26 @@ class CallLevel
   CallLevel &operator=(const CallLevel &) = delete;
 };
 
+// A number given to a parameter declared int, real or string takes the declared type, so
+// that a function compares and computes its parameters as it declared them (an int and a
+// real never compare otherwise).
+void conform(SmallConf &slot, const SmallConf &declared)
+{
+  const int type = typeOf(slot);
+  if (!slot.has_value || type == declared.value_type || declared.value_type == SmallConf::kRaw ||
+      (type != SmallConf::kInteger && type != SmallConf::kReal))
+    return;
+  double number = 0;
+  if (!readReal(slot, number))
+    return;
+  if (declared.value_type == SmallConf::kInteger)
+    setInteger(slot, number);
+  else if (declared.value_type == SmallConf::kReal)
+    slot.SetDouble(number);
+  else
+    slot.SetString(std::string(slot.value_text));
+}
+
 // The parameters of a call, named by the caller or by the prototype's order, then checked
 // against the prototype and completed with its defaults.
 bool bindArguments(Expression &e, SmallConf &function, SmallConf &parameters,
@@ -1096,9 +1116,11 @@ bool bindArguments(Expression &e, SmallConf &function, SmallConf &parameters,
     return fail(kTooManyParameters, name.c_str(), expected, e.operands.size(), e.line);
   for (std::size_t i = 0; i < e.operands.size(); ++i)
   {
+    // Unnamed arguments take the names of the prototype in order; a named one after them
+    // still goes to its own parameter.
     Expression &argument = *e.operands[i];
     std::string key = argument.label;
-    if (!named)
+    if (key.empty() && !named)
       key = prototype->elements[i]->name;
     else if (key.empty() || prototype == nullptr || prototype->children.find(key) == nullptr)
       return fail(kUnknownParameter, key.empty() ? "(unnamed)" : key.c_str(), name.c_str(),
@@ -1108,6 +1130,7 @@ bool bindArguments(Expression &e, SmallConf &function, SmallConf &parameters,
     SmallConf *slot = value == nullptr ? nullptr : parameters.child(key, true);
     if (slot == nullptr || !checkedCopy(*slot, *value, true, true, argument.file, argument.line))
       return false;
+    conform(*slot, *prototype->children.find(key));
   }
   for (std::size_t i = 0; i < expected; ++i)
   {
@@ -1122,6 +1145,7 @@ bool bindArguments(Expression &e, SmallConf &function, SmallConf &parameters,
     if (slot == nullptr || (fallback->expression && !computeExpression(*fallback, false, own)) ||
         !checkedCopy(*slot, *fallback, true, true, e.file, e.line))
       return false;
+    conform(*slot, parameter);
   }
   return true;
 }

@@ -180,6 +180,7 @@ TEST_F(ProgramTest, ParametersAreCheckedAgainstThePrototype)
   EXPECT_EQ(value("f(3)"), 30);
   EXPECT_EQ(value("f(3, 2)"), 6);
   EXPECT_EQ(value("f(b = 2, a = 4)"), 8);
+  EXPECT_EQ(value("f(5, b = 3)"), 15);
   struct Bad
   {
     const char *call;
@@ -197,6 +198,27 @@ TEST_F(ProgramTest, ParametersAreCheckedAgainstThePrototype)
     EXPECT_EQ(errno, kSyntaxError) << bad.call;
     EXPECT_NE(errorText().find(bad.report), std::string::npos) << errorText();
   }
+}
+
+// Numbers take the type their parameter declares, so that a real parameter compares with
+// a real default whatever the caller wrote.
+TEST_F(ProgramTest, ParametersTakeTheirDeclaredTypes)
+{
+  ASSERT_TRUE(define("clamp", "(real v, real low = 0, real high = 100)",
+                     "If v < low Then Return low\nIf v > high Then Return high\nReturn v"))
+      << errorText();
+  EXPECT_EQ(value("clamp(175)"), 100);
+  EXPECT_EQ(value("clamp(17.5 * 10)"), 100);
+  EXPECT_EQ(value("clamp(-3)"), 0);
+  ASSERT_TRUE(define("kind", "(int i, string s)", "Return (i # \"\") == \"\" ? 0 : s # \"!\""));
+  ASSERT_TRUE(read("x = kind(2.9, 7)")) << errorText();
+  const char *text = nullptr;
+  errno = 0;
+  EXPECT_FALSE(at("x")->GetString(text)); // i became the integer 2: no concatenation
+  ASSERT_TRUE(define("text", "(string s)", "Return s # \"!\"")) << errorText();
+  ASSERT_TRUE(read("x = text(7)")) << errorText();
+  ASSERT_TRUE(at("x")->GetString(text)) << errorText();
+  EXPECT_STREQ(text, "7!");
 }
 
 TEST_F(ProgramTest, NodeParametersCarryWholeTrees)

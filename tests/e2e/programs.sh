@@ -43,7 +43,7 @@ cat >"$work/mod.dab" <<'DAB'
   name = "Gun mk" # string(level)
   heavy = damage > 15 ? 1 : 0
   rate = int(60 / level)
-  label = [Text($) $(name) deals $(damage) ]
+  label = [Text($) $(name) deals $(damage)]
 ]
 clamp(real v, real low = 0, real high = 100) = [Function
   If v < low Then Return low
