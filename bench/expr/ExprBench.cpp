@@ -53,7 +53,8 @@ constexpr const char *kLua = "t = {a = 3.5, b = 2, c = 9}\n"
 #endif
 
 // Nanoseconds per unit of work: the median of a few timed batches.
-double measure(int repetitions, long batch, double units, const std::function<bool()> &work)
+double measure(const char *what, int repetitions, long batch, double units,
+               const std::function<bool()> &work)
 {
   std::vector<double> runs;
   for (int r = 0; r < repetitions; ++r)
@@ -62,7 +63,7 @@ double measure(int repetitions, long batch, double units, const std::function<bo
     for (long i = 0; i < batch; ++i)
       if (!work())
       {
-        std::fprintf(stderr, "bench_expr: a read failed\n");
+        std::fprintf(stderr, "bench_expr: %s failed at turn %ld\n", what, i);
         std::exit(1);
       }
     const std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - start;
@@ -95,13 +96,14 @@ int main(int argc, char **argv)
   double value = 0;
   int total = 0;
   const double ourRead =
-      measure(repetitions, 200000, 1,
+      measure("expr", repetitions, 200000, 1,
               [&] { return bunny_configuration_getf_double(root, &value, "expr"); });
   const double ourCall =
-      measure(repetitions, 100000, 1,
+      measure("call", repetitions, 100000, 1,
               [&] { return bunny_configuration_getf_double(root, &value, "call"); });
-  const double ourTurn = measure(
-      repetitions, 200, 1000, [&] { return bunny_configuration_getf_int(root, &total, "loop"); });
+  const double ourTurn =
+      measure("loop", repetitions, 200, 1000,
+              [&] { return bunny_configuration_getf_int(root, &total, "loop"); });
   if (total != 499500)
   {
     std::fprintf(stderr, "bench_expr: the loop summed %d\n", total);
@@ -125,9 +127,9 @@ int main(int argc, char **argv)
     lua_pop(lua, 1);
     return true;
   };
-  luaRead = measure(repetitions, 200000, 1, [&] { return run("expr"); });
-  luaCall = measure(repetitions, 100000, 1, [&] { return run("call"); });
-  luaTurn = measure(repetitions, 200, 1000, [&] { return run("loop"); });
+  luaRead = measure("lua expr", repetitions, 200000, 1, [&] { return run("expr"); });
+  luaCall = measure("lua call", repetitions, 100000, 1, [&] { return run("call"); });
+  luaTurn = measure("lua loop", repetitions, 200, 1000, [&] { return run("loop"); });
   lua_close(lua);
 #endif
   line("a * 2 + b - c / 3 by getf_double", "read", ourRead, luaRead);

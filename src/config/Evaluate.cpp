@@ -909,7 +909,7 @@ bool assignment(Expression &e, const EvalContext &context, SmallConf *&)
 bool cast(Expression &e, const EvalContext &context)
 {
   if (e.operands.size() != 1)
-    return fail(kBuiltinArity, e.value.value_text.c_str(), e.file.c_str(), e.line);
+    return fail(kBuiltinArity, e.callee.c_str(), e.file.c_str(), e.line);
   Expression &argument = *e.operands[0];
   bool constant = true;
   SmallConf *value = nullptr;
@@ -980,8 +980,8 @@ bool cast(Expression &e, const EvalContext &context)
     break;
   }
   if (!ok || type == kNoValue)
-    return fail(kCastType, e.value.value_text.c_str(), argument.value.value_text.c_str(),
-                e.file.c_str(), e.line);
+    return fail(kCastType, e.callee.c_str(), argument.value.value_text.c_str(), e.file.c_str(),
+                e.line);
   e.folded = constant;
   return true;
 }
@@ -1013,7 +1013,7 @@ Builtin builtinNamed(std::string_view name)
 bool builtin(Builtin which, Expression &e, const EvalContext &context)
 {
   if (e.operands.size() != 1)
-    return fail(kBuiltinArity, e.value.value_text.c_str(), e.file.c_str(), e.line);
+    return fail(kBuiltinArity, e.callee.c_str(), e.file.c_str(), e.line);
   Expression &argument = *e.operands[0];
   SmallConf *node = nullptr;
   if (isReference(argument))
@@ -1108,7 +1108,7 @@ void conform(SmallConf &slot, const SmallConf &declared)
 bool bindArguments(Expression &e, SmallConf &function, SmallConf &parameters,
                    const EvalContext &context)
 {
-  const std::string &name = e.value.value_text;
+  const std::string &name = e.callee;
   SmallConf *prototype = function.children.find(".prototype");
   const std::size_t expected = prototype == nullptr ? 0 : prototype->elements.size();
   const bool named = !e.operands.empty() && !e.operands[0]->label.empty();
@@ -1152,7 +1152,7 @@ bool bindArguments(Expression &e, SmallConf &function, SmallConf &parameters,
 
 bool callFunction(Expression &e, const EvalContext &context)
 {
-  const std::string &name = e.value.value_text;
+  const std::string &name = e.callee;
   SmallConf *found = find(name, context);
   SmallConf *function = found == nullptr ? nullptr : found->resolved();
   if (function == nullptr)
@@ -1190,9 +1190,11 @@ bool callFunction(Expression &e, const EvalContext &context)
 
 bool call(Expression &e, const EvalContext &context, SmallConf *&)
 {
+  if (e.callee.empty())
+    e.callee = e.value.value_text;
   if (e.cast != kNoCast)
     return cast(e, context);
-  const Builtin which = builtinNamed(e.value.value_text);
+  const Builtin which = builtinNamed(e.callee);
   if (which != kNotBuiltin)
     return builtin(which, e, context);
   return callFunction(e, context);

@@ -54,6 +54,19 @@ TEST_F(ProgramTest, ThenFormReturnsEarly)
   EXPECT_EQ(value("f(0)"), 2);
 }
 
+// A value computed by a call is computed again, by a new call, at each read.
+TEST_F(ProgramTest, EveryReadCallsAgain)
+{
+  ASSERT_TRUE(define("add", "(real x, real y)", "Return x + y")) << errorText();
+  ASSERT_TRUE(read("a = 3.5 b = 2 x = add(a, b)")) << errorText();
+  for (int i = 0; i < 3; ++i)
+  {
+    double sum = 0;
+    ASSERT_TRUE(at("x")->GetDouble(sum)) << i << errorText();
+    EXPECT_EQ(sum, 5.5);
+  }
+}
+
 TEST_F(ProgramTest, ElseIfChainsPickOneBranch)
 {
   ASSERT_TRUE(define("sign", "(int x)",
