@@ -16,6 +16,7 @@
 #include "config/Directives.hpp"
 #include "config/FormatReaders.hpp"
 #include "config/ProcessState.hpp"
+#include "config/Program.hpp"
 #include "config/Report.hpp"
 #include "config/RivodeReader.hpp"
 #include "config/SmallConf.hpp"
@@ -56,7 +57,7 @@ const Format kFormats[] = {
     {{".ini"}, orb::config::readIni},
     {{".dab", ".sic", ".rivode"}, orb::config::readRivode},
     {{".dabseq"}, orb::config::readRivodeSequence},
-    {{".dabfun"}, nullptr},
+    {{".dabfun"}, orb::config::readRivodeFunction},
     {{".expr"}, orb::config::readRivodeExpression},
     {{".xml", ".tmx"}, nullptr},
     {{".lua"}, nullptr},

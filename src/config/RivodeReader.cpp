@@ -9,6 +9,7 @@
 #include "config/Directives.hpp"
 #include "config/Expression.hpp"
 #include "config/FormatReaders.hpp"
+#include "config/Program.hpp"
 #include "config/Lexer.hpp"
 #include "config/ProcessState.hpp"
 #include "config/Report.hpp"
@@ -176,6 +177,8 @@ void skipCommented(Reader &r, char open, char close)
 void scopeInside(Reader &r, SmallConf &scope);
 bool field(Reader &r, SmallConf &scope);
 void fieldModifiers(Reader &r, SmallConf &node);
+void functionPrototype(Reader &r, SmallConf &node);
+void functionBlock(Reader &r, SmallConf &node);
 void fieldValue(Reader &r, SmallConf &node);
 void sequence(Reader &r, SmallConf &node);
 void arrayValue(Reader &r, SmallConf &node);
@@ -328,7 +331,7 @@ void fieldModifiers(Reader &r, SmallConf &node)
 {
   r.skipInline();
   if (r.at('('))
-    r.fail(kPrototypeNotClosed);
+    functionPrototype(r, node);
   node.const_state = node.solid_state = node.eternal_state = 0;
   for (;;)
   {
@@ -355,14 +358,30 @@ void fieldModifiers(Reader &r, SmallConf &node)
   }
 }
 
+// prototype -> "(" parameters ")" [type]   (read by the program reader)
+// A function's own fields hold no other function.
+void functionPrototype(Reader &r, SmallConf &node)
+{
+  for (const SmallConf *up = node.parent; up != nullptr; up = up->parent)
+    if (up->children.find(".prototype") != nullptr)
+      r.fail(kFunctionInFunction, {.token = node.name, .other = up->name});
+  readPrototype(r, node);
+}
+
+// function -> "[Function" body "]"   (the body read by the program reader)
+void functionBlock(Reader &r, SmallConf &node)
+{
+  const unsigned opened = r.line();
+  readFunctionBody(r, node);
+  if (!r.eat(']'))
+    r.failAt(kFunctionNotClosed, opened);
+}
+
 // Blocks whose readers do not exist yet: each fails with the report of its own end.
 void unsupportedBlock(Reader &r)
 {
   if (r.ahead("<xml>"))
     r.fail(kXmlNotClosed);
-  std::size_t p = r.pos;
-  if (text::readWord(r.code, p, "[Function"))
-    r.fail(kFunctionNotClosed);
 }
 
 // csv -> "[CSV" content "]"; the rows start on the line after "[CSV" when it ends there
@@ -386,6 +405,8 @@ void fieldValue(Reader &r, SmallConf &node)
       return sequence(r, node);
     if (r.eatWord("[CSV"))
       return csv(r, node);
+    if (r.eatWord("[Function"))
+      return functionBlock(r, node);
     unsupportedBlock(r);
     if (r.ahead("[Data") || r.ahead("[Array"))
       return arrayValue(r, node);
@@ -512,6 +533,8 @@ void element(Reader &r, SmallConf &node)
       return sequence(r, node);
     if (r.eatWord("[CSV"))
       return csv(r, node);
+    if (r.eatWord("[Function"))
+      return functionBlock(r, node);
     unsupportedBlock(r);
     if (r.ahead("[Data") || r.ahead("[Array"))
       return arrayValue(r, node);

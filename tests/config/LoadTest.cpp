@@ -155,7 +155,7 @@ TEST_F(Load, TextIsTheRootString)
 TEST_F(Load, FormatsWithoutReaderFailCleanly)
 {
   // Known formats whose reader does not exist yet, then indexes no reader can take.
-  for (int format : {3, 5, 6, 9})
+  for (int format : {5, 6, 9})
   {
     errno = 0;
     EXPECT_EQ(bunny_read_configuration(format, "x = 1", nullptr), nullptr) << format;
