@@ -82,7 +82,13 @@ void expectSameValues(SmallConf &original, SmallConf &read, const std::string &p
     ASSERT_EQ(va, vb);
     if (va)
     {
-      EXPECT_STREQ(a, b);
+      // A number is written back as the number it is: its spelling may differ ("9" computed
+      // from an expression, an integer too wide for an int kept as a real), never its value.
+      double na = 0, nb = 0;
+      if (!(original.GetDouble(na) && read.GetDouble(nb) && na == nb))
+      {
+        EXPECT_STREQ(a, b);
+      }
       EXPECT_EQ(valueClass(*original.resolved()), valueClass(*read.resolved()));
       double da = 0, db = 0;
       ASSERT_EQ(original.GetDouble(da), read.GetDouble(db));
