@@ -2,11 +2,20 @@
 // the entry the value getters use; the pieces below are shared with the program runner.
 #pragma once
 
+#include <cstddef>
+#include <string>
+#include <utility>
+
 #include "config/Expression.hpp"
 #include "config/SmallConf.hpp"
 
 namespace orb::config
 {
+
+// How deep computations, statements and calls may nest together, and how deep calls alone.
+// Both keep recursion written in a data file far from the end of the stack.
+inline constexpr unsigned kMaxEvalDepth = 1024;
+inline constexpr unsigned kMaxCallDepth = 100;
 
 // The node an operand designates: a constant or inner operand is its own value holder; an
 // address is resolved against local, parameters, outer and root (create mode off), and a
@@ -18,5 +27,54 @@ SmallConf *lookupOperand(Expression &operand, bool precompute, const EvalContext
 // Computes node's expression into its value; precompute (function bodies being read) only
 // folds wholly constant chains. The context's null members must already be defaulted.
 bool computeExpression(SmallConf &node, bool precompute, const EvalContext &context);
+
+// Deep copy of value, children and elements for assignments and call results: names
+// beginning with "." are neither copied nor replaced, copies are bounded in size, and a
+// copy between nodes of which one holds the other fails. Reports with file and line.
+bool copyValueTree(SmallConf &target, SmallConf &source, const std::string &file, unsigned line);
+
+// Takes a node out of its parent; it is deleted once the outermost computation ends, so
+// that nodes still held by a computation in progress stay valid.
+void bury(SmallConf &node);
+
+// Whether changing node (assigning it, deleting it) would pull a value being computed from
+// under its computation.
+bool busy(const SmallConf &node);
+
+// One level of computation, statement or call. Past kMaxEvalDepth, tooDeep() reports with
+// file and line. The outermost level deletes the nodes buried meanwhile.
+class EvalLevel
+{
+ public:
+  EvalLevel();
+  ~EvalLevel();
+  EvalLevel(const EvalLevel &) = delete;
+  EvalLevel &operator=(const EvalLevel &) = delete;
+  bool tooDeep(const std::string &file, unsigned line) const;
+
+ private:
+  bool over = false;
+};
+
+// Sets aside the expression of a node whose value was just computed, so that reading the
+// value does not compute it again (in the getters' default context).
+class Settled
+{
+ public:
+  explicit Settled(SmallConf &node) : node(node), expression(std::move(node.expression)) {}
+  ~Settled() { node.expression = std::move(expression); }
+  Settled(const Settled &) = delete;
+  Settled &operator=(const Settled &) = delete;
+
+ private:
+  SmallConf &node;
+  ExpressionPtr expression;
+};
+
+// Statements and calls a program may still run; 0 means no limit. Hosts that run programs
+// they do not trust (the fuzzer) set one so that a loop without end stops with a report.
+void setExecutionBudget(std::size_t steps);
+// Spends one step; false with a report once the budget is exhausted.
+bool spendStep(const std::string &file, unsigned line);
 
 } // namespace orb::config

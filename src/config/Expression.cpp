@@ -30,6 +30,7 @@ ExpressionPtr cloneExpression(const Expression &source)
   copy->folded = source.folded;
   copy->cast = source.cast;
   copy->label = source.label;
+  copy->callee = source.callee;
   copy->file = source.file;
   copy->line = source.line;
   copy->operands.reserve(source.operands.size());

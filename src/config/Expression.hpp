@@ -58,6 +58,8 @@ struct Expression
   int cast = kNoCast;
   // Name given to a call argument written "name = value"; empty otherwise.
   std::string label;
+  // A call's function address, kept apart once the call's value holds its first result.
+  std::string callee;
   std::string file;
   unsigned line = 0;
 };

@@ -15,7 +15,9 @@
 
 #include "config/DialectReaders.hpp"
 #include "config/Directives.hpp"
+#include "config/FormatReaders.hpp"
 #include "config/ProcessState.hpp"
+#include "config/Program.hpp"
 #include "config/Report.hpp"
 #include "config/RivodeReader.hpp"
 #include "config/SmallConf.hpp"
@@ -53,15 +55,15 @@ struct Format
 
 // ORDER t_bunny_configuration_type: one row per format index.
 const Format kFormats[] = {
-    {{".ini"}, nullptr},
+    {{".ini"}, orb::config::readIni},
     {{".dab", ".sic", ".rivode"}, orb::config::readRivode},
     {{".dabseq"}, orb::config::readRivodeSequence},
-    {{".dabfun"}, nullptr},
+    {{".dabfun"}, orb::config::readRivodeFunction},
     {{".expr"}, orb::config::readRivodeExpression},
     {{".xml", ".tmx"}, orb::config::readXml},
     {{".lua"}, orb::config::readLua},
-    {{".csv"}, nullptr},
-    {{".json"}, nullptr},
+    {{".csv"}, orb::config::readCsv},
+    {{".json"}, orb::config::readJson},
     {{".lisp", ".el"}, orb::config::readLisp},
     {{".txt", ".rtf", ".c", ".cpp", ".h", ".hh", ".hpp"}, readPlainText},
     {{".dat", ".bin"}, nullptr},

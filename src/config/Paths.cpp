@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "config/ProcessState.hpp"
+#include "config/Program.hpp"
 #include "config/Report.hpp"
 #include "kit/textread.h"
 
@@ -289,10 +290,9 @@ bool executeNode(SmallConf &node, SmallConf *parameters, SmallConf *context)
     pending.pop_back();
     if (current->function)
     {
-      // Compiled functions come with the program reader; until then none can run.
-      errno = kTypeMismatch;
-      ok = false;
-      break;
+      // A function's own fields are its annotations and defaults: nothing below it runs.
+      ok = executeFunction(*current, parameters);
+      continue;
     }
     if (current->expression)
     {

@@ -3,6 +3,7 @@
 // guards that change state for the length of a call and put it back.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,16 @@ struct ProcessState
   unsigned readerDepth = 0;
   // Value reads nested through links, single elements and computed references.
   unsigned getterDepth = 0;
-  // Nodes whose expression is being computed, innermost last.
+  // Nodes whose expression is being computed and functions being run, innermost last.
   std::vector<const SmallConf *> computing;
+  // Computations, statements and calls nested in each other, and calls alone.
+  unsigned evalDepth = 0;
+  unsigned callDepth = 0;
+  // Nodes a computation took out of the tree, deleted once the outermost one ends.
+  std::vector<SmallConf *> buried;
+  // Statements and calls programs may still run, when budgeted (setExecutionBudget).
+  std::size_t budget = 0;
+  bool budgeted = false;
   // Canonical names of the files being loaded, innermost last (include loops).
   std::vector<std::string> loading;
   // The directory tree directives are confined to; empty: anywhere.

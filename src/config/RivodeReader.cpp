@@ -9,6 +9,8 @@
 #include "config/DialectReaders.hpp"
 #include "config/Directives.hpp"
 #include "config/Expression.hpp"
+#include "config/FormatReaders.hpp"
+#include "config/Program.hpp"
 #include "config/Lexer.hpp"
 #include "config/ProcessState.hpp"
 #include "config/Report.hpp"
@@ -107,6 +109,18 @@ void clearElements(SmallConf &node)
     node.Remove(static_cast<unsigned>(node.elements.size() - 1));
 }
 
+// A value written again, in any form, replaces all of the node's earlier one: its own
+// value, its expression, its elements, and the text block or sequence it was. A mod
+// overrides its base this way.
+void replaceValue(SmallConf &node)
+{
+  dropValue(node);
+  node.expression.reset();
+  node.sequence.reset();
+  node.text_block = false;
+  clearElements(node);
+}
+
 // A node the tree could not make ends the read with a report on the current line.
 SmallConf &made(Reader &r, SmallConf *node)
 {
@@ -164,6 +178,8 @@ void skipCommented(Reader &r, char open, char close)
 void scopeInside(Reader &r, SmallConf &scope);
 bool field(Reader &r, SmallConf &scope);
 void fieldModifiers(Reader &r, SmallConf &node);
+void functionPrototype(Reader &r, SmallConf &node);
+void functionBlock(Reader &r, SmallConf &node);
 void fieldValue(Reader &r, SmallConf &node);
 void sequence(Reader &r, SmallConf &node);
 void arrayValue(Reader &r, SmallConf &node);
@@ -192,7 +208,7 @@ void file(Reader &r, SmallConf &root)
   root.file_root = true;
   if (r.ahead("#!"))
   {
-    const std::size_t end = r.code.find('\n');
+    const std::size_t end = r.code.find_first_of("\r\n");
     r.pos = end == std::string_view::npos ? r.code.size() : end + 1;
   }
   scopeInside(r, root);
@@ -325,7 +341,7 @@ void fieldModifiers(Reader &r, SmallConf &node)
 {
   r.skipInline();
   if (r.at('('))
-    r.fail(kPrototypeNotClosed);
+    functionPrototype(r, node);
   node.const_state = node.solid_state = node.eternal_state = 0;
   for (;;)
   {
@@ -352,14 +368,34 @@ void fieldModifiers(Reader &r, SmallConf &node)
   }
 }
 
-// Blocks whose readers do not exist yet: each fails with the report of its own end.
-void unsupportedBlock(Reader &r)
+// prototype -> "(" parameters ")" [type]   (read by the program reader)
+// A function's own fields hold no other function.
+void functionPrototype(Reader &r, SmallConf &node)
 {
-  std::size_t p = r.pos;
-  if (text::readWord(r.code, p, "[Function"))
-    r.fail(kFunctionNotClosed);
-  if (text::readWord(r.code, p, "[CSV"))
-    r.fail(kCsvNotClosed);
+  for (const SmallConf *up = node.parent; up != nullptr; up = up->parent)
+    if (up->children.find(".prototype") != nullptr)
+      r.fail(kFunctionInFunction, {.token = node.name, .other = up->name});
+  readPrototype(r, node);
+}
+
+// function -> "[Function" body "]"   (the body read by the program reader)
+void functionBlock(Reader &r, SmallConf &node)
+{
+  const unsigned opened = r.line();
+  readFunctionBody(r, node);
+  if (!r.eat(']'))
+    r.failAt(kFunctionNotClosed, opened);
+}
+
+// csv -> "[CSV" content "]"; the rows start on the line after "[CSV" when it ends there
+void csv(Reader &r, SmallConf &node)
+{
+  r.skipInline();
+  r.eat('\r');
+  r.eat('\n');
+  if (readCsvContent(r.code, r.pos, node, r.file().c_str()) != kDone)
+    throw SyntaxFailure{kCsvValueExpected, r.line()};
+  r.expect(']', kCsvNotClosed);
 }
 
 // field-value -> sequence | function | csv | xml | array | text | directive | value-list
@@ -370,9 +406,12 @@ void fieldValue(Reader &r, SmallConf &node)
   {
     if (r.eatWord("[Sequence"))
       return sequence(r, node);
+    if (r.eatWord("[CSV"))
+      return csv(r, node);
+    if (r.eatWord("[Function"))
+      return functionBlock(r, node);
     if (r.ahead("<xml>"))
       return readXmlSection(r, node);
-    unsupportedBlock(r);
     if (r.ahead("[Data") || r.ahead("[Array"))
       return arrayValue(r, node);
     if (r.eatWord("[Text"))
@@ -413,6 +452,7 @@ void sequence(Reader &r, SmallConf &node)
       --nested;
     }
   }
+  replaceValue(node);
   node.sequence = std::make_unique<Sequence>();
   node.sequence->code.assign(r.code.substr(start, r.pos - 1 - start));
   node.sequence->line = opened;
@@ -459,6 +499,9 @@ void arrayValue(Reader &r, SmallConf &node)
 void arrayInside(Reader &r, SmallConf &array)
 {
   Nesting nesting(r);
+  const bool append = SmallConf::just_pushed > 0;
+  if (!append)
+    replaceValue(array);
   r.skip();
   if (ownValueAt(r))
   {
@@ -470,10 +513,8 @@ void arrayInside(Reader &r, SmallConf &array)
   if (closing(r))
     return;
   array.kind = SmallConf::kArray;
-  if (SmallConf::just_pushed > 0)
+  if (append)
     --SmallConf::just_pushed;
-  else
-    clearElements(array);
   for (;;)
   {
     r.skip();
@@ -494,9 +535,12 @@ void element(Reader &r, SmallConf &node)
   {
     if (r.eatWord("[Sequence"))
       return sequence(r, node);
+    if (r.eatWord("[CSV"))
+      return csv(r, node);
+    if (r.eatWord("[Function"))
+      return functionBlock(r, node);
     if (r.ahead("<xml>"))
       return readXmlSection(r, node);
-    unsupportedBlock(r);
     if (r.ahead("[Data") || r.ahead("[Array"))
       return arrayValue(r, node);
     if (r.at('[') && !r.ahead("[]") && !r.ahead("[.]") && !r.ahead("[#"))
@@ -547,7 +591,7 @@ void valueList(Reader &r, SmallConf &node)
     } while (r.eat(','));
     return;
   }
-  clearElements(node);
+  replaceValue(node);
   expressionInto(r, node, kValueAfterEqualsExpected);
   r.skip();
   if (!r.at(','))
@@ -624,7 +668,7 @@ void textTokens(Reader &r, std::array<std::string, 3> &tokens, SyntaxError notCl
 void textContent(Reader &r, SmallConf &node, std::string_view insertion,
                  std::string_view terminator, std::string_view lineMark)
 {
-  clearElements(node);
+  replaceValue(node);
   node.text_block = true;
   node.kind = SmallConf::kArray;
   while (r.at('\n') || r.at('\v'))

@@ -27,19 +27,21 @@ struct ExpressionDeleter
 };
 using ExpressionPtr = std::unique_ptr<Expression, ExpressionDeleter>;
 
-// A "[Sequence" block or a function body as the reader found it: the text between the
-// brackets and the line where it opened. Sequences are only stored, never run; functions
-// are compiled by the program reader.
+// A "[Sequence" block as the reader found it: the text between the brackets and the line
+// where it opened. Sequences are only stored, never run.
 struct Sequence
 {
   std::string code;
   unsigned line = 0;
 };
-struct Function
+// A compiled Rivode function. Defined by the program reader (config/Program.hpp), which
+// also defines the deleter.
+struct Function;
+struct FunctionDeleter
 {
-  std::string code;
-  unsigned line = 0;
+  void operator()(Function *function) const noexcept;
 };
+using FunctionPtr = std::unique_ptr<Function, FunctionDeleter>;
 
 // Outside variables a node is bound to (Bind). Few nodes are bound, so the five pointers
 // live in a side record instead of in every node.
@@ -241,7 +243,7 @@ class SmallConf
   bool file_root = false;
   ExpressionPtr expression;
   std::unique_ptr<Sequence> sequence;
-  std::unique_ptr<Function> function;
+  FunctionPtr function;
   std::unique_ptr<Bindings> bindings;
 
   // --- process-wide state --------------------------------------------------------------

@@ -137,8 +137,95 @@ constexpr std::array<SyntaxRow, kSyntaxErrorCount> kSyntaxTable = {{
      "Markup end or additionnal property was expected on line {file}:{line}", kSyntaxError},
     {kBadString, kLabels, "", kSyntaxError},
     {kDirectiveFailed, kLabels, "", 0},
+    {kParameterTypeExpected, kLabelsSyntax, "A parameter type was expected on line {file}:{line}",
+     kSyntaxError},
+    {kFunctionInFunction, kLabelsSyntax,
+     "A function ({token}) cannot be declared inside another function ({other}).", kSyntaxError},
+    {kReservedName, kLabelsSyntax, "Name {token} is reserved as keyword on line {file}:{line}",
+     kSyntaxError},
+    {kNameTaken, kLabelsSyntax, "Variable name {token} already taken on line {file}:{line}",
+     kSyntaxError},
+    {kStringNameExpected, kLabelsSyntax,
+     "Expected variable name after type 'string' on line {file}:{line}", kSyntaxError},
+    {kVariableNameExpected, kLabelsSyntax,
+     "Expected variable name after type '{token}' on line {file}:{line}", kSyntaxError},
+    {kDeclaredValueExpected, kLabelsSyntax,
+     "Expected value after '=' token in variable assignment on line {file}:{line}", kSyntaxError},
+    {kDeclaredTypeMismatch, kLabelsSyntax,
+     "The value of {token} is not of its declared type on line {file}:{line}", kSyntaxError},
+    {kStatementExpected, kLabelsSyntax, "An expression or value was expected on line {file}:{line}",
+     kSyntaxError},
+    {kIfValueExpected, kLabelsSyntax,
+     "A value or expression was expected after 'if' on line {file}:{line}", kSyntaxError},
+    {kThenStatementExpected, kLabelsSyntax,
+     "A value or expression was expected after 'then' on line {file}:{line}", kSyntaxError},
+    {kEndIfOrElseExpected, kLabelsSyntax,
+     "EndIf or Else/Else If was expected at the end of a If statement on line {file}:{line}",
+     kSyntaxError},
+    {kEndIfExpected, kLabelsSyntax, "The EndIf token was expected on line {file}:{line}",
+     kSyntaxError},
+    {kWhileValueExpected, kLabelsSyntax,
+     "A value or expression was expected after 'while' on line {file}:{line}", kSyntaxError},
+    {kEndWhileExpected, kLabelsSyntax, "EndWhile or WEnd was expected on line {file}:{line}",
+     kSyntaxError},
+    {kForToExpected, kLabelsSyntax,
+     "Expected 'to' or ',' after the 'for' first parameter on line {file}:{line}", kSyntaxError},
+    {kForStepExpected, kLabelsSyntax,
+     "Expected 'Step' or ',' after the 'for' second parameter on line {file}:{line}", kSyntaxError},
+    {kEndForExpected, kLabelsSyntax, "EndFor or Next was expected on line {file}:{line}",
+     kSyntaxError},
+    {kAgainIfExpected, kLabelsSyntax, "AgainIf was expected on line {file}:{line}", kSyntaxError},
+    {kAgainIfValueExpected, kLabelsSyntax,
+     "A value or expression was expected after 'againif' on line {file}:{line}", kSyntaxError},
+    {kUntilExpected, kLabelsSyntax, "Until was expected on line {file}:{line}", kSyntaxError},
+    {kUntilValueExpected, kLabelsSyntax,
+     "A value or expression was expected after 'until' on line {file}:{line}", kSyntaxError},
+    {kSelectValueExpected, kLabelsSyntax,
+     "A value or expression was expected after 'select' on line {file}:{line}", kSyntaxError},
+    {kCaseValueExpected, kLabelsSyntax,
+     "A value or expression was expected after 'case' on line {file}:{line}", kSyntaxError},
+    {kEndSelectExpected, kLabelsSyntax, "The EndSelect token was expected on line {file}:{line}",
+     kSyntaxError},
+    {kWithAddressExpected, kLabelsSyntax,
+     "An address was expected after 'with' on line {file}:{line}", kSyntaxError},
+    {kEndWithExpected, kLabelsSyntax, "The EndWith token was expected on line {file}:{line}",
+     kSyntaxError},
+    {kBuildAddressExpected, kLabelsSyntax,
+     "An address was expected after 'build' on line {file}:{line}", kSyntaxError},
+    {kDeleteAddressExpected, kLabelsSyntax,
+     "A value or expression was expected after 'delete' on line {file}:{line}", kSyntaxError},
     {kTextAfterEnd, kLabels,
      "The file ends at the ']' on line {file}:{line}; what follows it is ignored", 0},
+    {kJsonScopeNotClosed, kLabelsSyntax,
+     "The '}' token was expected to close the scope opened on line {opened}, on line "
+     "{file}:{line}",
+     kSyntaxError},
+    {kJsonArrayNotClosed, kLabelsSyntax,
+     "The ']' token was expected to close the array opened on line {opened}, on line "
+     "{file}:{line}",
+     kSyntaxError},
+    {kJsonKeyExpected, kLabelsSyntax, "A c-string key was expected on line {file}:{line}",
+     kSyntaxError},
+    {kArrayTooLong, kLabelsSyntax,
+     "The array is too long. Maximum is 1048577 elements on line {file}:{line}", kSyntaxError},
+    {kIniScopeName, kLabelsSyntax,
+     "Error while getting scope name or scope address on line {file}:{line}", kSyntaxError},
+    {kIniScopeNotClosed, kLabelsSyntax,
+     "The ']' token was expected after scope name on line {file}:{line}", kSyntaxError},
+    {kIniFieldName, kLabelsSyntax, "Error while getting field name on line {file}:{line}",
+     kSyntaxError},
+    {kIniEqualsExpected, kLabelsSyntax,
+     "The '=' token was expected after the field name on line {file}:{line}", kSyntaxError},
+    {kIniTooManyValues, kLabelsSyntax, "The field has too many values on line {file}:{line}",
+     kSyntaxError},
+    {kDirectiveUnknown, kLabelsSyntax, "Cannot resolve directive on line {file}:{line}",
+     kSyntaxError},
+    {kCsvValueExpected, kLabelsSyntax,
+     "A correct value was expected on line {line}, column {token}", kSyntaxError},
+    {kCsvDirectiveFailed, kLabelsSyntax,
+     "Cannot load required file from line {line}, column {token}", kSyntaxError},
+    {kCsvTooLong, kLabelsSyntax, "Too many rows or cells were found on line {line}, column {token}",
+     kSyntaxError},
 }};
 
 constexpr bool rowsInKindOrder()
@@ -150,6 +237,7 @@ constexpr bool rowsInKindOrder()
 }
 static_assert(rowsInKindOrder(), "syntax table rows must follow the order of SyntaxError");
 static_assert(kMaxDepth == 256, "the nesting report names the bound");
+static_assert(kMaxElementIndex + 1 == 1048577, "the array report names the bound");
 
 } // namespace
 
@@ -175,7 +263,8 @@ std::string syntaxMessage(SyntaxError kind, std::string_view file, unsigned line
       return true;
     };
     if (!replace("{file}", file) && !replace("{line}", std::to_string(line)) &&
-        !replace("{opened}", std::to_string(detail.opened)) && !replace("{token}", detail.token))
+        !replace("{opened}", std::to_string(detail.opened)) && !replace("{token}", detail.token) &&
+        !replace("{other}", detail.other))
       out += text[k++];
   }
   return out;

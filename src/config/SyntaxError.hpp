@@ -66,24 +66,71 @@ enum class SyntaxError : std::uint8_t
   kBadString,
   // A directive failed; the directive or the file it loaded reported why.
   kDirectiveFailed,
+  // Rivode programs
+  kParameterTypeExpected,
+  kFunctionInFunction,
+  kReservedName,
+  kNameTaken,
+  kStringNameExpected,
+  kVariableNameExpected,
+  kDeclaredValueExpected,
+  kDeclaredTypeMismatch,
+  kStatementExpected,
+  kIfValueExpected,
+  kThenStatementExpected,
+  kEndIfOrElseExpected,
+  kEndIfExpected,
+  kWhileValueExpected,
+  kEndWhileExpected,
+  kForToExpected,
+  kForStepExpected,
+  kEndForExpected,
+  kAgainIfExpected,
+  kAgainIfValueExpected,
+  kUntilExpected,
+  kUntilValueExpected,
+  kSelectValueExpected,
+  kCaseValueExpected,
+  kEndSelectExpected,
+  kWithAddressExpected,
+  kEndWithExpected,
+  kBuildAddressExpected,
+  kDeleteAddressExpected,
   // Warning, the read goes on: text after the "]" that ends a file is ignored.
   kTextAfterEnd,
+  // JSON.
+  kJsonScopeNotClosed,
+  kJsonArrayNotClosed,
+  kJsonKeyExpected,
+  kArrayTooLong,
+  // INI: reported inside the INI reader's own line layout.
+  kIniScopeName,
+  kIniScopeNotClosed,
+  kIniFieldName,
+  kIniEqualsExpected,
+  kIniTooManyValues,
+  kDirectiveUnknown,
+  // CSV: {line} and {token} are the row and the cell, counted from 0.
+  kCsvValueExpected,
+  kCsvDirectiveFailed,
+  kCsvTooLong,
 };
 inline constexpr std::size_t kSyntaxErrorCount =
-    static_cast<std::size_t>(SyntaxError::kTextAfterEnd) + 1;
+    static_cast<std::size_t>(SyntaxError::kCsvTooLong) + 1;
 
 // What the message of a kind may name besides the file and the line where the error is.
 struct SyntaxDetail
 {
-  std::string_view token; // {token}: a token or keyword
-  unsigned opened = 0;    // {opened}: the line where the construct opened
+  std::string_view token;      // {token}: a token or keyword
+  unsigned opened = 0;         // {opened}: the line where the construct opened
+  std::string_view other = {}; // {other}: a second name
 };
 
 struct SyntaxRow
 {
   SyntaxError kind;
   const char *labels;
-  // Placeholders: {file}, {line}, {opened}, {token}. Empty: nothing is reported.
+  // Placeholders: {file}, {line}, {opened}, {token}, {other}. Empty: nothing is reported.
   const char *text;
   int error; // errno of the failure (0: left as the failure set it)
 };

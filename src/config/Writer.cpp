@@ -1,15 +1,17 @@
 // Value and tree writers.
 #include "config/Writer.hpp"
 
-#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
+#include "config/Expression.hpp"
 #include "config/Lexer.hpp"
 #include "config/Report.hpp"
 #include "kit/textread.h"
@@ -169,6 +171,40 @@ bool writableName(std::string_view name)
 namespace
 {
 
+// A node's own value as the writer spells it.
+struct OwnValue
+{
+  std::string text; // empty: the node has none to write
+};
+
+// An array element as written, and whether it is an expression (a value or an address),
+// which parentheses can separate from what precedes it.
+struct Written
+{
+  std::string text;
+  bool expression = false;
+};
+
+bool isLoneAddress(const SmallConf &node)
+{
+  return node.expression && node.expression->family == kLeaf && node.expression->value.is_reference;
+}
+
+// Whether text, written right after the name of an array ("{name"), leaves the name read
+// as a name; the reader takes it for the first element otherwise.
+bool followsArrayName(std::string_view text)
+{
+  return !text.empty() && std::string_view(",}])([.").find(text[0]) == std::string_view::npos &&
+         matchOperator(text, 0, kTernary).family == kLeaf;
+}
+
+// Whether text, written after an own value, starts an element instead of continuing the
+// value's expression.
+bool followsOwnValue(const std::string &text)
+{
+  return matchOperator(text, 0, kTernary).family == kLeaf;
+}
+
 class TreeWriter
 {
  public:
@@ -176,28 +212,15 @@ class TreeWriter
 
   bool ok = true;
 
+  // root -> ["=" value-form] fields
   void root(SmallConf &node)
   {
-    if (node.sequence)
-    {
-      sequenceValue(node);
-    }
-    else if (xmlContent(node) && !valued(node))
+    const OwnValue own = ownValue(node);
+    const std::string form = valueForm(node, own, 0);
+    if (!form.empty())
     {
       out += "= ";
-      xmlSection(node, 0);
-      out += '\n';
-    }
-    else if (!node.elements.empty())
-    {
-      out += "= ";
-      array(node, "", 0);
-      out += '\n';
-    }
-    else if (valued(node))
-    {
-      out += "= ";
-      value(node);
+      out += form;
       out += '\n';
     }
     fields(node, 0);
@@ -206,7 +229,7 @@ class TreeWriter
  private:
   std::string &out;
 
-  void indent(unsigned depth) { out.append(2 * depth, ' '); }
+  static void indent(std::string &text, unsigned depth) { text.append(2 * depth, ' '); }
 
   void refuse(SmallConf &node, const char *why)
   {
@@ -224,26 +247,52 @@ class TreeWriter
     return true;
   }
 
-  void value(SmallConf &node)
+  // Joins a text block, computes an expression other than a lone address, and spells the
+  // value. A lone address is written as the address, so that it still names what it named
+  // (a scope or a list as well as a value). A value that cannot be computed or read back is
+  // reported and left out, never replaced by another.
+  OwnValue ownValue(SmallConf &node)
   {
-    if (!writeValue(out, node, false, false, false))
+    OwnValue own;
+    if (isLoneAddress(node))
     {
-      refuse(node, "value that cannot be computed or written");
-      out += "0";
+      // A point ends an address only before "]" or "[": "a.[* note *]" reads as "a.".
+      const std::string &address = node.expression->value.value_text;
+      const std::string followed = address + "\n";
+      std::size_t end = 0;
+      readAddress(followed, end);
+      if (end != address.size())
+      {
+        refuse(node, "address that does not read back alone");
+        return own;
+      }
+      // At the start of a value "@" may begin a directive and "[" a block or a scope
+      // element; in parentheses the address is read as one.
+      own.text = address[0] == '@' || address[0] == '[' ? "(" + address + ")" : address;
+      return own;
     }
+    if (!node.has_value && !node.expression && !node.text_block)
+      return own;
+    const char *text;
+    if (!node.GetString(text))
+    {
+      refuse(node, "value that cannot be computed");
+      return own;
+    }
+    if (std::strlen(text) >= text::kMaxString)
+    {
+      refuse(node, "string too long for the data language");
+      return own;
+    }
+    if (!writeValue(own.text, node, false, false, false))
+      refuse(node, "value that the data language cannot write");
+    return own;
   }
 
-  void sequenceValue(SmallConf &node)
+  // An unresolved text block keeps its pieces as elements: they are not the node's.
+  static bool hasElements(const SmallConf &node)
   {
-    out += "= [Sequence";
-    out += node.sequence->code;
-    out += "]\n";
-  }
-
-  static bool isElementOf(const SmallConf &child, const SmallConf &parent)
-  {
-    return std::find(parent.elements.begin(), parent.elements.end(), &child) !=
-           parent.elements.end();
+    return !node.elements.empty() && !node.text_block;
   }
 
   static bool annotation(const SmallConf &node)
@@ -251,133 +300,90 @@ class TreeWriter
     return !node.name.empty() && node.name[0] == '.';
   }
 
-  // Children written as fields: neither annotations nor elements known by a name.
-  static bool hasFields(const SmallConf &node)
+  // Children written as fields: neither the system's annotations nor elements also known
+  // by a name, which are written with their array.
+  static std::vector<SmallConf *> fieldsOf(const SmallConf &node)
   {
-    for (const SmallConf *child : node.children)
-      if (!annotation(*child) && !isElementOf(*child, node))
-        return true;
-    return false;
-  }
-
-  // Every named child of node that is not also one of its elements.
-  void fields(SmallConf &node, unsigned depth)
-  {
+    std::unordered_set<const SmallConf *> namedElements;
+    for (const SmallConf *element : node.elements)
+      if (element->named)
+        namedElements.insert(element);
+    std::vector<SmallConf *> fields;
     for (SmallConf *child : node.children)
+      if (!annotation(*child) && !namedElements.contains(child))
+        fields.push_back(child);
+    return fields;
+  }
+
+  static bool hasFields(const SmallConf &node) { return !fieldsOf(node).empty(); }
+
+  static void modifiers(std::string &text, const SmallConf &node)
+  {
+    for (auto [word, state] :
+         {std::pair{" const", node.const_state}, std::pair{" solid", node.solid_state},
+          std::pair{" eternal", node.eternal_state}})
     {
-      if (annotation(*child) || isElementOf(*child, node))
+      if (state == 0)
         continue;
-      if (!writableName(child->name))
-      {
-        refuse(*child, "name that the data language cannot write");
-        continue;
-      }
-      field(*child, depth);
+      text += word;
+      if (state == 3)
+        text += '!';
     }
   }
 
-  // A named child: its value, then its elements, then its own children.
-  void field(SmallConf &node, unsigned depth)
+  // The elements of node as written, each once.
+  std::vector<Written> elementsOf(SmallConf &node, unsigned depth)
   {
-    if (tooDeep(node, depth))
-      return;
-    bool valued = node.has_value || node.expression || node.text_block;
+    std::vector<Written> items;
+    if (hasElements(node))
+      for (SmallConf *item : node.elements)
+        items.push_back(element(*item, depth + 1));
+    return items;
+  }
+
+  // array -> "{" [name] ["=" value] elements "}"
+  static std::string arrayForm(const std::vector<Written> &items, const OwnValue &own,
+                               unsigned depth, std::string_view name)
+  {
+    std::string form = "{";
+    form += name;
+    if (!own.text.empty())
+    {
+      form += name.empty() ? "= " : " = ";
+      form += own.text;
+    }
+    form += '\n';
+    for (std::size_t i = 0; i < items.size(); ++i)
+    {
+      indent(form, depth + 1);
+      // Parentheses end the own value's expression before an element that would go on it.
+      const bool separate =
+          i == 0 && !own.text.empty() && items[i].expression && !followsOwnValue(items[i].text);
+      form += separate ? "(" + items[i].text + ")" : items[i].text;
+      form += i + 1 < items.size() ? ",\n" : "\n";
+    }
+    indent(form, depth);
+    form += '}';
+    return form;
+  }
+
+  // What follows "=" for the node: a sequence, an array, or the value; empty when there is
+  // nothing.
+  std::string valueForm(SmallConf &node, const OwnValue &own, unsigned depth)
+  {
     if (node.sequence)
+      return "[Sequence" + node.sequence->code + "]";
+    if (xmlContent(node) && !valued(node))
     {
-      indent(depth);
-      out += node.name;
-      out += ' ';
-      sequenceValue(node);
-    }
-    else if (valued)
-    {
-      indent(depth);
-      out += node.name;
-      out += " = ";
-      value(node);
-      out += '\n';
-    }
-    if (xmlContent(node) && !valued)
-    {
-      indent(depth);
-      out += node.name;
-      out += " = ";
+      std::string form;
+      std::swap(form, out);
       xmlSection(node, depth);
-      out += '\n';
+      std::swap(form, out);
+      return form;
     }
-    else if (!node.elements.empty())
-    {
-      indent(depth);
-      out += '{';
-      array(node, node.name, depth);
-      out += '\n';
-    }
-    if (hasFields(node) || (!valued && !node.sequence && node.elements.empty()))
-    {
-      indent(depth);
-      out += '[';
-      out += node.name;
-      out += '\n';
-      fields(node, depth + 1);
-      indent(depth);
-      out += "]\n";
-    }
-  }
-
-  // The inside of an array up to its closing brace; name is written after "{" by the
-  // caller's form (empty for the root and for nested arrays, which open with "{" here).
-  void array(SmallConf &node, const std::string &name, unsigned depth)
-  {
-    if (name.empty())
-      out += '{';
-    else
-      out += name;
-    out += '\n';
-    for (std::size_t i = 0; i < node.elements.size(); ++i)
-    {
-      indent(depth + 1);
-      elementValue(*node.elements[i], depth + 1);
-      out += i + 1 < node.elements.size() ? ",\n" : "\n";
-    }
-    indent(depth);
-    out += '}';
-  }
-
-  void elementValue(SmallConf &node, unsigned depth)
-  {
-    if (tooDeep(node, depth))
-    {
-      out += "0";
-      return;
-    }
-    bool valued = node.has_value || node.expression || node.text_block;
-    bool has_children = hasFields(node);
-    if (node.sequence)
-    {
-      out += "[Sequence";
-      out += node.sequence->code;
-      out += ']';
-    }
-    else if (has_children || node.named)
-    {
-      if (!node.elements.empty())
-        refuse(node, "element with both children and elements");
-      scopeElement(node, valued, depth);
-    }
-    else if (!node.elements.empty())
-    {
-      if (valued)
-        refuse(node, "array element with both a value and elements");
-      array(node, "", depth);
-    }
-    else if (valued)
-    {
-      value(node);
-    }
-    else
-    {
-      out += "{}";
-    }
+    if (!hasElements(node))
+      return own.text;
+    return arrayForm(elementsOf(node, depth), own, depth, {});
   }
 
   static bool valued(const SmallConf &node)
@@ -418,7 +424,7 @@ class TreeWriter
   {
     out += "<xml>\n";
     xmlElements(node, depth + 1);
-    indent(depth);
+    indent(out, depth);
     out += "</xml>";
   }
 
@@ -426,7 +432,7 @@ class TreeWriter
   {
     for (SmallConf *element : node.elements)
     {
-      indent(depth);
+      indent(out, depth);
       if (isMarkup(*element))
         markup(*element, depth);
       else
@@ -471,21 +477,21 @@ class TreeWriter
   }
 
   // A value inside a markup: numbers as the language writes them, texts quoted as XML
-  // quotes them.
+  // quotes them. A value that cannot be computed is reported and left out.
   void xmlValue(SmallConf &node)
   {
     const char *text;
     if (!node.GetString(text))
     {
-      refuse(node, "value that cannot be computed or written");
-      out += "0";
+      refuse(node, "value that cannot be computed");
+      out += "\"\"";
       return;
     }
     const SmallConf *holder = node.resolved();
     if (holder->has_value &&
         (holder->value_type == SmallConf::kInteger || holder->value_type == SmallConf::kReal))
     {
-      value(node);
+      out += ownValue(node).text;
       return;
     }
     const std::string copy(text);
@@ -542,30 +548,105 @@ class TreeWriter
       if (!isMarkup(*element) && !isText(*element))
         refuse(*element, "element that XML content cannot write");
     xmlElements(node, depth + 1);
-    indent(depth);
+    indent(out, depth);
     out += "</";
     out += node.name;
     out += '>';
   }
 
-  void scopeElement(SmallConf &node, bool valued, unsigned depth)
+  void fields(SmallConf &node, unsigned depth)
   {
-    out += '[';
-    if (node.named)
+    for (SmallConf *child : fieldsOf(node))
     {
-      if (!writableName(node.name) || valued)
-        refuse(node, "named element that the data language cannot write");
-      out += node.name;
+      if (!writableName(child->name))
+      {
+        refuse(*child, "name that the data language cannot write");
+        continue;
+      }
+      field(*child, depth);
     }
-    else if (valued)
+  }
+
+  // field -> name [modifiers] "=" value-form | "[" name [modifiers] ["=" value-form] fields "]"
+  void field(SmallConf &node, unsigned depth)
+  {
+    if (tooDeep(node, depth))
+      return;
+    const OwnValue own = ownValue(node);
+    const std::string form = valueForm(node, own, depth);
+    indent(out, depth);
+    if (!form.empty() && !hasFields(node))
+    {
+      out += node.name;
+      modifiers(out, node);
+      out += " = ";
+      out += form;
+      out += '\n';
+      return;
+    }
+    out += '[';
+    out += node.name;
+    modifiers(out, node);
+    if (!form.empty())
     {
       out += " = ";
-      value(node);
+      out += form;
     }
     out += '\n';
     fields(node, depth + 1);
-    indent(depth);
-    out += ']';
+    indent(out, depth);
+    out += "]\n";
+  }
+
+  // element -> sequence | value | address | "{" [name] ["=" value] elements "}"
+  //          | "[" [name | "=" value-form] fields "]"
+  Written element(SmallConf &node, unsigned depth)
+  {
+    if (tooDeep(node, depth))
+      return {"{}", false};
+    if (node.sequence)
+      return {"[Sequence" + node.sequence->code + "]", false};
+    const OwnValue own = ownValue(node);
+    const bool valued = !own.text.empty();
+    const std::vector<Written> items = elementsOf(node, depth);
+    std::string name = node.named ? node.name : std::string();
+    if (!name.empty() && !writableName(name))
+    {
+      refuse(node, "element name that the data language cannot write");
+      name.clear();
+    }
+    // "{true" and "{false" begin an array holding the boolean, and a first element that
+    // looks like an operand or an operator makes the name an operand.
+    if (!name.empty() && (valued || !items.empty()) &&
+        (name == "true" || name == "false" || (!valued && !followsArrayName(items[0].text))))
+    {
+      refuse(node, "named element whose name would be read as a value");
+      name.clear();
+    }
+    std::string form;
+    if (!items.empty() || (valued && !name.empty()))
+      form = arrayForm(items, own, depth, name);
+    else if (valued)
+      form = own.text;
+    if (!hasFields(node))
+    {
+      if (!form.empty())
+        return {form, name.empty() && items.empty()};
+      if (name.empty())
+        return {"{}", false};
+    }
+    std::string text = "[";
+    if (form.empty())
+      text += name;
+    else
+      text += "= " + form;
+    text += '\n';
+    std::swap(text, out);
+    fields(node, depth + 1);
+    std::swap(text, out);
+    indent(text, depth);
+    text += ']';
+    return {text, false};
   }
 };
 

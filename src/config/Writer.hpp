@@ -26,10 +26,12 @@ bool writeValue(std::string &out, SmallConf &node, bool escape, bool asString, b
 // Whether a name can be written as a Rivode field name.
 bool writableName(std::string_view name);
 
-// The whole tree as a Rivode file that reads back into the same tree: children, elements,
-// value types and values. Nodes that cannot be written (names the language has no
-// spelling for, values that cannot be computed) are left out and reported on the error
-// channel; the result is then false.
+// The whole tree as a Rivode file that reads back with the same values at every path:
+// children, elements, value types and values. A lone address is written as the address; a
+// text block and any other expression are computed, as a read would, and written as their
+// value. What cannot be written (names the language has no spelling for, values that
+// cannot be computed) is left out, never replaced, and reported on the error channel; the
+// result is then false.
 bool writeTree(std::string &out, SmallConf &root);
 
 } // namespace orb::config

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "objects/Saturate.hpp"
+#include "kit/saturate.h"
 
 namespace orb
 {

@@ -120,7 +120,7 @@ void skipSeparators(std::string_view code, std::size_t &pos)
       return;
     if (code[pos] == '\'')
     {
-      const std::size_t end = code.find('\n', pos);
+      const std::size_t end = code.find_first_of("\r\n", pos);
       pos = end == std::string_view::npos ? code.size() : end;
     }
     else if (code[pos] == '[' && pos + 1 < code.size() && code[pos + 1] == '*')

@@ -1,5 +1,6 @@
 // Queuing shapes, lines and points into a canvas never allocates: the queues are embedded, and a
-// frame queues tens of thousands of them. Every allocation of this test program is counted.
+// frame queues tens of thousands of them. Every allocation of this test program is counted, so
+// every replaceable form but the aligned ones is replaced, to pair with its own release.
 #include <cstddef>
 #include <cstdlib>
 #include <functional>
@@ -33,6 +34,24 @@ void *operator new(std::size_t size)
 void *operator new[](std::size_t size)
 {
   return allocate(size);
+}
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept
+{
+  ++allocations;
+  return std::malloc(size == 0 ? 1 : size);
+}
+void *operator new[](std::size_t size, const std::nothrow_t &) noexcept
+{
+  ++allocations;
+  return std::malloc(size == 0 ? 1 : size);
+}
+void operator delete(void *p, const std::nothrow_t &) noexcept
+{
+  std::free(p);
+}
+void operator delete[](void *p, const std::nothrow_t &) noexcept
+{
+  std::free(p);
 }
 void operator delete(void *p) noexcept
 {

@@ -89,14 +89,14 @@ void expectDumpReadsBack(SmallConf &tree)
   expectSameTree(tree, again, "");
 }
 
-class Corpus : public DialectTest
+class DialectCorpus : public DialectTest
 {
 };
 
 // Each map starts "return {": the dialect reads one table and nothing else. Without the
 // "return", each is refused at its first list written "{ a, b }" (lists are "[" ... "]"),
 // and the map's fields read before it hold the values of the same map saved as XML.
-TEST_F(Corpus, LuaMapsAreRefusedByTheirReturnAndTheirListsInBraces)
+TEST_F(DialectCorpus, LuaMapsAreRefusedByTheirReturnAndTheirListsInBraces)
 {
   const std::vector<fs::path> files = filesOf(kCorpus / "lua", {".lua"});
   ASSERT_EQ(files.size(), 7u);
@@ -173,7 +173,7 @@ std::size_t listsWritten(std::string_view text)
 }
 
 // Every footprint and every Emacs file loads, with one list per list written.
-TEST_F(Corpus, LispFilesAllLoad)
+TEST_F(DialectCorpus, LispFilesAllLoad)
 {
   const std::vector<fs::path> files = filesOf(kCorpus / "lisp", {".kicad_mod", ".el"});
   ASSERT_EQ(files.size(), 14u);
@@ -233,7 +233,7 @@ std::size_t markupsWritten(std::string_view text)
 // Every map, tileset and type file loads with one element per markup written; the files of
 // other XML vocabularies are refused by their names ("xml:lang", "mime-type", "xlink:href"),
 // which are not names of the dialect.
-TEST_F(Corpus, XmlMapsLoadAndOtherVocabulariesAreRefusedByTheirNames)
+TEST_F(DialectCorpus, XmlMapsLoadAndOtherVocabulariesAreRefusedByTheirNames)
 {
   const std::vector<fs::path> files = filesOf(kCorpus / "tmx", {".tmx", ".tsx", ".xml", ".svg"});
   ASSERT_EQ(files.size(), 28u);

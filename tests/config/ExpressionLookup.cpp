@@ -119,9 +119,9 @@ INSTANTIATE_TEST_SUITE_P(
             "Undefined variable or unresolvable address gone from context s on line test.dab:2"},
         BadCase{"[a b = a c = 1] a = c", "a.b", kBadAddress,
                 "The value of a refers back to itself"},
-        BadCase{"x = 1 + 2", "x", ENOSYS, "Operator '+' cannot be computed on line test.dab:1"},
-        BadCase{"x = f(2)", "x", ENOSYS, "Call 'f' cannot be computed on line test.dab:1"},
-        BadCase{"x = y y = 1 * 2", "x", ENOSYS, "Operator '*' cannot be computed"}));
+        BadCase{"x = y + 1 y = x * 2", "x", kBadAddress, "The value of x refers back to itself"},
+        BadCase{"x = y y = 1 * \"a\"", "x", kTypeMismatch,
+                "Operator '*', '/' and '%' cannot use string as operand on line test.dab:1"}));
 
 // A text block inserting itself would be joined while its own pieces are read.
 TEST_F(RivodeTest, TextBlockInsertingItselfFails)

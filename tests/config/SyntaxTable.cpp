@@ -18,7 +18,7 @@ using enum SyntaxError;
 struct Row
 {
   SyntaxError kind;
-  const char *message; // at line 7 of f.dab, construct opened on line 3, token T
+  const char *message; // at line 7 of f.dab, construct opened on line 3, tokens T and U
   const char *labels = kLabelsResourceSyntax;
   int error = kSyntaxError;
 };
@@ -100,8 +100,74 @@ const Row kRows[] = {
      kLabelsSyntax},
     {kBadString, ""},
     {kDirectiveFailed, "", kLabelsResourceSyntax, 0},
+    {kParameterTypeExpected, "A parameter type was expected on line f.dab:7", kLabelsSyntax},
+    {kFunctionInFunction, "A function (T) cannot be declared inside another function (U).",
+     kLabelsSyntax},
+    {kReservedName, "Name T is reserved as keyword on line f.dab:7", kLabelsSyntax},
+    {kNameTaken, "Variable name T already taken on line f.dab:7", kLabelsSyntax},
+    {kStringNameExpected, "Expected variable name after type 'string' on line f.dab:7",
+     kLabelsSyntax},
+    {kVariableNameExpected, "Expected variable name after type 'T' on line f.dab:7", kLabelsSyntax},
+    {kDeclaredValueExpected,
+     "Expected value after '=' token in variable assignment on line f.dab:7", kLabelsSyntax},
+    {kDeclaredTypeMismatch, "The value of T is not of its declared type on line f.dab:7",
+     kLabelsSyntax},
+    {kStatementExpected, "An expression or value was expected on line f.dab:7", kLabelsSyntax},
+    {kIfValueExpected, "A value or expression was expected after 'if' on line f.dab:7",
+     kLabelsSyntax},
+    {kThenStatementExpected, "A value or expression was expected after 'then' on line f.dab:7",
+     kLabelsSyntax},
+    {kEndIfOrElseExpected,
+     "EndIf or Else/Else If was expected at the end of a If statement on line f.dab:7",
+     kLabelsSyntax},
+    {kEndIfExpected, "The EndIf token was expected on line f.dab:7", kLabelsSyntax},
+    {kWhileValueExpected, "A value or expression was expected after 'while' on line f.dab:7",
+     kLabelsSyntax},
+    {kEndWhileExpected, "EndWhile or WEnd was expected on line f.dab:7", kLabelsSyntax},
+    {kForToExpected, "Expected 'to' or ',' after the 'for' first parameter on line f.dab:7",
+     kLabelsSyntax},
+    {kForStepExpected, "Expected 'Step' or ',' after the 'for' second parameter on line f.dab:7",
+     kLabelsSyntax},
+    {kEndForExpected, "EndFor or Next was expected on line f.dab:7", kLabelsSyntax},
+    {kAgainIfExpected, "AgainIf was expected on line f.dab:7", kLabelsSyntax},
+    {kAgainIfValueExpected, "A value or expression was expected after 'againif' on line f.dab:7",
+     kLabelsSyntax},
+    {kUntilExpected, "Until was expected on line f.dab:7", kLabelsSyntax},
+    {kUntilValueExpected, "A value or expression was expected after 'until' on line f.dab:7",
+     kLabelsSyntax},
+    {kSelectValueExpected, "A value or expression was expected after 'select' on line f.dab:7",
+     kLabelsSyntax},
+    {kCaseValueExpected, "A value or expression was expected after 'case' on line f.dab:7",
+     kLabelsSyntax},
+    {kEndSelectExpected, "The EndSelect token was expected on line f.dab:7", kLabelsSyntax},
+    {kWithAddressExpected, "An address was expected after 'with' on line f.dab:7", kLabelsSyntax},
+    {kEndWithExpected, "The EndWith token was expected on line f.dab:7", kLabelsSyntax},
+    {kBuildAddressExpected, "An address was expected after 'build' on line f.dab:7", kLabelsSyntax},
+    {kDeleteAddressExpected, "A value or expression was expected after 'delete' on line f.dab:7",
+     kLabelsSyntax},
     {kTextAfterEnd, "The file ends at the ']' on line f.dab:7; what follows it is ignored",
      kLabelsResourceSyntax, 0},
+    {kJsonScopeNotClosed,
+     "The '}' token was expected to close the scope opened on line 3, on line f.dab:7",
+     kLabelsSyntax},
+    {kJsonArrayNotClosed,
+     "The ']' token was expected to close the array opened on line 3, on line f.dab:7",
+     kLabelsSyntax},
+    {kJsonKeyExpected, "A c-string key was expected on line f.dab:7", kLabelsSyntax},
+    {kArrayTooLong, "The array is too long. Maximum is 1048577 elements on line f.dab:7",
+     kLabelsSyntax},
+    {kIniScopeName, "Error while getting scope name or scope address on line f.dab:7",
+     kLabelsSyntax},
+    {kIniScopeNotClosed, "The ']' token was expected after scope name on line f.dab:7",
+     kLabelsSyntax},
+    {kIniFieldName, "Error while getting field name on line f.dab:7", kLabelsSyntax},
+    {kIniEqualsExpected, "The '=' token was expected after the field name on line f.dab:7",
+     kLabelsSyntax},
+    {kIniTooManyValues, "The field has too many values on line f.dab:7", kLabelsSyntax},
+    {kDirectiveUnknown, "Cannot resolve directive on line f.dab:7", kLabelsSyntax},
+    {kCsvValueExpected, "A correct value was expected on line 7, column T", kLabelsSyntax},
+    {kCsvDirectiveFailed, "Cannot load required file from line 7, column T", kLabelsSyntax},
+    {kCsvTooLong, "Too many rows or cells were found on line 7, column T", kLabelsSyntax},
 };
 
 TEST(SyntaxTable, EveryKindHasItsText)
@@ -110,7 +176,8 @@ TEST(SyntaxTable, EveryKindHasItsText)
   for (const Row &row : kRows)
   {
     SCOPED_TRACE(static_cast<int>(row.kind));
-    EXPECT_EQ(syntaxMessage(row.kind, "f.dab", 7, {.token = "T", .opened = 3}), row.message);
+    EXPECT_EQ(syntaxMessage(row.kind, "f.dab", 7, {.token = "T", .opened = 3, .other = "U"}),
+              row.message);
     EXPECT_STREQ(syntaxRow(row.kind).labels, row.labels);
     EXPECT_EQ(syntaxRow(row.kind).error, row.error);
   }

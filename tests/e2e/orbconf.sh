@@ -84,6 +84,38 @@ expect 0 "2.8999999999999999" "" -- get --double "$work/dump.dab" copy
 expect 0 "b.dab" "" -- get "$work/dump.dab" "Ship.weapon[1]"
 expect 0 "0x10" "" -- get "$work/dump.dab" Ship.hex
 expect 2 "" "No such file" -- dump "$work/none.dab"
+
+# Each shape, dumped, reads back with the same value at its path: "code|path|value".
+while IFS='|' read -r code path value; do
+  printf '%s\n' "$code" >"$work/shape.dab"
+  "$orbconf" dump "$work/shape.dab" >"$work/dump.dab" 2>"$work/err" || fail "dump of '$code': $(cat "$work/err")"
+  expect 0 "$value" "" -- get "$work/dump.dab" "$path"
+done <<'CASES'
+= [Text a (5) b]|.|a 5 b
+l = {[= [Text a (5) b]]}|l[0]|a 5 b
+l = {{inner 1, 2}}|l.inner[1]|2
+l = {{= 5 1, 2}}|l[0]|5
+[s = 3 a = 1] t = s|t|3
+CASES
+printf '[s a = 1]\nt = s\n' >"$work/lone.dab"
+"$orbconf" dump "$work/lone.dab" >"$work/dump.dab"
+grep -qx "t = s" "$work/dump.dab" || fail "lone address not written back as the address: $(cat "$work/dump.dab")"
+# A value it cannot write: exit 1, the node named, nothing invented in its place.
+printf 'a = 1\nx = nowhere + 1\n' >"$work/uncomputable.dab"
+expect 1 "a = 1
+[x
+]" "x node, value that cannot be computed" -- dump "$work/uncomputable.dab"
+
+# A mod overrides its base, whatever the line ends: dump then get.
+for end in '\n' '\r\n' '\r'; do
+  printf "#!/usr/bin/env orb${end}desc = [Text A long description] ' long${end}weapons = 1, 2${end}" >"$work/base.dab"
+  printf "@include \"$work/base.dab\"${end}desc = \"Short\"${end}weapons = {}${end}" >"$work/mod.dab"
+  "$orbconf" dump "$work/mod.dab" >"$work/dump.dab" || fail "dump of the mod"
+  for file in "$work/mod.dab" "$work/dump.dab"; do
+    expect 0 "Short" "" -- get "$file" desc
+    expect 0 "0" "" -- get --cases "$file" weapons
+  done
+done
 expect 2 "" "usage" -- frobnicate
 
 if ((failures > 0)); then

@@ -1,0 +1,114 @@
+// INI, JSON and CSV files through the loader, with directives that pull files of other
+// formats into them.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "config/SmallConf.hpp"
+#include "config/configuration.h"
+
+using orb::config::SmallConf;
+namespace fs = std::filesystem;
+
+namespace
+{
+
+class FormatLoad : public ::testing::Test
+{
+ protected:
+  void SetUp() override
+  {
+    SmallConf::ResetState();
+    dir = fs::path(::testing::TempDir()) /
+          ("orb_formats_" + std::to_string(getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override
+  {
+    fs::remove_all(dir);
+    SmallConf::ResetState();
+  }
+  std::string write(const std::string &name, const std::string &content)
+  {
+    const fs::path path = dir / name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path.string();
+  }
+  static std::string text(t_bunny_configuration *tree, const char *path)
+  {
+    const char *out = nullptr;
+    return bunny_configuration_getf_string(tree, &out, "%s", path) ? out : "<none>";
+  }
+  fs::path dir;
+};
+
+TEST_F(FormatLoad, JsonInsertsAnIniFileWhereAFieldStands)
+{
+  write("part.ini", "x = 1\n[s]\ny = two\n");
+  const std::string file = write(
+      "main.json", "{\"a\": {@insert \"part.ini\", \"b\": 2}, \"list\": [1, @push \"part.csv\"]}");
+  write("part.csv", "7;8\n9\n");
+  t_bunny_configuration *tree =
+      bunny_load_configuration(bunny_which_format(file.c_str()), file.c_str(), nullptr, "");
+  ASSERT_NE(tree, nullptr);
+  EXPECT_EQ(text(tree, "a.x"), "1");
+  EXPECT_EQ(text(tree, "a.s.y"), "two");
+  EXPECT_EQ(text(tree, "a.b"), "2");
+  EXPECT_EQ(bunny_configuration_casesf(tree, "list"), 3); // 1, then the two rows pushed
+  EXPECT_EQ(text(tree, "list[1][1]"), "8");
+  EXPECT_EQ(text(tree, "list[2][0]"), "9");
+  bunny_delete_configuration(tree);
+}
+
+TEST_F(FormatLoad, IniAndCsvLoadJsonThroughDirectives)
+{
+  write("cell.json", "{\"hp\": 40}");
+  write("more.json", "{\"extra\": true}");
+  const std::string ini =
+      write("main.ini", "[s]\n@include \"more.json\"\nk = @insert \"cell.json\"\n");
+  t_bunny_configuration *tree = bunny_load_configuration(BC_INI, ini.c_str(), nullptr, "");
+  ASSERT_NE(tree, nullptr);
+  EXPECT_EQ(text(tree, "extra"), "1"); // "@include" loads at the root
+  EXPECT_EQ(text(tree, "s.k.hp"), "40");
+  bunny_delete_configuration(tree);
+
+  const std::string csv = write("main.csv", "a;@insert \"cell.json\"\n");
+  tree = bunny_load_configuration(BC_CSV, csv.c_str(), nullptr, "");
+  ASSERT_NE(tree, nullptr);
+  EXPECT_EQ(text(tree, "[0][1].hp"), "40");
+  bunny_delete_configuration(tree);
+}
+
+TEST_F(FormatLoad, IniSectionReplacedByAnIncludedFileIsFoundAgain)
+{
+  write("list.dab", "list = 1, 2\n");
+  const std::string ini = write("main.ini", "[list[0]]\n@include \"list.dab\"\nk = 3\n");
+  t_bunny_configuration *tree = bunny_load_configuration(BC_INI, ini.c_str(), nullptr, "");
+  ASSERT_NE(tree, nullptr);
+  EXPECT_EQ(text(tree, "list[0].k"), "3");
+  EXPECT_EQ(text(tree, "list[1]"), "2");
+  bunny_delete_configuration(tree);
+}
+
+TEST_F(FormatLoad, ASyntaxErrorFailsTheLoadAndDeletesTheTreeItMade)
+{
+  for (const auto &[name, content] :
+       {std::pair{"bad.json", "{\"a\": [1, 2}"}, std::pair{"bad.ini", "[a\n"},
+        std::pair{"bad.csv", "\"a\"b\n"}})
+  {
+    const std::string file = write(name, content);
+    errno = 0;
+    EXPECT_EQ(bunny_load_configuration(bunny_which_format(name), file.c_str(), nullptr, ""),
+              nullptr)
+        << name;
+    EXPECT_EQ(errno, 10001) << name;
+  }
+}
+
+} // namespace

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# orbconf on INI, JSON and CSV files as a modder runs it: check, get and dump, the syntax
+# errors with their lines, and the names a dump cannot write in the data language.
+set -uo pipefail
+bin="$1"
+orbconf="$bin/orbconf"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# expect STATUS STDOUT STDERR-PATTERN -- ARGS...: runs orbconf and checks all three.
+expect() {
+  local status="$1" out="$2" err="$3"
+  shift 4
+  "$orbconf" "$@" >"$work/out" 2>"$work/err"
+  local got=$?
+  [[ $got == "$status" ]] || fail "orbconf $* exited $got, expected $status"
+  [[ "$(cat "$work/out")" == "$out" ]] || fail "orbconf $* printed '$(cat "$work/out")', expected '$out'"
+  if [[ -z "$err" ]]; then
+    [[ ! -s "$work/err" ]] || fail "orbconf $* wrote on standard error: $(cat "$work/err")"
+  else
+    grep -Eq -- "$err" "$work/err" || fail "orbconf $* standard error '$(cat "$work/err")' lacks /$err/"
+  fi
+}
+
+cat >"$work/ship.json" <<'JSON'
+{
+  // a ship
+  "Ship": {"weapon": ["a.dab", "b.dab"], "mass": 2.9, "id": 12345678901, "on": true,
+           "glyph": "\u4e2d"}
+}
+JSON
+cat >"$work/ship.ini" <<'INI'
+# a ship
+[Ship]
+weapon = "a.dab", "b.dab"
+mass = 2.9
+name = Orb courier
+[Ship.Engine]
+power = 12.5
+INI
+printf 'a;b;c\n1;2.5;x y\n' >"$work/table.csv"
+printf '{"a": 1,\n "b": [1,\n 2 3]}\n' >"$work/bad.json"
+printf '[s]\nk = 1\nk2\n' >"$work/bad.ini"
+printf '1;2\n3;"x" y\n' >"$work/bad.csv"
+printf '{"with space": 1, "9lives": 2, "%s": 3, "fine": 4}\n' "$(printf 'k%.0s' {1..65})" >"$work/names.json"
+
+expect 0 "" "" -- check "$work/ship.json" "$work/ship.ini" "$work/table.csv"
+expect 1 "" "Syntax error encountered - The '\]' token was expected to close the array opened on line 2, on line .*bad.json:3" -- check "$work/bad.json"
+expect 1 "" "The '=' token was expected after the field name on line .*bad.ini:3" -- check "$work/bad.ini"
+expect 1 "" "A correct value was expected on line 1, column 1" -- check "$work/bad.csv"
+
+expect 0 "b.dab" "" -- get "$work/ship.json" "Ship.weapon[1]"
+expect 0 "2" "" -- get --cases "$work/ship.json" "Ship.weapon"
+expect 0 "12345678901" "" -- get --double "$work/ship.json" "Ship.id"
+expect 0 "true" "" -- get --bool "$work/ship.json" "Ship.on"
+expect 0 "中" "" -- get "$work/ship.json" "Ship.glyph"
+expect 0 "Orb courier" "" -- get "$work/ship.ini" "Ship.name"
+expect 0 "12.5" "" -- get --double "$work/ship.ini" "Ship.Engine.power"
+expect 0 "x y" "" -- get "$work/table.csv" "[1][2]"
+expect 0 "2.5" "" -- get --double "$work/table.csv" "[1][1]"
+
+# A dump reads back as the same tree.
+"$orbconf" dump "$work/ship.ini" >"$work/ship.dab" 2>"$work/err" || fail "dump of ship.ini failed: $(cat "$work/err")"
+expect 0 "b.dab" "" -- get "$work/ship.dab" "Ship.weapon[1]"
+expect 0 "12.5" "" -- get --double "$work/ship.dab" "Ship.Engine.power"
+"$orbconf" dump "$work/table.csv" >"$work/table.dab" 2>"$work/err" || fail "dump of table.csv failed: $(cat "$work/err")"
+expect 0 "x y" "" -- get "$work/table.dab" "[1][2]"
+
+# Names the data language cannot write are told, the rest is written.
+"$orbconf" dump "$work/names.json" >"$work/out" 2>"$work/err"
+[[ $? == 1 ]] || fail "dump of names.json should exit 1"
+grep -q "^fine = 4$" "$work/out" || fail "dump of names.json lost the writable field: $(cat "$work/out")"
+for name in "with space" "9lives" "kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk"; do
+  grep -q "^Bad address or variable - $name node, name that the data language cannot write" "$work/err" ||
+    fail "dump of names.json did not report '$name': $(cat "$work/err")"
+done
+
+[[ $failures == 0 ]] && echo "orbconf formats: all checks passed"
+exit $((failures > 0))
