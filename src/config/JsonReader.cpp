@@ -253,7 +253,7 @@ void field(Cursor &r, SmallConf &node)
     return;
   std::string key;
   if (!r.at('"') || string(r, r.pos, key) != kDone || key.size() > kMaxKey)
-    r.fail(kKeyExpected);
+    r.fail(kJsonKeyExpected);
   SmallConf &child = made(r, node.child(key, true));
   skip(r);
   if (r.eat(':'))

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "config/DialectReaders.hpp"
 #include "config/Directives.hpp"
 #include "config/FormatReaders.hpp"
 #include "config/ProcessState.hpp"
@@ -59,11 +60,11 @@ const Format kFormats[] = {
     {{".dabseq"}, orb::config::readRivodeSequence},
     {{".dabfun"}, orb::config::readRivodeFunction},
     {{".expr"}, orb::config::readRivodeExpression},
-    {{".xml", ".tmx"}, nullptr},
-    {{".lua"}, nullptr},
+    {{".xml", ".tmx"}, orb::config::readXml},
+    {{".lua"}, orb::config::readLua},
     {{".csv"}, orb::config::readCsv},
     {{".json"}, orb::config::readJson},
-    {{".lisp", ".el"}, nullptr},
+    {{".lisp", ".el"}, orb::config::readLisp},
     {{".txt", ".rtf", ".c", ".cpp", ".h", ".hh", ".hpp"}, readPlainText},
     {{".dat", ".bin"}, nullptr},
 };

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "config/DialectReaders.hpp"
 #include "config/Directives.hpp"
 #include "config/Expression.hpp"
 #include "config/FormatReaders.hpp"
@@ -303,6 +304,15 @@ bool plainField(Reader &r, SmallConf &scope)
   return true;
 }
 
+// xml-element -> "<" markup, read by the XML reader into the child its name names
+void xmlElement(Reader &r, SmallConf &scope)
+{
+  const std::size_t start = ++r.pos;
+  SmallConf &child = childOf(r, scope, requiredName(r));
+  r.pos = start;
+  readXmlMarkup(r, child);
+}
+
 // field -> "[!"... | scope | "{!"... | array-field | "<!"... | "<" xml | directive
 //        | plain-field
 bool field(Reader &r, SmallConf &scope)
@@ -318,7 +328,7 @@ bool field(Reader &r, SmallConf &scope)
   else if (r.ahead("<!"))
     skipCommented(r, '<', '>');
   else if (r.at('<'))
-    r.fail(kXmlElementNotClosed);
+    xmlElement(r, scope);
   else if (r.at('@'))
     return directive(r, scope) == kDone;
   else
@@ -377,13 +387,6 @@ void functionBlock(Reader &r, SmallConf &node)
     r.failAt(kFunctionNotClosed, opened);
 }
 
-// Blocks whose readers do not exist yet: each fails with the report of its own end.
-void unsupportedBlock(Reader &r)
-{
-  if (r.ahead("<xml>"))
-    r.fail(kXmlNotClosed);
-}
-
 // csv -> "[CSV" content "]"; the rows start on the line after "[CSV" when it ends there
 void csv(Reader &r, SmallConf &node)
 {
@@ -407,7 +410,8 @@ void fieldValue(Reader &r, SmallConf &node)
       return csv(r, node);
     if (r.eatWord("[Function"))
       return functionBlock(r, node);
-    unsupportedBlock(r);
+    if (r.ahead("<xml>"))
+      return readXmlSection(r, node);
     if (r.ahead("[Data") || r.ahead("[Array"))
       return arrayValue(r, node);
     if (r.eatWord("[Text"))
@@ -535,7 +539,8 @@ void element(Reader &r, SmallConf &node)
       return csv(r, node);
     if (r.eatWord("[Function"))
       return functionBlock(r, node);
-    unsupportedBlock(r);
+    if (r.ahead("<xml>"))
+      return readXmlSection(r, node);
     if (r.ahead("[Data") || r.ahead("[Array"))
       return arrayValue(r, node);
     if (r.at('[') && !r.ahead("[]") && !r.ahead("[.]") && !r.ahead("[#"))

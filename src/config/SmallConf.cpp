@@ -10,7 +10,6 @@
 #include <functional>
 #include <limits>
 #include <utility>
-
 #include <sys/mman.h>
 
 #include "config/ProcessState.hpp"
@@ -181,30 +180,30 @@ class NodePool
     }
     if (used == chunk_size)
     {
-      // Small trees take small chunks; big ones take huge pages, whose first touch costs
-      // the kernel one fault instead of 512.
-      const std::size_t size = chunk_size >= kLargeSlots
-                                   ? kHugeSlots
-                                   : std::clamp<std::size_t>(chunk_size * 2, 64, kLargeSlots);
-      void *chunk = size == kHugeSlots ? std::aligned_alloc(kHugePage, kHugePage)
-                                       : std::malloc(size * sizeof(Slot));
-      if (chunk == nullptr)
+      // Chunks double up to one huge page, aligned on it, so that a big tree takes one page
+      // fault per huge page instead of one per small page.
+      const std::size_t size =
+          std::clamp<std::size_t>(chunk_size * 2, 64, kHugePage / sizeof(Slot));
+      const bool huge = size * sizeof(Slot) * 2 > kHugePage;
+      void *room =
+          huge ? std::aligned_alloc(kHugePage, kHugePage) : std::malloc(size * sizeof(Slot));
+      if (room == nullptr)
         return nullptr;
-      if (size == kHugeSlots)
-        ::madvise(chunk, kHugePage, MADV_HUGEPAGE);
+      if (huge)
+        ::madvise(room, kHugePage, MADV_HUGEPAGE);
       try
       {
-        chunks.emplace_back(static_cast<Slot *>(chunk));
+        chunks.emplace_back(static_cast<Slot *>(room));
       }
       catch (const std::bad_alloc &)
       {
-        std::free(chunk);
+        std::free(room);
         return nullptr;
       }
       chunk_size = size;
       used = 0;
     }
-    return chunks.back().get() + used++;
+    return &chunks.back().get()[used++];
   }
   void give(void *node)
   {
@@ -221,12 +220,9 @@ class NodePool
   };
   struct Free
   {
-    void operator()(Slot *chunk) const { std::free(chunk); }
+    void operator()(Slot *chunk) const noexcept { std::free(chunk); }
   };
   static constexpr std::size_t kHugePage = 2 * 1024 * 1024;
-  static constexpr std::size_t kHugeSlots = kHugePage / sizeof(Slot);
-  static constexpr std::size_t kLargeSlots = 4096;
-
   Slot *free_slots = nullptr;
   std::vector<std::unique_ptr<Slot, Free>> chunks;
   std::size_t chunk_size = 0;

@@ -31,7 +31,6 @@ enum class SyntaxError : std::uint8_t
   kFunctionNotClosed,
   kCsvNotClosed,
   kXmlNotClosed,
-  kXmlElementNotClosed,
   kTextNotClosed,
   kTextTokenEmpty,
   kTextTokenTooLong,
@@ -43,6 +42,26 @@ enum class SyntaxError : std::uint8_t
   kAlreadyNamed,
   kTooDeep,
   kMemoryExhausted,
+  // The Lua, Lisp and XML dialects.
+  kNotATable,
+  kTableNotClosed,
+  kListNotClosed,
+  kKeyExpected,
+  kKeyNotClosed,
+  kFieldExpected,
+  kStringNotClosed,
+  kUnknownEscape,
+  kDecimalEscapeTooBig,
+  kCharacterCodeExpected,
+  kStringTooLong,
+  kRawTooLong,
+  kLispListNotClosed,
+  kLispValueExpected,
+  kXmlDeclarationNotClosed,
+  kXmlScopeNotClosed,
+  kXmlValueExpected,
+  kXmlPropertyExpected,
+  kXmlMarkupEndExpected,
   // Told on standard error by the value reader (a malformed string); no report line.
   kBadString,
   // A directive failed; the directive or the file it loaded reported why.
@@ -82,7 +101,7 @@ enum class SyntaxError : std::uint8_t
   // JSON.
   kJsonScopeNotClosed,
   kJsonArrayNotClosed,
-  kKeyExpected,
+  kJsonKeyExpected,
   kArrayTooLong,
   // INI: reported inside the INI reader's own line layout.
   kIniScopeName,

@@ -373,9 +373,185 @@ class TreeWriter
   {
     if (node.sequence)
       return "[Sequence" + node.sequence->code + "]";
+    if (xmlContent(node) && !valued(node))
+    {
+      std::string form;
+      std::swap(form, out);
+      xmlSection(node, depth);
+      std::swap(form, out);
+      return form;
+    }
     if (!hasElements(node))
       return own.text;
     return arrayForm(elementsOf(node, depth), own, depth, {});
+  }
+
+  static bool valued(const SmallConf &node)
+  {
+    return node.has_value || node.expression || node.text_block;
+  }
+
+  // An element an XML markup made: it keeps its tag as its name, where other elements are
+  // named after their array ("list[2]", which is no name of the language).
+  static bool isMarkup(const SmallConf &node)
+  {
+    return !node.named && node.parent != nullptr && node.kind == SmallConf::kScope &&
+           writableName(node.name);
+  }
+
+  static bool isText(const SmallConf &node)
+  {
+    return !isMarkup(node) && node.has_value && !node.expression && node.elements.empty() &&
+           node.children.empty() &&
+           (node.value_type == SmallConf::kString || node.value_type == SmallConf::kRaw);
+  }
+
+  // Elements that are markups and texts, at least one markup: what an "<xml>" section
+  // reads back.
+  static bool xmlContent(const SmallConf &node)
+  {
+    bool markup = false;
+    for (const SmallConf *element : node.elements)
+    {
+      if (!isMarkup(*element) && !isText(*element))
+        return false;
+      markup = markup || isMarkup(*element);
+    }
+    return markup;
+  }
+
+  void xmlSection(SmallConf &node, unsigned depth)
+  {
+    out += "<xml>\n";
+    xmlElements(node, depth + 1);
+    indent(out, depth);
+    out += "</xml>";
+  }
+
+  void xmlElements(SmallConf &node, unsigned depth)
+  {
+    for (SmallConf *element : node.elements)
+    {
+      indent(out, depth);
+      if (isMarkup(*element))
+        markup(*element, depth);
+      else
+        xmlText(element->value_text, false);
+      out += '\n';
+    }
+  }
+
+  // Texts as XML writes them; attribute values keep their line breaks as references,
+  // since the reader turns a written line break into a space.
+  void xmlText(std::string_view text, bool attribute)
+  {
+    for (char c : text)
+    {
+      switch (c)
+      {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += attribute ? "&quot;" : "\"";
+        break;
+      case '\n':
+      case '\r':
+      case '\t':
+        if (attribute)
+        {
+          out += "&#" + std::to_string(static_cast<int>(c)) + ";";
+          break;
+        }
+        [[fallthrough]];
+      default:
+        out += c;
+      }
+    }
+  }
+
+  // A value inside a markup: numbers as the language writes them, texts quoted as XML
+  // quotes them. A value that cannot be computed is reported and left out.
+  void xmlValue(SmallConf &node)
+  {
+    const char *text;
+    if (!node.GetString(text))
+    {
+      refuse(node, "value that cannot be computed");
+      out += "\"\"";
+      return;
+    }
+    const SmallConf *holder = node.resolved();
+    if (holder->has_value &&
+        (holder->value_type == SmallConf::kInteger || holder->value_type == SmallConf::kReal))
+    {
+      out += ownValue(node).text;
+      return;
+    }
+    const std::string copy(text);
+    out += '"';
+    xmlText(copy, true);
+    out += '"';
+  }
+
+  // markup -> "<" tag ["=" value] {attribute} ("/>" | ">" content "</" tag ">")
+  void markup(SmallConf &node, unsigned depth)
+  {
+    if (tooDeep(node, depth))
+      return;
+    out += '<';
+    out += node.name;
+    if (valued(node))
+    {
+      out += " = ";
+      xmlValue(node);
+    }
+    for (SmallConf *attribute : node.children)
+    {
+      if (annotation(*attribute))
+        continue;
+      if (!writableName(attribute->name) || !attribute->children.empty() ||
+          (valued(*attribute) && !attribute->elements.empty()))
+      {
+        refuse(*attribute, "attribute that a markup cannot write");
+        continue;
+      }
+      out += ' ';
+      out += attribute->name;
+      if (valued(*attribute))
+      {
+        out += '=';
+        xmlValue(*attribute);
+      }
+      for (std::size_t i = 0; i < attribute->elements.size(); ++i)
+      {
+        SmallConf &item = *attribute->elements[i];
+        if (!item.children.empty() || !item.elements.empty())
+          refuse(item, "attribute that a markup cannot write");
+        out += i == 0 ? "=" : ", ";
+        xmlValue(item);
+      }
+    }
+    if (node.elements.empty())
+    {
+      out += "/>";
+      return;
+    }
+    out += ">\n";
+    for (SmallConf *element : node.elements)
+      if (!isMarkup(*element) && !isText(*element))
+        refuse(*element, "element that XML content cannot write");
+    xmlElements(node, depth + 1);
+    indent(out, depth);
+    out += "</";
+    out += node.name;
+    out += '>';
   }
 
   void fields(SmallConf &node, unsigned depth)

@@ -152,16 +152,10 @@ TEST_F(Load, TextIsTheRootString)
   bunny_delete_configuration(tree);
 }
 
-TEST_F(Load, FormatsWithoutReaderFailCleanly)
+TEST_F(Load, FormatsNoReaderTakesFailCleanly)
 {
-  // Known formats whose reader does not exist yet, then indexes no reader can take.
-  for (int format : {5, 6, 9})
-  {
-    errno = 0;
-    EXPECT_EQ(bunny_read_configuration(format, "x = 1", nullptr), nullptr) << format;
-    EXPECT_EQ(errno, ENOTSUP) << format;
-  }
-  for (int format : {12, 40, -1})
+  // The byte format is read from files only; indexes past the table have no reader at all.
+  for (int format : {11, 12, 40, -1})
   {
     errno = 0;
     EXPECT_EQ(bunny_read_configuration(format, "x = 1", nullptr), nullptr) << format;

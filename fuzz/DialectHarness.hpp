@@ -1,0 +1,115 @@
+// What the Lua, Lisp and XML harnesses share: a scratch folder that directives may open,
+// and a bounded walk that reads the value of every node the reader built, so that
+// references are looked up too.
+#pragma once
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/DialectReaders.hpp"
+#include "config/Directives.hpp"
+#include "config/SmallConf.hpp"
+
+namespace orb::fuzz
+{
+
+using config::SmallConf;
+
+inline std::string scratch;
+
+inline void put(const std::string &name, const char *text)
+{
+  std::ofstream(scratch + "/" + name) << text;
+}
+
+// Files for the directives of every format, in a folder that confines them.
+inline void makeScratch()
+{
+  char pattern[] = "/tmp/orb-fuzz-XXXXXX";
+  if (::mkdtemp(pattern) == nullptr)
+    std::abort();
+  scratch = pattern;
+  put("a.dab", "x = 1 [s y = \"two\" z = x] list = {1, 2}");
+  put("a.lua", "{ x = 1, l = [1, 2], t = { y = \"two\" } }");
+  put("a.lisp", "(a 1) (b \"two\")");
+  put("a.xml", "<a x=\"1\"><b/>text</a>");
+  ::mkdir((scratch + "/dir").c_str(), 0700);
+  put("dir/c.dab", "= 3, 4");
+  config::setDirectiveSandbox(scratch);
+}
+
+// A node by the way down from the root: child names and element indexes. Reading a value
+// may recompute a reference and replace the children of the node it copies into, so nodes
+// are found again from the root before each read instead of being kept by pointer.
+struct Step
+{
+  std::string name; // empty: an element
+  std::size_t index = 0;
+};
+
+inline SmallConf *walk(SmallConf &root, const std::vector<Step> &steps)
+{
+  SmallConf *node = &root;
+  for (const Step &step : steps)
+  {
+    if (step.name.empty())
+      node = step.index < node->elements.size() ? node->elements[step.index] : nullptr;
+    else
+      node = node->Access(step.name) ? &(*node)[step.name] : nullptr;
+    if (node == nullptr)
+      return nullptr;
+  }
+  return node;
+}
+
+// Reads the value of up to a bounded number of nodes, breadth first.
+inline void readAll(SmallConf &root)
+{
+  std::vector<std::vector<Step>> queue{{}};
+  for (std::size_t next = 0; next < queue.size() && next < 1024; ++next)
+  {
+    SmallConf *node = walk(root, queue[next]);
+    if (node == nullptr)
+      continue;
+    const char *text = nullptr;
+    int integer = 0;
+    node->GetString(text);
+    node->GetInt(integer);
+    const std::vector<Step> here = queue[next];
+    for (SmallConf *child : node->children)
+    {
+      queue.push_back(here);
+      queue.back().push_back({child->name, 0});
+    }
+    for (std::size_t i = 0; i < node->elements.size(); ++i)
+    {
+      queue.push_back(here);
+      queue.back().push_back({"", i});
+    }
+  }
+}
+
+using Reader = bool (*)(std::string_view code, const char *file, SmallConf &root);
+
+inline int readOne(Reader reader, const char *file, const std::uint8_t *data, std::size_t size)
+{
+  SmallConf::ResetState();
+  SmallConf::file_path.push_back(scratch);
+  {
+    SmallConf root;
+    reader(std::string_view(reinterpret_cast<const char *>(data), size), file, root);
+    readAll(root);
+  }
+  SmallConf::ResetState();
+  return 0;
+}
+
+} // namespace orb::fuzz

@@ -1,0 +1,14 @@
+// Feeds arbitrary bytes to the Lisp reader, then reads every node it built. Directives may
+// only open files of a scratch folder.
+#include "DialectHarness.hpp"
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+  orb::fuzz::makeScratch();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+  return orb::fuzz::readOne(orb::config::readLisp, "fuzz.lisp", data, size);
+}

@@ -1,0 +1,187 @@
+// The XML dialect: markups, attributes, text, entities, the XML forms of Rivode files,
+// syntax errors, nesting and directives.
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "DialectSupport.hpp"
+#include "config/configuration.h"
+
+namespace orb::config::testing
+{
+namespace
+{
+
+class XmlTest : public DialectTest
+{
+ protected:
+  bool read(std::string_view code) { return readXml(code, "test.xml", root); }
+};
+
+TEST_F(XmlTest, ElementsAttributesAndText)
+{
+  ASSERT_TRUE(read("<a n = 5>hi</a>")) << errorText();
+  EXPECT_EQ(root.kind, SmallConf::kScope);
+  ASSERT_EQ(root.elements.size(), 1u);
+  EXPECT_EQ(node("[0]").name, "a");
+  EXPECT_FALSE(root.Access("a")); // elements are reached by index only
+  EXPECT_EQ(text("[0].n"), "5");
+  EXPECT_EQ(node("[0].n").value_type, SmallConf::kInteger);
+  EXPECT_EQ(text("[0][0]"), "hi");
+}
+
+TEST_F(XmlTest, DeclarationCommentsAndNesting)
+{
+  ASSERT_TRUE(read("\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- c <x> -->\n<map w=\"24\">\n  <layer "
+                   "id='8'>\n    <data>\n1,2,\n3\n</data>\n  </layer>\n  <!-- c -->\n  "
+                   "<tileset/>\n</map>\n"))
+      << errorText();
+  ASSERT_EQ(root.elements.size(), 1u);
+  EXPECT_EQ(node("[0]").name, "map");
+  EXPECT_EQ(text("[0].w"), "24");
+  EXPECT_EQ(node("[0][0]").name, "layer");
+  EXPECT_EQ(text("[0][0].id"), "8");
+  EXPECT_EQ(text("[0][0][0][0]"), "1,2,\n3");
+  EXPECT_EQ(node("[0][1]").name, "tileset");
+}
+
+TEST_F(XmlTest, TextRunsOfOneCharacterAreDropped)
+{
+  ASSERT_TRUE(read("<a>x</a><b> y </b><c>\n\n</c>")) << errorText();
+  EXPECT_TRUE(node("[0]").elements.empty());
+  EXPECT_EQ(text("[1][0]"), "y");
+  EXPECT_TRUE(node("[2]").elements.empty());
+}
+
+// Quoted values are XML's: entities decoded, backslashes kept, line breaks made spaces.
+TEST_F(XmlTest, QuotedValuesAndTextAreReadAsXmlWritesThem)
+{
+  ASSERT_TRUE(read("<a s='x &amp; &quot;y&quot;' p=\"C:\\new\" l=\"one\ntwo\" u=\"&#x4e2d;&#65;\" "
+                   "k=\"&unknown;\">a &lt;b&gt; &apos;c&apos;</a>"))
+      << errorText();
+  EXPECT_EQ(text("[0].s"), "x & \"y\"");
+  EXPECT_EQ(text("[0].p"), "C:\\new");
+  EXPECT_EQ(text("[0].l"), "one two");
+  EXPECT_EQ(text("[0].u"), "\xe4\xb8\xad"
+                           "A");
+  EXPECT_EQ(text("[0].k"), "&unknown;");
+  EXPECT_EQ(text("[0][0]"), "a <b> 'c'");
+}
+
+TEST_F(XmlTest, OwnValueSeveralValuesAndExpressions)
+{
+  ASSERT_TRUE(read("<a = 3 m = \"1\", 2 e = 1 + 2 big = 4294967296 flag><b = \"v\"/></a>"))
+      << errorText();
+  EXPECT_EQ(text("[0]"), "3");
+  EXPECT_EQ(node("[0].m").elements.size(), 2u);
+  EXPECT_EQ(text("[0].m[1]"), "2");
+  EXPECT_NE(node("[0].e").expression, nullptr);
+  double value = 0;
+  ASSERT_TRUE(node("[0].big").GetDouble(value));
+  EXPECT_EQ(value, 4294967296.0);
+  EXPECT_FALSE(node("[0].flag").has_value);
+  EXPECT_EQ(text("[0][0]"), "v");
+}
+
+class XmlError : public XmlTest, public ::testing::WithParamInterface<DialectError>
+{
+};
+
+TEST_P(XmlError, FailsWithItsReport)
+{
+  expectRefused(readXml, "test.xml", GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, XmlError,
+    ::testing::Values(
+        DialectError{"<?xml version=\"1.0\"\n<a/>",
+                     "Opening XML markup is not closed on line test.xml:1"},
+        DialectError{"<a>\n<b>\n</b>\n",
+                     "A closing markup was expected to close the XML scope 'a' opened on line 1, "
+                     "on line test.xml:4"},
+        DialectError{"<a>\n</b>", "A closing markup was expected to close the XML scope 'a' "
+                                  "opened on line 1, on line test.xml:2"},
+        DialectError{"<a b=>", "An expression or value was expected on line test.xml:1"},
+        DialectError{"<a \"x\">", "Markup end or additionnal property was expected on line "
+                                  "test.xml:1"},
+        DialectError{"<svg xml:lang=\"en\"/>",
+                     "Markup end or additionnal property was expected on line test.xml:1"},
+        DialectError{"\n<1/>", "A name was expected line test.xml:2"},
+        DialectError{"<!DOCTYPE x>", "A name was expected line test.xml:1"},
+        DialectError{"<a " + std::string(65, 'p') + "/>",
+                     "A markup property was expected line test.xml:1"},
+        DialectError{"<a/></a>", "An end of scope was expected on line test.xml:1"},
+        DialectError{"<a b='x/>", "The string opened on line 1 is not closed, on line "
+                                  "test.xml:1"},
+        DialectError{[]
+                     {
+                       std::string s;
+                       for (int i = 0; i < 300; ++i)
+                         s += "<a>";
+                       return s;
+                     }(),
+                     "The nesting is too deep. Maximum is 256 on line test.xml:1"}));
+
+// The Rivode forms: "<xml>" sections wherever a value may stand, and "<" elements as fields.
+TEST_F(XmlTest, RivodeSectionsAndElements)
+{
+  ASSERT_TRUE(readRivode("x = <xml><item id=\"1\">text</item><item id=\"2\"/></xml>\n"
+                         "<ship mass = 5 name=\"orb\">\n  <gun power=\"3\"/>\n</ship>\n"
+                         "list = {1, <xml><p/></xml>}\ny = 2\n",
+                         "test.dab", root))
+      << errorText();
+  EXPECT_EQ(node("x").elements.size(), 2u);
+  EXPECT_EQ(node("x[1]").name, "item");
+  EXPECT_EQ(text("x[1].id"), "2");
+  EXPECT_EQ(text("x[0][0]"), "text");
+  EXPECT_EQ(text("ship.mass"), "5");
+  EXPECT_EQ(text("ship.name"), "orb");
+  EXPECT_EQ(node("ship[0]").name, "gun");
+  EXPECT_EQ(text("ship[0].power"), "3");
+  EXPECT_EQ(node("list[1][0]").name, "p");
+  EXPECT_EQ(text("y"), "2");
+}
+
+class RivodeXmlError : public XmlTest, public ::testing::WithParamInterface<DialectError>
+{
+};
+
+TEST_P(RivodeXmlError, FailsWithItsReport)
+{
+  expectRefused(readRivode, "test.dab", GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, RivodeXmlError,
+    ::testing::Values(
+        DialectError{"x = <xml><a/>\n",
+                     "The token '</xml>' was expected to close the XML scope on line test.dab:2"},
+        DialectError{"x = <xml></a></xml>",
+                     "The token '</xml>' was expected to close the XML scope on line test.dab:1"},
+        DialectError{"<element\n", "Markup end or additionnal property was expected on line "
+                                   "test.dab:2"},
+        DialectError{"<e>", "A closing markup was expected to close the XML scope 'e' opened on "
+                            "line 1, on line test.dab:1"}));
+
+TEST_F(XmlTest, DirectivesInContentAndValues)
+{
+  const std::filesystem::path dir =
+      std::filesystem::path(::testing::TempDir()) / ("orb_xml_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "part.xml") << "<inner k=\"1\"/>";
+  std::ofstream(dir / "v.dab") << "= 7";
+  std::ofstream(dir / "main.xml") << "<a v=@insert \"v.dab\">\n  <@insert \"part.xml\"/>\n</a>";
+  auto *tree = static_cast<SmallConf *>(
+      bunny_load_configuration(BC_XML, (dir / "main.xml").c_str(), nullptr, ""));
+  std::filesystem::remove_all(dir);
+  ASSERT_NE(tree, nullptr) << errorText();
+  const char *value = nullptr;
+  EXPECT_TRUE(bunny_configuration_getf_string(tree, &value, "[0].v") && std::string(value) == "7");
+  EXPECT_TRUE(bunny_configuration_getf_string(tree, &value, "[0][0].k") &&
+              std::string(value) == "1");
+  bunny_delete_configuration(tree);
+}
+
+} // namespace
+} // namespace orb::config::testing
