@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the Lisp reader, then reads every node it built. Directives may
 // only open files of a scratch folder.
-#include "DialectHarness.hpp"
+#include "ReaderHarness.hpp"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

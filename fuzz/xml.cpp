@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the XML reader, or to the Rivode reader for its "<xml>" sections
 // and "<" elements (chosen by the first byte), then reads every node it built. Directives
 // may only open files of a scratch folder.
-#include "DialectHarness.hpp"
+#include "ReaderHarness.hpp"
 #include "config/RivodeReader.hpp"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)

@@ -1,6 +1,6 @@
-// What the Lua, Lisp and XML harnesses share: a scratch folder that directives may open,
-// and a bounded walk that reads the value of every node the reader built, so that
-// references are looked up too.
+// What the harnesses of the readers share: a scratch folder that directives may open, and
+// a bounded walk that reads the value of the nodes the reader built, so that references are
+// looked up too.
 #pragma once
 
 #include <sys/stat.h>
@@ -16,6 +16,7 @@
 
 #include "config/DialectReaders.hpp"
 #include "config/Directives.hpp"
+#include "config/FormatReaders.hpp"
 #include "config/SmallConf.hpp"
 
 namespace orb::fuzz
@@ -41,6 +42,9 @@ inline void makeScratch()
   put("a.lua", "{ x = 1, l = [1, 2], t = { y = \"two\" } }");
   put("a.lisp", "(a 1) (b \"two\")");
   put("a.xml", "<a x=\"1\"><b/>text</a>");
+  put("a.ini", "x = 1\n[s]\ny = \"two\"\nz = $ x\nlist = 1, 2\n");
+  put("a.json", "{\"x\": 1, \"s\": {\"y\": \"two\", \"z\": x}, \"list\": [1, 2]}");
+  put("a.csv", "1;2\nx;\"two\"\n");
   ::mkdir((scratch + "/dir").c_str(), 0700);
   put("dir/c.dab", "= 3, 4");
   config::setDirectiveSandbox(scratch);
@@ -70,11 +74,13 @@ inline SmallConf *walk(SmallConf &root, const std::vector<Step> &steps)
   return node;
 }
 
-// Reads the value of up to a bounded number of nodes, breadth first.
+constexpr std::size_t kReadNodes = 1024;
+
+// Reads the value of up to kReadNodes nodes, breadth first.
 inline void readAll(SmallConf &root)
 {
   std::vector<std::vector<Step>> queue{{}};
-  for (std::size_t next = 0; next < queue.size() && next < 1024; ++next)
+  for (std::size_t next = 0; next < queue.size(); ++next)
   {
     SmallConf *node = walk(root, queue[next]);
     if (node == nullptr)
@@ -83,13 +89,16 @@ inline void readAll(SmallConf &root)
     int integer = 0;
     node->GetString(text);
     node->GetInt(integer);
+    // Only the nodes that will be read are queued: a path index may have made a million.
     const std::vector<Step> here = queue[next];
     for (SmallConf *child : node->children)
     {
+      if (queue.size() >= kReadNodes)
+        break;
       queue.push_back(here);
       queue.back().push_back({child->name, 0});
     }
-    for (std::size_t i = 0; i < node->elements.size(); ++i)
+    for (std::size_t i = 0; i < node->elements.size() && queue.size() < kReadNodes; ++i)
     {
       queue.push_back(here);
       queue.back().push_back({"", i});
