@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "config/Evaluate.hpp"
 #include "config/ProcessState.hpp"
 #include "config/Program.hpp"
 #include "config/Report.hpp"
@@ -281,6 +282,9 @@ SmallConf *resolvePath(std::string_view path, std::span<SmallConf *const> contex
 bool executeNode(SmallConf &node, SmallConf *parameters, SmallConf *context)
 {
   CreateModeScope createMode(true);
+  // The whole walk is one computation: a node that one computation deletes or replaces may
+  // still wait on the stack below, so it is freed only once the walk is over.
+  EvalLevel level;
   bool ok = true;
   // An explicit stack: trees built by programs may run deeper than the C++ stack allows.
   std::vector<SmallConf *> pending{&node};

@@ -187,6 +187,39 @@ TEST_F(ProgramTest, DeletingWhatIsBeingReadIsSafe)
   EXPECT_FALSE(compute("wipe() + [].s.a", out));
 }
 
+// Executing a tree computes its values one after the other: a program that deletes or
+// replaces nodes the walk has yet to reach leaves nothing dangling on the walk's stack (found
+// by fuzzing; the text is the finding, kept as it was).
+TEST_F(ProgramTest, ExecutingATreeSurvivesProgramsThatDeleteWhatComesNext)
+{
+  const char *text =
+      "[ship speed = 4]\n"
+      "f() = [Function\n"
+      " string t = \"a\"\n"
+      " real r = 1.5\n"
+      " With [].ship\n"
+      "  speed *= 2\n"
+      " EndWith\n"
+      " Build [].made.list[2], 7\n"
+      " Delete [].ship\n"
+      " t #= \"b\"\n"
+      " \"print \", t\n"
+      " !\"err\"\n"
+      "*Ret] t n s y ut s u = 3 in t v = 2 i]n[ Continuein(urn []^^.made.listK2] + r\n"
+      "]\n"
+      "x = f()\n"
+      "[a [b c = 1]]\n"
+      "g() = [Function\n"
+      " [\x0b"
+      "].a = [].a.b\n"
+      " [].a.b |<|= 3\n"
+      "]\n"
+      "y = g()\n";
+  ASSERT_TRUE(read(text)) << errorText();
+  bunny_configuration_execute(&root, nullptr, nullptr);
+  EXPECT_EQ(at("ship"), nullptr);
+}
+
 TEST_F(ProgramTest, ParametersAreCheckedAgainstThePrototype)
 {
   ASSERT_TRUE(define("f", "(int a, int b = 10, string label = \"n\")", "a * b")) << errorText();
