@@ -66,17 +66,17 @@ constexpr std::array<SyntaxRow, kSyntaxErrorCount> kSyntaxTable = {{
      "The configurable token for Text is too long.Maximum is 128 on line {file}:{line}",
      kSyntaxError},
     {kTextTokensIdentical, kLabels,
-     "Configurable token in Text block specification cannot be identical on line {file}:{line}",
+     "Configurable token in Text block definition cannot be identical on line {file}:{line}",
      kSyntaxError},
     {kTextTokensNotClosed, kLabels,
-     "The token ')' was expected to close the text terminator specification chars on line "
+     "The token ')' was expected to close the text terminator chars on line "
      "{file}:{line}",
      kSyntaxError},
     {kTooManyTextTokens, kLabels,
-     "The token ')' was expected to close the text terminator specification on line {file}:{line}",
+     "The token ')' was expected to close the text terminator list on line {file}:{line}",
      kSyntaxError},
     {kDirectiveTokensNotClosed, kLabels,
-     "The token ')' was expected to close the text terminator specification for the directive on "
+     "The token ')' was expected to close the text terminator list for the directive on "
      "line {file}:{line}",
      kSyntaxError},
     {kInsertionNotClosed, kLabels,

@@ -309,9 +309,9 @@ TEST_F(Corpus, IniFilesThatLoadHoldTheirValues)
 TEST_F(Corpus, CsvFilesLoadOrAreRefusedByARuleOfTheDialect)
 {
   const std::map<std::string, std::string> refused = {
-      {"csv-spectrum/csvs/newlines.csv", "quoted cell followed by more"},
-      {"csv-spectrum/csvs/newlines_crlf.csv", "quoted cell followed by more"},
-      {"csv-spectrum/csvs/quotes_and_newlines.csv", "quoted cell followed by more"},
+      {"csv-edge-cases/csvs/newlines.csv", "quoted cell followed by more"},
+      {"csv-edge-cases/csvs/newlines_crlf.csv", "quoted cell followed by more"},
+      {"csv-edge-cases/csvs/quotes_and_newlines.csv", "quoted cell followed by more"},
       {"frictionless-semicolon/issue-811.csv", "quoted text not UTF-8"},
   };
   unsigned files = 0, loaded = 0;
@@ -362,7 +362,7 @@ TEST_F(Corpus, CsvFilesThatLoadHoldTheirValues)
   EXPECT_STREQ(text, "0,611553068"); // decimal commas stay text
   bunny_delete_configuration(accents);
 
-  SmallConf *commas = load(BC_CSV, kCorpus / "csv/csv-spectrum/csvs/simple.csv");
+  SmallConf *commas = load(BC_CSV, kCorpus / "csv/csv-edge-cases/csvs/simple.csv");
   ASSERT_NE(commas, nullptr);
   ASSERT_TRUE(bunny_configuration_getf_string(commas, &text, "[1][0]"));
   EXPECT_STREQ(text, "1,2,3");

@@ -208,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "A scope, value or directive was expected after '=' on line "},
                       FailureCase{"@include txt (a, b \"x.txt\"", kSyntaxError,
                                   "The token ')' was expected to close the text terminator "
-                                  "specification for the directive on line "},
+                                  "list for the directive on line "},
                       FailureCase{"@include", kSyntaxError,
                                   "(Cannot resolve directive   on line 1)"},
                       FailureCase{"@include nothing", kSyntaxError,

@@ -102,14 +102,14 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"x = [Text(a, , c) z]", SyntaxError::kTextTokenEmpty, 1,
                   "Configurable token for Text scope is empty on line test.dab:1"},
         ErrorCase{"x = [Text(a, a) z]", SyntaxError::kTextTokensIdentical, 1,
-                  "Configurable token in Text block specification cannot be "
+                  "Configurable token in Text block definition cannot be "
                   "identical on line test.dab:1"},
         ErrorCase{"x = [Text(a, b", SyntaxError::kTextTokensNotClosed, 1,
                   "The token ')' was expected to close the text terminator "
-                  "specification chars on line test.dab:1"},
+                  "chars on line test.dab:1"},
         ErrorCase{"x = [Text(a, b, c, d) z]", SyntaxError::kTooManyTextTokens, 1,
                   "The token ')' was expected to close the text "
-                  "terminator specification on line test.dab:1"},
+                  "terminator list on line test.dab:1"},
         ErrorCase{"x = [Text(" + std::string(129, 'a') + ") z]", SyntaxError::kTextTokenTooLong, 1,
                   "The configurable token for Text is too long.Maximum is 128 on line test.dab:1"},
         ErrorCase{"x = [Text a (1 z]", SyntaxError::kInsertionNotClosed, 1,

@@ -52,13 +52,13 @@ const Row kRows[] = {
     {kTextTokenTooLong,
      "The configurable token for Text is too long.Maximum is 128 on line f.dab:7"},
     {kTextTokensIdentical,
-     "Configurable token in Text block specification cannot be identical on line f.dab:7"},
+     "Configurable token in Text block definition cannot be identical on line f.dab:7"},
     {kTextTokensNotClosed, "The token ')' was expected to close the text terminator "
-                           "specification chars on line f.dab:7"},
+                           "chars on line f.dab:7"},
     {kTooManyTextTokens,
-     "The token ')' was expected to close the text terminator specification on line f.dab:7"},
+     "The token ')' was expected to close the text terminator list on line f.dab:7"},
     {kDirectiveTokensNotClosed, "The token ')' was expected to close the text terminator "
-                                "specification for the directive on line f.dab:7"},
+                                "list for the directive on line f.dab:7"},
     {kInsertionNotClosed, "The token ')' was expected after the variable insertion token and its "
                           "expression on line f.dab:7"},
     {kAlreadyNamed, "Setting a new name to an already named node on line f.dab:7"},
