@@ -72,28 +72,7 @@ SmallConf *appendElement(SmallConf &node)
     errno = E2BIG;
     return nullptr;
   }
-  SmallConf *element = new (std::nothrow) SmallConf;
-  if (element == nullptr)
-  {
-    errno = ENOMEM;
-    return nullptr;
-  }
-  element->name.reserve(node.name.size() + 8);
-  element->name = node.name;
-  element->name += '[';
-  element->name += std::to_string(index);
-  element->name += ']';
-  try
-  {
-    node.elements.push_back(element);
-  }
-  catch (...)
-  {
-    delete element;
-    throw;
-  }
-  element->parent = &node;
-  return element;
+  return node.element(static_cast<long>(index), true);
 }
 
 bool wideInteger(std::string_view written, long double &value, bool &bitPattern)

@@ -677,7 +677,10 @@ SmallConf *SmallConf::element(long index, bool create)
     errno = kNotFound;
     return nullptr;
   }
-  elements.reserve(static_cast<std::size_t>(index) + 1);
+  // Room grows by doubling, so that arrays built one element at a time stay linear.
+  const std::size_t needed = static_cast<std::size_t>(index) + 1;
+  if (needed > elements.capacity())
+    elements.reserve(std::max(needed, 2 * elements.capacity()));
   for (long slot = count; slot <= index; ++slot)
   {
     SmallConf *node = makeElement(static_cast<std::size_t>(slot));
