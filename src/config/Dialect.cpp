@@ -9,22 +9,12 @@
 
 #include "config/ProcessState.hpp"
 #include "config/Report.hpp"
-#include "kit/saturate.h"
 
 namespace orb::config::dialect
 {
 
 namespace
 {
-
-int digitValue(char c)
-{
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f')
-    return (c | 0x20) - 'a' + 10;
-  return 99;
-}
 
 SmallConf &made(Cursor &cursor, SmallConf *node)
 {
@@ -70,59 +60,6 @@ void clearElements(SmallConf &node)
 {
   while (!node.elements.empty())
     node.Remove(static_cast<unsigned>(node.elements.size() - 1));
-}
-
-void widenInteger(SmallConf &node)
-{
-  if (!node.has_value || node.expression || node.value_type != SmallConf::kInteger)
-    return;
-  // The forms of the integer reader: 0b binary, 0c base 3, x or u hexadecimal, or a C
-  // literal with an optional sign (0x hexadecimal, leading 0 octal).
-  std::string_view text = node.value_text;
-  bool negative = false;
-  int base = 10;
-  if (text.starts_with("0b") || text.starts_with("0c"))
-  {
-    base = text[1] == 'b' ? 2 : 3;
-    text.remove_prefix(2);
-  }
-  else if (text.starts_with("x") || text.starts_with("u"))
-  {
-    base = 16;
-    text.remove_prefix(1);
-  }
-  else
-  {
-    if (text.starts_with("+") || text.starts_with("-"))
-    {
-      negative = text[0] == '-';
-      text.remove_prefix(1);
-    }
-    if (text.size() > 1 && text[0] == '0' && (text[1] | 0x20) == 'x')
-    {
-      base = 16;
-      text.remove_prefix(2);
-    }
-    else if (text.starts_with("0"))
-    {
-      base = 8;
-    }
-  }
-  double magnitude = 0;
-  for (char c : text)
-  {
-    const int digit = digitValue(c);
-    if (digit >= base)
-      return; // not an integer literal of the value reader (true, false)
-    magnitude = magnitude * base + digit;
-  }
-  const double value = negative ? -magnitude : magnitude;
-  if (value >= INT_MIN && value <= INT_MAX)
-    return;
-  node.value_type = SmallConf::kReal;
-  node.real_cache = value;
-  node.integer_cache = saturateToInt(value);
-  node.real_cached = true;
 }
 
 bool runGuarded(void (*body)(void *), void *context)

@@ -42,11 +42,6 @@ void moveValue(SmallConf &from, SmallConf &to);
 // Deletes every element of node, last first.
 void clearElements(SmallConf &node);
 
-// The value readers keep 32 bits of an integer literal. When the written integer does not
-// fit, the node becomes the real of that value (text kept as written), so that no read
-// gives a truncated number.
-void widenInteger(SmallConf &node);
-
 bool runGuarded(void (*body)(void *), void *context);
 void reportRead(bool ok, std::string_view code, SmallConf &root);
 

@@ -123,21 +123,24 @@ bool wideInteger(std::string_view written, long double &value, bool &bitPattern)
   return true;
 }
 
-void widenInteger(SmallConf &node)
+void widenInteger(SmallConf &node, bool keepBitPatterns)
 {
   long double value = 0;
   bool bitPattern = false;
-  if (node.value_type != SmallConf::kInteger || !wideInteger(node.value_text, value, bitPattern))
+  if (!node.has_value || node.expression || node.value_type != SmallConf::kInteger ||
+      !wideInteger(node.value_text, value, bitPattern))
     return;
-  const bool fits = bitPattern ? value >= -static_cast<long double>(UINT32_MAX) &&
-                                     value <= static_cast<long double>(UINT32_MAX)
-                               : value >= INT_MIN && value <= INT_MAX;
+  const bool fits = keepBitPatterns && bitPattern
+                        ? value >= -static_cast<long double>(UINT32_MAX) &&
+                              value <= static_cast<long double>(UINT32_MAX)
+                        : value >= INT_MIN && value <= INT_MAX;
   if (fits)
     return;
   const double real = static_cast<double>(value);
   node.value_type = SmallConf::kReal;
   node.real_cache = real;
   node.integer_cache = saturateToInt(real);
+  node.real_cached = true;
 }
 
 bool escapesFitByte(std::string_view literal)
@@ -211,7 +214,7 @@ text::Read readStopValue(std::string_view code, std::size_t &pos, SmallConf &nod
   }
   if (read == text::kDone && endsHere(p))
   {
-    widenInteger(node);
+    widenInteger(node, true);
     pos = p;
     return text::kDone;
   }

@@ -37,9 +37,10 @@ bool wideInteger(std::string_view written, long double &value, bool &bitPattern)
 
 // After the value reader stored an integer in node: when the literal does not fit the
 // tree's int it is kept as a real with the same text, so that the number read back is the
-// one written instead of its low 32 bits. Hexadecimal, binary and base-3 literals up to 32
-// bits stay bit patterns (0xFF000000 is a colour).
-void widenInteger(SmallConf &node);
+// one written instead of its low 32 bits. With keepBitPatterns, hexadecimal, binary and
+// base-3 literals up to 32 bits stay bit patterns (0xFF000000 is a colour); without, every
+// literal is the number it writes.
+void widenInteger(SmallConf &node, bool keepBitPatterns);
 
 // Whether every numeric escape ("\0..", "\x..", "\u..") of the string literal at the start
 // of literal fits a byte: the value reader keeps only the low byte of a wider one.

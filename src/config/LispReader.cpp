@@ -5,6 +5,7 @@
 
 #include "config/DialectReaders.hpp"
 #include "config/Dialect.hpp"
+#include "config/FormatValues.hpp"
 #include "config/Directives.hpp"
 #include "config/Expression.hpp"
 #include "config/Lexer.hpp"
@@ -107,7 +108,7 @@ class LispReader
     const bool quoted = in.at('"') || in.ahead("@\"");
     if (read == text::kDone && (quoted || p >= in.code.size() || isDelimiter(in.code[p])))
     {
-      dialect::widenInteger(node);
+      widenInteger(node, false);
       in.pos = p;
       return;
     }

@@ -7,6 +7,7 @@
 
 #include "config/DialectReaders.hpp"
 #include "config/Dialect.hpp"
+#include "config/FormatValues.hpp"
 #include "config/Directives.hpp"
 #include "config/Expression.hpp"
 #include "config/Lexer.hpp"
@@ -236,7 +237,7 @@ class LuaReader
       in.fail(kDirectiveFailed); // reported by the directive or expression reader
     if (read == text::kAbsent)
       in.fail(kValueExpected);
-    dialect::widenInteger(node);
+    widenInteger(node, false);
   }
 
   // A value of the value readers standing alone before "," or a closing token.
@@ -251,7 +252,7 @@ class LuaReader
         in.code[after] != ']')
       return false; // the expression reader reads it again, whole
     node.expression.reset();
-    dialect::widenInteger(node);
+    widenInteger(node, false);
     in.pos = p;
     return true;
   }

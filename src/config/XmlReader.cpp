@@ -8,6 +8,7 @@
 
 #include "config/DialectReaders.hpp"
 #include "config/Dialect.hpp"
+#include "config/FormatValues.hpp"
 #include "config/Directives.hpp"
 #include "config/Expression.hpp"
 #include "config/Lexer.hpp"
@@ -342,7 +343,7 @@ class XmlReader
     if (readValue(in.code, p, node) == text::kDone && constantEnds(p))
     {
       node.expression.reset();
-      dialect::widenInteger(node);
+      widenInteger(node, false);
       in.pos = p;
       return;
     }
@@ -352,7 +353,7 @@ class XmlReader
       in.fail(kDirectiveFailed); // reported by the directive or expression reader
     if (read == text::kAbsent)
       in.fail(kXmlValueExpected);
-    dialect::widenInteger(node);
+    widenInteger(node, false);
   }
 
   // Whether a value read up to p stands alone: the markup goes on with a separator, the
