@@ -1,6 +1,6 @@
 // One parse per process, as a program reads its data: each measure starts this same program
 // again with a "--parse-child" request, which parses once and prints its processor time and
-// the peak memory the parse added. Shared by the reader comparisons of this folder.
+// the peak memory the parse added. Shared by every reader comparison.
 #pragma once
 
 #include <spawn.h>

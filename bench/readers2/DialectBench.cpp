@@ -2,20 +2,15 @@
 // library building the same table literal: one parse per process (as a program reads its
 // data), on the same generated inputs, processor time and peak memory of each.
 //   bench_readers2            runs every comparison built in and prints the ratios
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fstream>
 #include <iterator>
-#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
 
+#include "../readers/Measure.hpp"
 #include "config/configuration.h"
 
 #ifdef ORB_HAVE_PUGIXML
@@ -25,30 +20,17 @@
 #include <lua.hpp>
 #endif
 
-extern char **environ;
-
 namespace
 {
 
 constexpr std::size_t kTargetBytes = 5 * 1000 * 1000;
 constexpr int kRuns = 5;
 
-// A deterministic generator, so that every run measures the same text.
-struct Random
-{
-  unsigned long state = 12345;
-  unsigned next(unsigned bound)
-  {
-    state = state * 6364136223846793005ul + 1442695040888963407ul;
-    return static_cast<unsigned>((state >> 33) % bound);
-  }
-};
-
 // A map as a tile editor saves it: objects with attributes and properties, and layers whose
 // tiles are one text of numbers.
 std::string xmlText()
 {
-  Random random;
+  orb::bench::Random random;
   std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<map version=\"1.2\" "
                      "orientation=\"orthogonal\" width=\"240\" height=\"120\">\n";
   char line[512];
@@ -85,7 +67,7 @@ std::string xmlText()
 // lists in brackets), nested tables, strings, integers, reals and booleans.
 std::string luaText()
 {
-  Random random;
+  orb::bench::Random random;
   std::string text = "{\n  version = \"1.2\",\n  width = 240,\n  height = 120,\n";
   char line[640];
   for (unsigned i = 0; text.size() < kTargetBytes; ++i)
@@ -101,24 +83,6 @@ std::string luaText()
   }
   text += "  last = false\n}\n";
   return text;
-}
-
-long statusKilobytes(const char *field)
-{
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind(field, 0) == 0)
-      return std::atol(line.c_str() + std::strlen(field));
-  return 0;
-}
-
-// Processor time of this process: other work on a shared machine does not count.
-long long cpuNanoseconds()
-{
-  timespec now;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return now.tv_sec * 1000000000ll + now.tv_nsec;
 }
 
 #ifdef ORB_HAVE_LUA
@@ -148,11 +112,9 @@ const char *readChunk(lua_State *, void *data, size_t *size)
 }
 #endif
 
-// Child side: parse once, print "processor-nanoseconds peak-bytes".
-int parseChild(const std::string &which, const std::string &file)
+// One parse of file by which; true when it succeeded.
+bool parse(const std::string &which, const std::string &file)
 {
-  const long before = statusKilobytes("VmRSS:");
-  const long long start = cpuNanoseconds();
   bool ok = false;
   if (which == "xml" || which == "lua")
   {
@@ -178,58 +140,7 @@ int parseChild(const std::string &which, const std::string &file)
          lua_pcall(state, 0, 1, 0) == LUA_OK && lua_istable(state, -1);
   }
 #endif
-  const long long end = cpuNanoseconds();
-  const long peak = statusKilobytes("VmHWM:");
-  std::printf("%lld %ld\n", end - start, (peak - before) * 1024);
-  std::fflush(stdout);
-  return ok ? 0 : 1;
-}
-
-struct Measure
-{
-  double seconds = 1e9;
-  double peak_bytes = 0;
-};
-
-// The best of a few parses, each in a fresh process of this same program.
-Measure measure(const char *which, const std::string &file)
-{
-  Measure best;
-  for (int run = 0; run < kRuns; ++run)
-  {
-    int fds[2];
-    if (pipe(fds) != 0)
-      std::abort();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::vector<std::string> args = {"bench_readers2", "--parse-child", which, file};
-    std::vector<char *> argv;
-    for (std::string &arg : args)
-      argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ) != 0)
-      std::abort();
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    char buffer[128] = {};
-    const ssize_t got = read(fds[0], buffer, sizeof(buffer) - 1);
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    long long ns = 0;
-    long peak = 0;
-    if (got <= 0 || status != 0 || std::sscanf(buffer, "%lld %ld", &ns, &peak) != 2)
-    {
-      std::fprintf(stderr, "%s: the parse of %s failed\n", which, file.c_str());
-      std::exit(1);
-    }
-    best.seconds = std::min(best.seconds, ns / 1e9);
-    best.peak_bytes = std::max(best.peak_bytes, static_cast<double>(peak));
-  }
-  return best;
+  return ok;
 }
 
 void compare(const char *what, const std::string &file, const char *ours, const char *theirs,
@@ -237,8 +148,8 @@ void compare(const char *what, const std::string &file, const char *ours, const 
 {
   std::ifstream sized(file, std::ios::ate | std::ios::binary);
   const double bytes = static_cast<double>(sized.tellg());
-  const Measure a = measure(ours, file);
-  const Measure b = measure(theirs, file);
+  const orb::bench::Measure a = orb::bench::best(ours, file, kRuns);
+  const orb::bench::Measure b = orb::bench::best(theirs, file, kRuns);
   std::printf("%s %.1f MB: ours %.1f ms (%.0f MB/s), %s %.1f ms (%.0f MB/s): time ratio %.2f "
               "(target <= %.1f)\n",
               what, bytes / 1e6, a.seconds * 1e3, bytes / a.seconds / 1e6, name, b.seconds * 1e3,
@@ -252,7 +163,7 @@ void compare(const char *what, const std::string &file, const char *ours, const 
 int main(int argc, char **argv)
 {
   if (argc == 4 && std::strcmp(argv[1], "--parse-child") == 0)
-    return parseChild(argv[2], argv[3]);
+    return orb::bench::parseChild([&] { return parse(argv[2], argv[3]); });
   const std::string dir = std::string(P_tmpdir) + "/orb_bench_readers2_" + std::to_string(getpid());
   if (::mkdir(dir.c_str(), 0700) != 0)
     return 1;
