@@ -116,21 +116,7 @@ void content(CsvReader &r)
 // Reads the content with create mode on; a reported failure becomes false.
 bool run(CsvReader &r)
 {
-  CreateModeScope createMode(true);
-  try
-  {
-    content(r);
-    return true;
-  }
-  catch (const SyntaxFailure &)
-  {
-    return false;
-  }
-  catch (const std::bad_alloc &)
-  {
-    errno = ENOMEM;
-    return false;
-  }
+  return guardedRead([&] { content(r); });
 }
 
 } // namespace

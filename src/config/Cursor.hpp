@@ -4,10 +4,13 @@
 // is written on a cursor, as grammar functions that take it first.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
+#include <new>
 #include <string>
 #include <string_view>
 
+#include "config/ProcessState.hpp"
 #include "config/SyntaxError.hpp"
 #include "kit/textread.h"
 
@@ -92,5 +95,29 @@ class Cursor
   std::size_t counted_ = 0;
   unsigned lines_ = 1;
 };
+
+// Runs one read with create mode on: a syntax error it reported (kept in failure when asked)
+// or memory running out (errno ENOMEM) makes it false.
+template <typename Body>
+bool guardedRead(Body body, SyntaxFailure *failure = nullptr)
+{
+  CreateModeScope createMode(true);
+  try
+  {
+    body();
+    return true;
+  }
+  catch (const SyntaxFailure &caught)
+  {
+    if (failure)
+      *failure = caught;
+    return false;
+  }
+  catch (const std::bad_alloc &)
+  {
+    errno = ENOMEM;
+    return false;
+  }
+}
 
 } // namespace orb::config

@@ -40,45 +40,10 @@ SmallConf &newElement(Cursor &cursor, SmallConf &array)
   return made(cursor, array.element(static_cast<long>(array.elements.size()), true));
 }
 
-void moveValue(SmallConf &from, SmallConf &to)
-{
-  to.value_text = std::move(from.value_text);
-  to.value_type = from.value_type;
-  to.real_cache = from.real_cache;
-  to.integer_cache = from.integer_cache;
-  to.real_cached = from.real_cached;
-  to.has_value = from.has_value;
-  to.is_reference = from.is_reference;
-  to.expression = std::move(from.expression);
-  from.value_text.clear();
-  from.has_value = false;
-  from.real_cached = false;
-  from.is_reference = false;
-}
-
 void clearElements(SmallConf &node)
 {
   while (!node.elements.empty())
     node.Remove(static_cast<unsigned>(node.elements.size() - 1));
-}
-
-bool runGuarded(void (*body)(void *), void *context)
-{
-  CreateModeScope createMode(true);
-  try
-  {
-    body(context);
-    return true;
-  }
-  catch (const SyntaxFailure &)
-  {
-    return false;
-  }
-  catch (const std::bad_alloc &)
-  {
-    errno = ENOMEM;
-    return false;
-  }
 }
 
 void reportRead(bool ok, std::string_view code, SmallConf &root)

@@ -36,27 +36,16 @@ std::string fileName(const char *file);
 SmallConf &child(Cursor &cursor, SmallConf &scope, std::string_view name);
 SmallConf &newElement(Cursor &cursor, SmallConf &array);
 
-// Moves the value (text, caches, expression) of from into to; from is left without value.
-void moveValue(SmallConf &from, SmallConf &to);
-
 // Deletes every element of node, last first.
 void clearElements(SmallConf &node);
 
-bool runGuarded(void (*body)(void *), void *context);
 void reportRead(bool ok, std::string_view code, SmallConf &root);
-
-// Runs body with create mode on; false after a reported failure (or ENOMEM).
-template <typename Body>
-bool guarded(Body body)
-{
-  return runGuarded([](void *context) { (*static_cast<Body *>(context))(); }, &body);
-}
 
 // A whole read: guarded, then the reader's success or failure line.
 template <typename Body>
 bool run(std::string_view code, SmallConf &root, Body body)
 {
-  const bool ok = guarded(body);
+  const bool ok = guardedRead(body);
   reportRead(ok, code, root);
   return ok;
 }

@@ -50,23 +50,6 @@ void skipIni(std::string_view code, std::size_t &pos)
   }
 }
 
-// Moves the value (and the expression computing it) of one node into another.
-void moveValue(SmallConf &from, SmallConf &to)
-{
-  to.value_text = std::move(from.value_text);
-  to.value_type = from.value_type;
-  to.real_cache = from.real_cache;
-  to.integer_cache = from.integer_cache;
-  to.real_cached = from.real_cached;
-  to.has_value = from.has_value;
-  to.is_reference = from.is_reference;
-  to.expression = std::move(from.expression);
-  from.value_text.clear();
-  from.has_value = false;
-  from.real_cached = false;
-  from.is_reference = false;
-}
-
 // Moves what the single element of a key holds into the key, then deletes the element.
 void takeSingleElement(SmallConf &key)
 {
@@ -301,21 +284,12 @@ void text(IniReader &r)
 
 bool readIni(std::string_view code, const char *file, SmallConf &root)
 {
-  CreateModeScope createMode(true);
-  bool ok = false;
-  try
-  {
-    IniReader r(code, file, root);
-    text(r);
-    ok = true;
-  }
-  catch (const SyntaxFailure &)
-  {
-  }
-  catch (const std::bad_alloc &)
-  {
-    errno = ENOMEM;
-  }
+  const bool ok = guardedRead(
+      [&]
+      {
+        IniReader r(code, file, root);
+        text(r);
+      });
   if (ok)
     ORB_REPORT(true, kLabelsResource, "'%.*s...' code, %p config -> %p",
                static_cast<int>(std::min<std::size_t>(code.size(), 5)), code.data(),

@@ -464,22 +464,15 @@ void value(Cursor &r, SmallConf &node, bool asElement)
 
 bool readJson(std::string_view code, const char *file, SmallConf &root)
 {
-  CreateModeScope createMode(true);
   bool ok = false;
-  try
-  {
-    Cursor r(code, fileName(file));
-    ok = text(r, root);
-    if (!ok)
-      errno = kSyntaxError;
-  }
-  catch (const SyntaxFailure &)
-  {
-  }
-  catch (const std::bad_alloc &)
-  {
-    errno = ENOMEM;
-  }
+  guardedRead(
+      [&]
+      {
+        Cursor r(code, fileName(file));
+        ok = text(r, root);
+        if (!ok)
+          errno = kSyntaxError;
+      });
   ORB_REPORT(ok, kLabelsResource, "%.*s code, %p config -> %p", shownCode(code), code.data(),
              static_cast<void *>(&root), ok ? static_cast<void *>(&root) : nullptr);
   return ok;

@@ -79,22 +79,6 @@ bool ownValueAt(const Reader &r)
   return r.at('=') && r.peek(1) != '=';
 }
 
-void moveValue(SmallConf &from, SmallConf &to)
-{
-  to.value_text = std::move(from.value_text);
-  to.value_type = from.value_type;
-  to.real_cache = from.real_cache;
-  to.integer_cache = from.integer_cache;
-  to.real_cached = from.real_cached;
-  to.has_value = from.has_value;
-  to.is_reference = from.is_reference;
-  to.expression = std::move(from.expression);
-  from.value_text.clear();
-  from.has_value = false;
-  from.real_cached = false;
-  from.is_reference = false;
-}
-
 void dropValue(SmallConf &node)
 {
   node.value_text.clear();
@@ -928,30 +912,6 @@ ExpressionPtr call(Reader &r, ExpressionPtr callee)
 
 // ---- entry points -------------------------------------------------------------------------
 
-// Runs one grammar function with create mode on; a reported failure becomes false, kept in
-// failure when asked.
-template <typename Body>
-bool guarded(Body body, SyntaxFailure *failure)
-{
-  CreateModeScope createMode(true);
-  try
-  {
-    body();
-    return true;
-  }
-  catch (const SyntaxFailure &caught)
-  {
-    if (failure)
-      *failure = caught;
-    return false;
-  }
-  catch (const std::bad_alloc &)
-  {
-    errno = ENOMEM;
-    return false;
-  }
-}
-
 void reportRead(bool ok, std::string_view code, SmallConf &root)
 {
   ORB_REPORT(ok, kLabelsResource, "%.*s code, %p config -> %p",
@@ -964,7 +924,7 @@ void reportRead(bool ok, std::string_view code, SmallConf &root)
 bool readRivode(std::string_view code, const char *name, SmallConf &root, SyntaxFailure &failure)
 {
   Reader r(code, name);
-  const bool ok = guarded([&] { file(r, root); }, &failure);
+  const bool ok = guardedRead([&] { file(r, root); }, &failure);
   reportRead(ok, code, root);
   return ok;
 }
@@ -978,7 +938,7 @@ bool readRivode(std::string_view code, const char *name, SmallConf &root)
 bool readRivodeSequence(std::string_view code, const char *name, SmallConf &root)
 {
   Reader r(code, name);
-  const bool ok = guarded([&] { sequenceFile(r, root); }, nullptr);
+  const bool ok = guardedRead([&] { sequenceFile(r, root); }, nullptr);
   reportRead(ok, code, root);
   return ok;
 }
@@ -987,7 +947,7 @@ bool readRivodeExpression(std::string_view code, const char *name, SmallConf &ro
                           SyntaxFailure &failure)
 {
   Reader r(code, name);
-  const bool ok = guarded([&] { expressionFile(r, root); }, &failure);
+  const bool ok = guardedRead([&] { expressionFile(r, root); }, &failure);
   reportRead(ok, code, root);
   return ok;
 }
@@ -1004,7 +964,7 @@ bool readTextFile(std::string_view code, const char *name, SmallConf &root,
 {
   const std::string mark = insertion.empty() ? std::string() : std::string(insertion) + "(";
   Reader r(code, name);
-  const bool ok = guarded([&] { textContent(r, root, mark, terminator, lineMark); }, nullptr) &&
+  const bool ok = guardedRead([&] { textContent(r, root, mark, terminator, lineMark); }, nullptr) &&
                   resolveTextBlock(root, EvalContext{root.root(), &root,
                                                      root.parent ? root.parent : &root, nullptr});
   reportRead(ok, code, root);
@@ -1016,7 +976,7 @@ text::Read readExpressionInto(std::string_view code, std::size_t &pos, SmallConf
 {
   Reader r(code, name, pos);
   bool found = false;
-  const bool ok = guarded(
+  const bool ok = guardedRead(
       [&]
       {
         r.skip();
@@ -1040,7 +1000,7 @@ text::Read readTextTokens(std::string_view code, std::size_t &pos, const char *n
   if (pos >= code.size() || code[pos] != '(')
     return kAbsent;
   Reader r(code, name, pos);
-  if (!guarded([&] { textTokens(r, tokens, notClosed); }, nullptr))
+  if (!guardedRead([&] { textTokens(r, tokens, notClosed); }, nullptr))
     return kError;
   pos = r.pos;
   return kDone;

@@ -1079,4 +1079,20 @@ void SmallConf::Unbind()
   bindings.reset();
 }
 
+void moveValue(SmallConf &from, SmallConf &to)
+{
+  to.value_text = std::move(from.value_text);
+  to.value_type = from.value_type;
+  to.real_cache = from.real_cache;
+  to.integer_cache = from.integer_cache;
+  to.real_cached = from.real_cached;
+  to.has_value = from.has_value;
+  to.is_reference = from.is_reference;
+  to.expression = std::move(from.expression);
+  from.value_text.clear();
+  from.has_value = false;
+  from.real_cached = false;
+  from.is_reference = false;
+}
+
 } // namespace orb::config

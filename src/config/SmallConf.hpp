@@ -267,6 +267,9 @@ class SmallConf
 // value getters call it before reading a node that holds an expression.
 bool computeValue(SmallConf &node, const EvalContext &context);
 
+// Moves the value (text, caches, expression) of from into to; from is left without value.
+void moveValue(SmallConf &from, SmallConf &to);
+
 // The node behind a handle of the C-style interface.
 inline SmallConf *asNode(t_bunny_configuration *handle)
 {

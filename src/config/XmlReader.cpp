@@ -310,7 +310,7 @@ class XmlReader
     skip();
     if (!in.at(','))
       return;
-    dialect::moveValue(node, dialect::newElement(in, node));
+    moveValue(node, dialect::newElement(in, node));
     node.kind = SmallConf::kArray;
     while (in.eat(','))
     {
