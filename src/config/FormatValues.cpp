@@ -15,22 +15,14 @@ namespace orb::config
 namespace
 {
 
-int digitOf(char c)
-{
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f')
-    return (c | 0x20) - 'a' + 10;
-  return 99;
-}
-
 // Digits of base from pos on, saturating instead of wrapping.
 std::uint64_t digitsValue(std::string_view text, std::size_t pos, int base)
 {
   std::uint64_t value = 0;
   const std::uint64_t limit = UINT64_MAX / 16;
-  for (; pos < text.size() && digitOf(text[pos]) < base; ++pos)
-    value = value > limit ? UINT64_MAX : value * static_cast<unsigned>(base) + digitOf(text[pos]);
+  for (; pos < text.size() && digitValue(text[pos]) < base; ++pos)
+    value =
+        value > limit ? UINT64_MAX : value * static_cast<unsigned>(base) + digitValue(text[pos]);
   return value;
 }
 
@@ -115,8 +107,8 @@ bool wideInteger(std::string_view written, long double &value, bool &bitPattern)
   // as its nearest real.
   long double magnitude = 0;
   const std::size_t first = p;
-  for (; p < written.size() && digitOf(written[p]) < base; ++p)
-    magnitude = magnitude * base + digitOf(written[p]);
+  for (; p < written.size() && digitValue(written[p]) < base; ++p)
+    magnitude = magnitude * base + digitValue(written[p]);
   if (p == first)
     return false;
   value = negative ? -magnitude : magnitude;
@@ -251,6 +243,41 @@ text::Read readStopValue(std::string_view code, std::size_t &pos, SmallConf &nod
   }
   pos = p;
   return text::kDone;
+}
+
+int digitValue(char c)
+{
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f')
+    return (c | 0x20) - 'a' + 10;
+  return 99;
+}
+
+void appendUtf8(std::string &out, std::uint32_t point)
+{
+  if (point < 0x80)
+  {
+    out += static_cast<char>(point);
+  }
+  else if (point < 0x800)
+  {
+    out += static_cast<char>(0xC0 | (point >> 6));
+    out += static_cast<char>(0x80 | (point & 0x3F));
+  }
+  else if (point < 0x10000)
+  {
+    out += static_cast<char>(0xE0 | (point >> 12));
+    out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (point & 0x3F));
+  }
+  else
+  {
+    out += static_cast<char>(0xF0 | (point >> 18));
+    out += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (point & 0x3F));
+  }
 }
 
 } // namespace orb::config

@@ -1,10 +1,12 @@
-// Values of the INI, JSON and CSV readers: the shared value readers of the data language,
-// with the two places where they would hand these formats' users a wrong value mended:
-// integers that do not fit the tree's int, and string escapes that do not fit a byte.
+// Values of the readers of the other formats: the shared value readers of the data language,
+// with the two places where they would hand these formats' users a wrong value mended
+// (integers that do not fit the tree's int, string escapes that do not fit a byte), and the
+// digits and UTF-8 bytes their own escapes are written with.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -26,6 +28,12 @@ void storeNumber(SmallConf &node, std::string_view written, SmallConf::ValueType
                  int integer);
 // Stores a string (or a raw word), dropping an expression the node held before.
 void storeText(SmallConf &node, std::string_view value, SmallConf::ValueType type);
+
+// The value of c as a digit of a base up to 16; 99 when it is none.
+int digitValue(char c);
+
+// Appends the UTF-8 bytes of a code point (up to U+10FFFF).
+void appendUtf8(std::string &out, std::uint32_t point);
 
 // Appends a new element to node, named after it; null past kMaxElementIndex elements
 // (errno E2BIG) or when memory runs out (ENOMEM).

@@ -64,41 +64,6 @@ void skipJson(std::string_view code, std::size_t &pos)
   }
 }
 
-int hexDigit(char c)
-{
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f')
-    return (c | 0x20) - 'a' + 10;
-  return -1;
-}
-
-void appendUtf8(std::string &out, std::uint32_t point)
-{
-  if (point < 0x80)
-  {
-    out += static_cast<char>(point);
-  }
-  else if (point < 0x800)
-  {
-    out += static_cast<char>(0xC0 | (point >> 6));
-    out += static_cast<char>(0x80 | (point & 0x3F));
-  }
-  else if (point < 0x10000)
-  {
-    out += static_cast<char>(0xE0 | (point >> 12));
-    out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (point & 0x3F));
-  }
-  else
-  {
-    out += static_cast<char>(0xF0 | (point >> 18));
-    out += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (point & 0x3F));
-  }
-}
-
 // Whether the data language's string reader gives the same text for this literal: no
 // escape it reads otherwise ("\u", "\/") and no malformed UTF-8 sequence.
 bool sameInDataLanguage(std::string_view literal)
@@ -156,8 +121,8 @@ bool hex4(const Cursor &r, std::size_t p, std::uint32_t &point)
   point = 0;
   for (std::size_t k = 0; k < 4; ++k)
   {
-    const int digit = hexDigit(r.code[p + k]);
-    if (digit < 0)
+    const int digit = digitValue(r.code[p + k]);
+    if (digit >= 16)
       return false;
     point = point * 16 + static_cast<std::uint32_t>(digit);
   }

@@ -74,42 +74,6 @@ void skipLua(std::string_view code, std::size_t &pos)
   }
 }
 
-int hexValue(char c)
-{
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f')
-    return (c | 0x20) - 'a' + 10;
-  return -1;
-}
-
-void appendUtf8(std::string &out, std::uint32_t code)
-{
-  if (code < 0x80)
-  {
-    out += static_cast<char>(code);
-    return;
-  }
-  if (code < 0x800)
-  {
-    out += static_cast<char>(0xC0 | (code >> 6));
-  }
-  else
-  {
-    if (code < 0x10000)
-    {
-      out += static_cast<char>(0xE0 | (code >> 12));
-    }
-    else
-    {
-      out += static_cast<char>(0xF0 | (code >> 18));
-      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    }
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-  }
-  out += static_cast<char>(0x80 | (code & 0x3F));
-}
-
 class LuaReader
 {
  public:
@@ -376,10 +340,11 @@ class LuaReader
         ++in.pos;
       return;
     }
-    if (c == 'x' && in.pos + 2 < in.code.size() && hexValue(in.code[in.pos + 1]) >= 0 &&
-        hexValue(in.code[in.pos + 2]) >= 0)
+    if (c == 'x' && in.pos + 2 < in.code.size() && digitValue(in.code[in.pos + 1]) < 16 &&
+        digitValue(in.code[in.pos + 2]) < 16)
     {
-      out += static_cast<char>(hexValue(in.code[in.pos + 1]) * 16 + hexValue(in.code[in.pos + 2]));
+      out +=
+          static_cast<char>(digitValue(in.code[in.pos + 1]) * 16 + digitValue(in.code[in.pos + 2]));
       in.pos += 3;
       return;
     }
@@ -398,8 +363,8 @@ class LuaReader
       in.pos += 2;
       std::uint32_t code = 0;
       std::size_t digits = 0;
-      for (; !in.atEnd() && hexValue(in.code[in.pos]) >= 0 && code <= 0x10FFFF; ++digits)
-        code = code * 16 + static_cast<std::uint32_t>(hexValue(in.code[in.pos++]));
+      for (; !in.atEnd() && digitValue(in.code[in.pos]) < 16 && code <= 0x10FFFF; ++digits)
+        code = code * 16 + static_cast<std::uint32_t>(digitValue(in.code[in.pos++]));
       if (digits == 0 || code > 0x10FFFF || !in.eat('}'))
         in.fail(kCharacterCodeExpected);
       appendUtf8(out, code);

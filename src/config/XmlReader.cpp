@@ -42,33 +42,6 @@ void skipXml(std::string_view code, std::size_t &pos)
   }
 }
 
-void appendUtf8(std::string &out, std::uint32_t code)
-{
-  if (code < 0x80)
-  {
-    out += static_cast<char>(code);
-    return;
-  }
-  if (code < 0x800)
-  {
-    out += static_cast<char>(0xC0 | (code >> 6));
-  }
-  else
-  {
-    if (code < 0x10000)
-    {
-      out += static_cast<char>(0xE0 | (code >> 12));
-    }
-    else
-    {
-      out += static_cast<char>(0xF0 | (code >> 18));
-      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    }
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-  }
-  out += static_cast<char>(0x80 | (code & 0x3F));
-}
-
 // A character reference "&#N;" or "&#xH;" at text[0]; its length, 0 when there is none.
 std::size_t characterReference(std::string_view text, std::string &out)
 {
@@ -81,11 +54,8 @@ std::size_t characterReference(std::string_view text, std::string &out)
   const std::size_t digits = p;
   for (; p < text.size() && p - digits < 8; ++p)
   {
-    const char c = text[p];
-    const int digit = c >= '0' && c <= '9'                            ? c - '0'
-                      : hex && (c | 0x20) >= 'a' && (c | 0x20) <= 'f' ? (c | 0x20) - 'a' + 10
-                                                                      : -1;
-    if (digit < 0)
+    const int digit = digitValue(text[p]);
+    if (digit >= (hex ? 16 : 10))
       break;
     code = code * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
   }
