@@ -28,12 +28,7 @@ using text::kError;
 struct CsvReader : Cursor
 {
   CsvReader(std::string_view code, std::size_t pos, const char *file, SmallConf &target)
-      : Cursor(code,
-               file                           ? file
-               : SmallConf::file_read.empty() ? ""
-                                              : SmallConf::file_read.back(),
-               pos),
-        target(target)
+      : Cursor(code, readingFile(file), pos), target(target)
   {
   }
 

@@ -17,6 +17,12 @@
 namespace orb::config
 {
 
+// The name a text is reported under: file, or else the file being read.
+inline std::string readingFile(const char *file)
+{
+  return file ? file : SmallConf::file_read.empty() ? "" : SmallConf::file_read.back();
+}
+
 class Cursor
 {
  public:
@@ -94,6 +100,21 @@ class Cursor
   // Lines are asked for at increasing positions nearly always: count on from the last one.
   std::size_t counted_ = 0;
   unsigned lines_ = 1;
+};
+
+// One more level of scopes, arrays, lists, tables or markups for the guard's life, counted
+// across the files that directives load inside each other; past kMaxDepth the read fails.
+class Nesting
+{
+ public:
+  explicit Nesting(Cursor &cursor) : scope(processState().readerDepth)
+  {
+    if (scope.deeperThan(kMaxDepth))
+      cursor.fail(SyntaxError::kTooDeep);
+  }
+
+ private:
+  NestingScope scope;
 };
 
 // Runs one read with create mode on: a syntax error it reported (kept in failure when asked)

@@ -25,11 +25,6 @@ SmallConf &made(Cursor &cursor, SmallConf *node)
 
 } // namespace
 
-std::string fileName(const char *file)
-{
-  return file ? file : SmallConf::file_read.empty() ? "" : SmallConf::file_read.back();
-}
-
 SmallConf &child(Cursor &cursor, SmallConf &scope, std::string_view name)
 {
   return made(cursor, scope.child(name, true));

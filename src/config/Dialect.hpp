@@ -1,6 +1,5 @@
-// What the readers of the Lua, Lisp and XML dialects share besides the cursor: the nesting
-// bound, nodes made or failing with a report, and the repairs of values that the Rivode
-// value readers would read wrong in these formats.
+// What the readers of the Lua, Lisp and XML dialects share besides the cursor: nodes made
+// or failing with a report, and the read with its success or failure line.
 #pragma once
 
 #include <cstddef>
@@ -13,24 +12,6 @@
 
 namespace orb::config::dialect
 {
-
-// One more level of lists, tables or markups for the guard's life, counted with the Rivode
-// reader's levels across files that directives load inside each other.
-class Nesting
-{
- public:
-  explicit Nesting(Cursor &cursor) : scope(processState().readerDepth)
-  {
-    if (scope.deeperThan(kMaxDepth))
-      cursor.fail(SyntaxError::kTooDeep);
-  }
-
- private:
-  NestingScope scope;
-};
-
-// The name reports give a text: file, or the file being read.
-std::string fileName(const char *file);
 
 // A child or a new last element; a node the tree could not make fails the read.
 SmallConf &child(Cursor &cursor, SmallConf &scope, std::string_view name);

@@ -84,10 +84,7 @@ void takeSingleElement(SmallConf &key)
 struct IniReader : Cursor
 {
   IniReader(std::string_view code, const char *file, SmallConf &root)
-      : Cursor(code, file                           ? file
-                     : SmallConf::file_read.empty() ? ""
-                                                    : SmallConf::file_read.back()),
-        root(root)
+      : Cursor(code, readingFile(file)), root(root)
   {
   }
 

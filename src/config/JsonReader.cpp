@@ -76,25 +76,6 @@ bool sameInDataLanguage(std::string_view literal)
   return wellFormedSequences(literal);
 }
 
-std::string fileName(const char *file)
-{
-  return file ? file : SmallConf::file_read.empty() ? "" : SmallConf::file_read.back();
-}
-
-// One more level of objects and arrays for the guard's life; past kMaxDepth the read fails.
-class Nesting
-{
- public:
-  explicit Nesting(Cursor &r) : scope(processState().readerDepth)
-  {
-    if (scope.deeperThan(kMaxDepth))
-      r.fail(kTooDeep);
-  }
-
- private:
-  NestingScope scope;
-};
-
 void skip(Cursor &r)
 {
   skipJson(r.code, r.pos);
@@ -433,7 +414,7 @@ bool readJson(std::string_view code, const char *file, SmallConf &root)
   guardedRead(
       [&]
       {
-        Cursor r(code, fileName(file));
+        Cursor r(code, readingFile(file));
         ok = text(r, root);
         if (!ok)
           errno = kSyntaxError;

@@ -17,7 +17,6 @@ namespace
 {
 
 using enum SyntaxError;
-using dialect::Nesting;
 
 bool isSpace(char c)
 {
@@ -47,7 +46,7 @@ void skipLisp(std::string_view code, std::size_t &pos)
 class LispReader
 {
  public:
-  LispReader(std::string_view code, const char *file) : in(code, dialect::fileName(file)) {}
+  LispReader(std::string_view code, const char *file) : in(code, readingFile(file)) {}
 
   // file -> list-inside [")" ...]
   void readFile(SmallConf &root)

@@ -20,7 +20,6 @@ namespace
 {
 
 using enum SyntaxError;
-using dialect::Nesting;
 
 bool isSpace(char c)
 {
@@ -77,7 +76,7 @@ void skipLua(std::string_view code, std::size_t &pos)
 class LuaReader
 {
  public:
-  LuaReader(std::string_view code, const char *file) : in(code, dialect::fileName(file)) {}
+  LuaReader(std::string_view code, const char *file) : in(code, readingFile(file)) {}
 
   // file -> table
   void readFile(SmallConf &root)

@@ -144,12 +144,7 @@ constexpr std::string_view kClosers[] = {"Else",    "EndIf",     "EndWhile", "WE
 struct Reader : Cursor
 {
   Reader(std::string_view code, const char *file, std::size_t pos, Function &function)
-      : Cursor(code,
-               file                           ? file
-               : SmallConf::file_read.empty() ? ""
-                                              : SmallConf::file_read.back(),
-               pos),
-        function(function)
+      : Cursor(code, readingFile(file), pos), function(function)
   {
   }
 

@@ -31,11 +31,7 @@ using text::kError;
 struct Reader : Cursor
 {
   Reader(std::string_view code, const char *file, std::size_t pos = 0)
-      : Cursor(code,
-               file                           ? file
-               : SmallConf::file_read.empty() ? ""
-                                              : SmallConf::file_read.back(),
-               pos)
+      : Cursor(code, readingFile(file), pos)
   {
   }
 
@@ -45,20 +41,6 @@ struct Reader : Cursor
   std::size_t opFrom = std::string_view::npos;
   std::size_t opAt = 0;
   OperatorMatch op;
-};
-
-// One more level of nesting for the guard's life; past kMaxDepth the read fails.
-class Nesting
-{
- public:
-  explicit Nesting(Reader &r) : scope(processState().readerDepth)
-  {
-    if (scope.deeperThan(kMaxDepth))
-      r.fail(kTooDeep);
-  }
-
- private:
-  NestingScope scope;
 };
 
 // ---- helpers ------------------------------------------------------------------------------

@@ -21,7 +21,6 @@ namespace
 {
 
 using enum SyntaxError;
-using dialect::Nesting;
 
 bool isBlank(char c)
 {
@@ -392,7 +391,7 @@ bool readXml(std::string_view code, const char *file, SmallConf &root)
   return dialect::run(code, root,
                       [&]
                       {
-                        Cursor cursor(code, dialect::fileName(file));
+                        Cursor cursor(code, readingFile(file));
                         XmlReader(cursor).readFile(root);
                       });
 }
