@@ -261,8 +261,7 @@ TEST_F(Cockpit, OverlayIsBlendedExactlyWhereItHasPixels)
   captureStdout([&] { overlay->Init(1280, 720); });
   overlay->rectangle({10, 100, 0}, {30, 20, 0}, 0xFF0000FF);
   overlay->rectangle({600, 300, 0}, {20, 20, 0}, 0x800000FF);
-  bunny_set_geometry(overlay->GetClip(), BGY_QUADS, &overlay->shapeQueue, nullptr);
-  overlay->shapeQueue.length = 0;
+  overlay->flushShapes();
 
   world->navTab = nullptr;
   Pixels bare = frame();
