@@ -263,12 +263,8 @@ void InGame::rideau(std::shared_ptr<Bpixelarray> canvas, double t)
 {
   Bpixelarray &c = *canvas;
   Pos size = c.GetSize();
-  double f = t / 3;
-  if (f < 0.000001)
-    f = 0;
-  else if (f > 1.000001)
-    f = 1;
-  f = std::min(f, 1.0);
+  // The part still open: none once next to no time is left, all from three seconds left.
+  const double f = t / 3 < 0.000001 ? 0 : std::min(t / 3, 1.0);
   const double half = size.x / 2;
   const int left = static_cast<int>(half * (1 - f));
   const int right = static_cast<int>(half + f * (size.x - half));
