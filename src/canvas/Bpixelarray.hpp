@@ -77,6 +77,10 @@ class Bpixelarray
   void rectangle(const std::vector<AcuPos> &corners, unsigned int color, unsigned int unused = 0);
   void setLine(AcuPos from, AcuPos to, unsigned int color);
   void placePixel(Pos position, unsigned int color);
+  // Draw what shapeQueue or lineQueue holds into the picture and empty it; a canvas without
+  // picture keeps its queue.
+  void flushShapes();
+  void flushLines();
 
   // Queues the source's picture as a quad at position, stretched to size and turned by angle
   // radians (clockwise on screen) about its centre, in the batch of the source's texPath.
@@ -104,8 +108,6 @@ class Bpixelarray
   TexBatch &batchFor(const Bpixelarray &source);
   // Appends one filled quad to shapeQueue, flushing a full queue first; never allocates.
   void queueQuad(const std::array<AcuPos, 4> &corners, unsigned int color);
-  void flushShapes();
-  void flushLines();
 };
 
 } // namespace orb

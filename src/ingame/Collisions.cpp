@@ -107,8 +107,6 @@ ImpactData InGame::contact(Obj &a, Obj &b)
 
 void InGame::colideLoop()
 {
-  if (objects.empty())
-    return;
   for (std::size_t i = 0; i < objects.size(); ++i)
     for (std::size_t j = i + 1; j < objects.size(); ++j)
     {

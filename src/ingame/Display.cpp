@@ -37,22 +37,6 @@ Pos mouse()
   return Pos(*bunny_get_mouse_position());
 }
 
-void flushShapes(Bpixelarray &canvas)
-{
-  if (canvas.shapeQueue.length == 0)
-    return;
-  bunny_set_geometry(canvas.GetClip(), BGY_QUADS, &canvas.shapeQueue, nullptr);
-  canvas.shapeQueue.length = 0;
-}
-
-void flushLines(Bpixelarray &canvas)
-{
-  if (canvas.lineQueue.length == 0)
-    return;
-  bunny_set_geometry(canvas.GetClip(), BGY_LINES, &canvas.lineQueue, nullptr);
-  canvas.lineQueue.length = 0;
-}
-
 // The one-line texts of a frame (tape numbers, score, health) as the glyph quads drawText
 // would draw with one kit call each, gathered into one call: some fifty calls fewer per frame,
 // and the same pixels, since one call blends the glyphs in the same order.
@@ -223,7 +207,7 @@ void InGame::display(std::shared_ptr<Bpixelarray> canvas, ButonManager &buttons)
     AcuPos tip{centre.x + vx * std::cos(turn) - vy * std::sin(turn),
                centre.y + vx * std::sin(turn) + vy * std::cos(turn), 0};
     c.setLine(centre, tip, yellow);
-    flushLines(c);
+    c.flushLines();
     // The delivery button lies under the panel, the view-swap bar over it.
     buttons.print(c, mouse(), "inGame", "send");
     blitOverlay(c, navTab, size);
@@ -272,19 +256,15 @@ void InGame::displayScale(std::shared_ptr<Bpixelarray> canvas)
   numbers.draw(c, font);
   // The lubber line.
   c.rectangle(AcuPos{half, 0, 0}, AcuPos{2, 35, 0}, yellow);
-  flushShapes(c);
+  c.flushShapes();
 }
 
 void InGame::rideau(std::shared_ptr<Bpixelarray> canvas, double t)
 {
   Bpixelarray &c = *canvas;
   Pos size = c.GetSize();
-  double f = t / 3;
-  if (f < 0.000001)
-    f = 0;
-  else if (f > 1.000001)
-    f = 1;
-  f = std::min(f, 1.0);
+  // The part still open: none once next to no time is left, all from three seconds left.
+  const double f = t / 3 < 0.000001 ? 0 : std::min(t / 3, 1.0);
   const double half = size.x / 2;
   const int left = static_cast<int>(half * (1 - f));
   const int right = static_cast<int>(half + f * (size.x - half));
@@ -294,7 +274,7 @@ void InGame::rideau(std::shared_ptr<Bpixelarray> canvas, double t)
   for (int y = 0; y < size.y; ++y)
     c.setLine(AcuPos{static_cast<double>(right), static_cast<double>(y), 0},
               AcuPos{size.x - 1.0, static_cast<double>(y), 0}, black);
-  flushLines(c);
+  c.flushLines();
 }
 
 } // namespace orb

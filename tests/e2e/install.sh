@@ -10,18 +10,7 @@ bin=$(cd "${1:?usage: install.sh BIN_DIR}" && pwd)
 root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/scripts/lib.sh"
 
-# Libraries preloaded for the sanitizer run are meant for the game, not for the X tools.
-orb_preload=${LD_PRELOAD:-}
-unset LD_PRELOAD
-
-work=$(mktemp -d)
-game_pid=
-cleanup() {
-  if [ -n "$game_pid" ]; then kill "$game_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-  if [ -n "${xvfb_pid:-}" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
-}
-trap cleanup EXIT
+source "$root/tests/e2e/lib/game.sh"
 
 fail() { echo "install.sh: $*" >&2; exit 1; }
 

@@ -11,17 +11,7 @@ bin=${1:?usage: menu.sh BIN_DIR}
 root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/scripts/lib.sh"
 
-# Libraries preloaded for the sanitizer run are meant for the game, not for the X tools.
-orb_preload=${LD_PRELOAD:-}
-unset LD_PRELOAD
-
-work=$(mktemp -d)
-game_pid=
-cleanup() {
-  if [ -n "$game_pid" ]; then kill "$game_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-  if [ -n "${xvfb_pid:-}" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
-}
+source "$root/tests/e2e/lib/game.sh"
 
 fail() { echo "menu.sh: $*" >&2; exit 1; }
 

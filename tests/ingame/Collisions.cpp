@@ -11,7 +11,7 @@ namespace orb
 namespace
 {
 
-using test::thing;
+using test::objConf;
 using test::WorldTest;
 
 std::shared_ptr<Obj> at(const ObjConf &conf, double x, double y)
@@ -35,16 +35,18 @@ TEST(ColideObj, PushAndShares)
   // Sizes 100: touching at 100. At 60 the push is (1 - 0.6) * -60 = -24 along x.
   const double push = -24;
   const Case cases[] = {
-      {"equal masses", thing(100, 1), thing(100, 1), 60, 0.5 * 2 * 24 * 24, 288, 288, push / 2,
+      {"equal masses", objConf(1, 100, 1), objConf(1, 100, 1), 60, 0.5 * 2 * 24 * 24, 288, 288,
+       push / 2, 60 - push / 2},
+      {"lighter first moves more", objConf(1, 100, 1), objConf(1, 100, 3), 60, 0.5 * 4 * 24 * 24,
+       1152 * 0.75, 1152 * 0.25, push * 0.75, 60 - push * 0.25},
+      {"no mass at all", objConf(1, 100, 0), objConf(1, 100, 0), 60, 0, 0, 0, 0, 60 - push},
+      {"masses summing to 0", objConf(1, 100, 2), objConf(1, 100, -2), 60, 0, 0, 0, 0, 60 - push},
+      {"just touching", objConf(1, 100, 1), objConf(1, 100, 1), 100, 0, 0, 0, 0, 100},
+      {"apart", objConf(1, 100, 1), objConf(1, 100, 1), 150, 0, 0, 0, 0, 150},
+      {"type 6 first", objConf(6, 100, 1), objConf(1, 100, 1), 60, 1.0, 0.5, 0.5, push / 2,
        60 - push / 2},
-      {"lighter first moves more", thing(100, 1), thing(100, 3), 60, 0.5 * 4 * 24 * 24, 1152 * 0.75,
-       1152 * 0.25, push * 0.75, 60 - push * 0.25},
-      {"no mass at all", thing(100, 0), thing(100, 0), 60, 0, 0, 0, 0, 60 - push},
-      {"masses summing to 0", thing(100, 2), thing(100, -2), 60, 0, 0, 0, 0, 60 - push},
-      {"just touching", thing(100, 1), thing(100, 1), 100, 0, 0, 0, 0, 100},
-      {"apart", thing(100, 1), thing(100, 1), 150, 0, 0, 0, 0, 150},
-      {"type 6 first", thing(100, 1, 6), thing(100, 1), 60, 1.0, 0.5, 0.5, push / 2, 60 - push / 2},
-      {"type 6 barely touching", thing(100, 1), thing(100, 1, 6), 99.999, 1.0, 0.5, 0.5, 0, 0},
+      {"type 6 barely touching", objConf(1, 100, 1), objConf(6, 100, 1), 99.999, 1.0, 0.5, 0.5, 0,
+       0},
   };
   for (const Case &c : cases)
   {
@@ -67,8 +69,8 @@ TEST(ColideObj, PushAndShares)
 
 TEST(ColideObj, SamePlaceNudgesTheFirstAndNothingElse)
 {
-  auto a = at(thing(), 5, 5);
-  auto b = at(thing(), 5, 5);
+  auto a = at(objConf(), 5, 5);
+  auto b = at(objConf(), 5, 5);
   const ImpactData impact = InGame::colideObj(a, b);
   EXPECT_EQ(impact.force, 0);
   EXPECT_EQ(a->position.x, 15);
@@ -79,12 +81,12 @@ TEST(ColideObj, SamePlaceNudgesTheFirstAndNothingElse)
 
 TEST(ColideObj, NoColideTouchesNothing)
 {
-  ObjConf ghost = thing();
+  ObjConf ghost = objConf();
   ghost.noColide = true;
   for (bool first : {true, false})
   {
-    auto a = at(first ? ghost : thing(), 0, 0);
-    auto b = at(first ? thing() : ghost, 0, 0);
+    auto a = at(first ? ghost : objConf(), 0, 0);
+    auto b = at(first ? objConf() : ghost, 0, 0);
     EXPECT_EQ(InGame::colideObj(a, b).force, 0);
     EXPECT_EQ(a->position.x, 0);
   }
@@ -124,10 +126,10 @@ class Collisions : public WorldTest
 
 TEST_F(Collisions, ObjectPairsAndTheShipTakeTheirShares)
 {
-  auto a = place(thing(100, 1), 0, 0);
-  auto b = place(thing(100, 1), 60, 0);
+  auto a = place(objConf(1, 100, 1), 0, 0);
+  auto b = place(objConf(1, 100, 1), 60, 0);
   Ship &ship = *world->ship;
-  auto c = place(thing(100, 1), ship.position.x + 60, ship.position.y);
+  auto c = place(objConf(1, 100, 1), ship.position.x + 60, ship.position.y);
   const int shipHealth = ship.health;
 
   std::string out = test::captureStdout([&] { world->colideLoop(); });
@@ -143,7 +145,7 @@ TEST_F(Collisions, ObjectPairsAndTheShipTakeTheirShares)
 
 TEST_F(Collisions, PingsStopOnObjectsAndOtherShipsButPassTheirOwnShip)
 {
-  auto rock = place(thing(100, 1), 0, 0);
+  auto rock = place(objConf(1, 100, 1), 0, 0);
   auto stops = fire(world->pingConf, 50, 0, -5, world->ship->id);
   auto own = fire(world->pingConf, world->ship->position.x, world->ship->position.y, 3, 1);
   auto foreign = fire(world->pingConf, world->ship->position.x + 5, world->ship->position.y, 3, 77);
@@ -164,7 +166,7 @@ TEST_F(Collisions, PingsStopOnObjectsAndOtherShipsButPassTheirOwnShip)
 
 TEST_F(Collisions, AStoppedPingLightsItsSpotForAboutSixtySevenTicks)
 {
-  place(thing(100, 1), 0, 0);
+  place(objConf(1, 100, 1), 0, 0);
   auto ping = fire(world->pingConf, 50, 0, 0, world->ship->id);
   int ticks = 0;
   test::captureStdout(
@@ -240,13 +242,13 @@ TEST_F(Collisions, DestroyedObjectsExplodeScoreAndLeaveTheOthersOnce)
   std::vector<std::shared_ptr<Obj>> keep;
   for (int i = 0; i < 10; ++i)
   {
-    auto o = place(thing(10, 1), 1000.0 * i, 0);
+    auto o = place(objConf(1, 10, 1), 1000.0 * i, 0);
     if (i == 0 || i == 4 || i == 8 || i == 9)
       o->health = i == 4 ? -50 : 0;
     else
       keep.push_back(o);
   }
-  ObjConf hardy = thing(10, 1, 4);
+  ObjConf hardy = objConf(4, 10, 1);
   auto stays = place(hardy, -1000, 0);
   stays->health = -10;
   keep.push_back(stays);

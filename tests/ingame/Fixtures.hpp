@@ -14,17 +14,10 @@
 #include "audio/Audio.hpp"
 #include "ingame/InGame.hpp"
 #include "kit/window.h"
+#include "../objects/Fixtures.hpp"
 
 namespace orb::test
 {
-
-template <class F>
-std::string captureStdout(F &&f)
-{
-  testing::internal::CaptureStdout();
-  f();
-  return testing::internal::GetCapturedStdout();
-}
 
 // One sound library for the suite: loading every file again for each test would dominate.
 inline std::shared_ptr<Audio> sharedAudio()
@@ -137,18 +130,5 @@ class WorldTest : public testing::Test
   std::shared_ptr<Audio> audio = sharedAudio();
   std::unique_ptr<InGame> world;
 };
-
-// A plain definition: no sprite file, so the object gets the fallback picture.
-inline ObjConf thing(double size = 100.0, double mass = 1.0, int type = 1)
-{
-  ObjConf conf;
-  conf.type = type;
-  conf.name = "thing";
-  conf.size = size;
-  conf.mass = mass;
-  conf.maxHealth = 100;
-  conf.maxTemp = 50;
-  return conf;
-}
 
 } // namespace orb::test

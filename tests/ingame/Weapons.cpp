@@ -228,7 +228,7 @@ TEST_F(Weapons, PassiveRadarLightsByDistance)
   const Case cases[] = {
       {range, 0.0}, {range + 1, 0.0}, {range / 2, 0.6}, {0, 1.0}, {range * 0.95, 0.15}};
   for (const Case &c : cases)
-    place(test::thing(1, 1), 0, c.distance);
+    place(test::objConf(1, 1, 1), 0, c.distance);
   // A shot is lit like an object; a ping keeps its own brightness.
   ProjConf shotConf;
   shotConf.size = 1;

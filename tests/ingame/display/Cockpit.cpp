@@ -63,6 +63,16 @@ class Cockpit : public WorldTest
     return pixels.at(static_cast<std::size_t>(y) * 1280 + static_cast<std::size_t>(x));
   }
 
+  // White pixels in the columns from x0 and the rows from y0, up to x1 and y1 excluded.
+  static int whiteIn(const Pixels &pixels, int x0, int x1, int y0, int y1)
+  {
+    int count = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x)
+        count += at(pixels, x, y) == white;
+    return count;
+  }
+
   // Middles of the runs of green pixels along one row.
   static std::vector<int> greenRuns(const Pixels &pixels, int y)
   {
@@ -131,14 +141,7 @@ TEST_F(Cockpit, TapeNumbersAreCentredUnderTheirTicks)
   Pixels pixels = frame();
   // "0" is one glyph centred on (640, 45): its strokes lie within 635..645, rows 38..52;
   // "20" (924 wide by 20) and "340" (356 wide by 30) likewise.
-  auto inked = [&](int x0, int x1)
-  {
-    int count = 0;
-    for (int y = 38; y < 52; ++y)
-      for (int x = x0; x < x1; ++x)
-        count += at(pixels, x, y) == white;
-    return count;
-  };
+  auto inked = [&](int x0, int x1) { return whiteIn(pixels, x0, x1, 38, 52); };
   EXPECT_GT(inked(635, 645), 0);
   EXPECT_GT(inked(914, 934), 0);
   EXPECT_GT(inked(341, 371), 0);
@@ -148,13 +151,7 @@ TEST_F(Cockpit, TapeNumbersAreCentredUnderTheirTicks)
 TEST_F(Cockpit, ScoreAndHealthAreWritten)
 {
   auto inked = [&](const Pixels &pixels, int x0, int x1)
-  {
-    int count = 0;
-    for (int y = 60; y < 80; ++y)
-      for (int x = x0; x < x1; ++x)
-        count += at(pixels, x, y) == white;
-    return count;
-  };
+  { return whiteIn(pixels, x0, x1, 60, 80); };
   Pixels before = frame();
   EXPECT_GT(inked(before, 40, 160), 0) << "score";
   EXPECT_GT(inked(before, 880, 1120), 0) << "health";
@@ -261,8 +258,7 @@ TEST_F(Cockpit, OverlayIsBlendedExactlyWhereItHasPixels)
   captureStdout([&] { overlay->Init(1280, 720); });
   overlay->rectangle({10, 100, 0}, {30, 20, 0}, 0xFF0000FF);
   overlay->rectangle({600, 300, 0}, {20, 20, 0}, 0x800000FF);
-  bunny_set_geometry(overlay->GetClip(), BGY_QUADS, &overlay->shapeQueue, nullptr);
-  overlay->shapeQueue.length = 0;
+  overlay->flushShapes();
 
   world->navTab = nullptr;
   Pixels bare = frame();

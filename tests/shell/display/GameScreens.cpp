@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../../ingame/Fixtures.hpp"
 #include "kit/events.h"
 #include "shell/Game.hpp"
 #include "shell/Layout.hpp"
@@ -59,19 +60,8 @@ class GameScreens : public ::testing::Test
     silence();
   }
 
-  void silence()
-  {
-    for (const auto &[name, sound] : game->audio->effectSounds())
-      bunny_sound_stop(sound);
-  }
-  std::set<std::string> playing() const
-  {
-    std::set<std::string> names;
-    for (const auto &[name, sound] : game->audio->effectSounds())
-      if (bunny_sound_status(sound) == BSS_PLAYING)
-        names.insert(name);
-    return names;
-  }
+  void silence() { test::silence(*game->audio); }
+  std::set<std::string> playing() const { return test::playing(*game->audio); }
 
   // A press and a release at p; returns what the press printed.
   std::string click(Pos p)
