@@ -101,7 +101,10 @@ diff=$(compare -metric AE "$work/menu.png" "$work/after_beside_play.png" null: 2
 [ "$diff" = 0 ] || fail "clicking beside the play button changed $diff pixels of the menu"
 xdotool mousemove --window "$window" 110 630 click 1
 xdotool mousemove --window "$window" 500 300
-for _ in $(seq 240); do
+# Building the world takes a while on a loaded machine, screenshots too: wait up to three
+# minutes of wall time, however long each look takes.
+deadline=$((SECONDS + 180))
+while [ "$SECONDS" -lt "$deadline" ]; do
   import -window root -crop "1280x720+${origin_x}+${origin_y}" +repage "$work/game.png"
   [ "$(colour game 12 582)" != 255,255,255 ] && [ "$(colour game 1000 300)" != 255,255,0 ] &&
     grep -q '^ship load $' "$work/out" && break
