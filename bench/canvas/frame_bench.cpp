@@ -6,7 +6,6 @@
 #include <chrono>
 #include <ctime>
 #include <cmath>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 
 #include "canvas/Bpixelarray.hpp"
 #include "kit/window.h"
+#include "../Probes.hpp"
 
 namespace
 {
@@ -28,23 +28,6 @@ const char *const spriteFiles[] = {"res/sprite/FUCK.png", "res/sprite/balise.png
 std::string resource(const std::string &relative)
 {
   return std::string(ORB_SOURCE_DIR) + "/" + relative;
-}
-
-// Resident memory of the process, in bytes.
-double residentBytes()
-{
-  std::ifstream statm("/proc/self/statm");
-  long pages = 0, resident = 0;
-  statm >> pages >> resident;
-  return double(resident) * 4096;
-}
-
-double percentile(const std::vector<double> &values, double p)
-{
-  std::vector<double> sorted = values;
-  std::sort(sorted.begin(), sorted.end());
-  std::size_t i = std::min(sorted.size() - 1, std::size_t(p * (sorted.size() - 1) + 0.5));
-  return sorted[i];
 }
 
 void BM_Frame(benchmark::State &state)
@@ -109,8 +92,8 @@ void BM_Frame(benchmark::State &state)
     // own): what a frame costs when no other process competes for the cores.
     state.counters["cpu_ms_per_frame"] =
         1000.0 * double(std::clock() - cpuStart) / CLOCKS_PER_SEC / double(frames.size());
-    state.counters["median_ms"] = percentile(frames, 0.5);
-    state.counters["p95_ms"] = percentile(frames, 0.95);
+    state.counters["median_ms"] = orb::bench::percentile(frames, 0.5);
+    state.counters["p95_ms"] = orb::bench::percentile(frames, 0.95);
   }
   bunny_stop(window);
 }
@@ -121,11 +104,11 @@ void BM_FiveHundredCanvases(benchmark::State &state)
 {
   for (auto _ : state)
   {
-    double before = residentBytes();
+    double before = double(orb::bench::residentBytes());
     std::vector<std::shared_ptr<Bpixelarray>> canvases;
     for (int i = 0; i < 500; ++i)
       canvases.push_back(std::make_shared<Bpixelarray>());
-    state.counters["resident_MB"] = (residentBytes() - before) / 1e6;
+    state.counters["resident_MB"] = (double(orb::bench::residentBytes()) - before) / 1e6;
     benchmark::DoNotOptimize(canvases.data());
   }
 }

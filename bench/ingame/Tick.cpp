@@ -5,41 +5,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <iostream>
 #include <memory>
-#include <unistd.h>
 #include <vector>
 
 #include "ingame/InGame.hpp"
 #include "kit/window.h"
+#include "../Probes.hpp"
 
 namespace
 {
-
-// Contacts print progress lines; keep them off the report.
-class Quiet
-{
- public:
-  Quiet() : saved(dup(1))
-  {
-    std::cout.flush();
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    close(null);
-  }
-  ~Quiet()
-  {
-    std::cout.flush();
-    dup2(saved, 1);
-    close(saved);
-  }
-  Quiet(const Quiet &) = delete;
-  Quiet &operator=(const Quiet &) = delete;
-
- private:
-  int saved;
-};
 
 // A world as the game builds it, one tick after its first radar ring went out.
 std::unique_ptr<orb::InGame> freshWorld()
@@ -51,20 +25,13 @@ std::unique_ptr<orb::InGame> freshWorld()
   return world;
 }
 
-double percentile95(const std::vector<double> &v)
-{
-  std::vector<double> sorted = v;
-  std::sort(sorted.begin(), sorted.end());
-  return sorted[static_cast<std::size_t>(0.95 * static_cast<double>(sorted.size() - 1))];
-}
-
 // Every world is rebuilt after this many ticks, so that each measured tick is one of a young
 // world with its ring still in flight.
 constexpr int ticksPerWorld = 50;
 
 void Tick(benchmark::State &state)
 {
-  Quiet quiet;
+  orb::bench::Quiet quiet;
   std::unique_ptr<orb::InGame> world = freshWorld();
   int ticks = 0;
   std::size_t pings = 0;
@@ -87,12 +54,13 @@ BENCHMARK(Tick)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(500)
     ->Repetitions(10)
-    ->ComputeStatistics("p95", percentile95)
+    ->ComputeStatistics("p95", [](const std::vector<double> &v)
+                        { return orb::bench::percentile(v, 0.95); })
     ->ReportAggregatesOnly(true);
 
 void RingTick(benchmark::State &state)
 {
-  Quiet quiet;
+  orb::bench::Quiet quiet;
   std::unique_ptr<orb::InGame> world = freshWorld();
   std::size_t before = world->projectiles.size();
   std::size_t emitted = 0;
@@ -121,12 +89,13 @@ BENCHMARK(RingTick)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(200)
     ->Repetitions(10)
-    ->ComputeStatistics("p95", percentile95)
+    ->ComputeStatistics("p95", [](const std::vector<double> &v)
+                        { return orb::bench::percentile(v, 0.95); })
     ->ReportAggregatesOnly(true);
 
 void BuildWorld(benchmark::State &state)
 {
-  Quiet quiet;
+  orb::bench::Quiet quiet;
   for (auto _ : state)
   {
     std::srand(1);
@@ -136,24 +105,13 @@ void BuildWorld(benchmark::State &state)
 }
 BENCHMARK(BuildWorld)->Unit(benchmark::kMillisecond);
 
-double residentMB()
-{
-  long pages = 0, resident = 0;
-  std::FILE *f = std::fopen("/proc/self/statm", "r");
-  if (f && std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-    resident = 0;
-  if (f)
-    std::fclose(f);
-  return static_cast<double>(resident * sysconf(_SC_PAGESIZE)) / (1 << 20);
-}
-
 // Ten minutes at 60 ticks a second: the turret sweeps and fires whenever it can, the radar
 // rings every cooldown, a delivery is tried every half minute. Resident memory after the first
 // minute and at the end must match. Run it alone (--benchmark_filter=TenMinutesOfPlay) for
 // the figures themselves: the benchmarks before it leave their heap behind.
 void TenMinutesOfPlay(benchmark::State &state)
 {
-  Quiet quiet;
+  orb::bench::Quiet quiet;
   constexpr int minute = 3600;
   for (auto _ : state)
   {
@@ -180,14 +138,14 @@ void TenMinutesOfPlay(benchmark::State &state)
       world.checkTimer(buttons);
       most = std::max(most, world.projectiles.size());
       if (t == minute)
-        atOneMinute = residentMB();
+        atOneMinute = orb::bench::residentBytes() / double(1 << 20);
       if (t == 5 * minute)
-        atFiveMinutes = residentMB();
+        atFiveMinutes = orb::bench::residentBytes() / double(1 << 20);
     }
     keys[BKS_A] = keys[BKS_E] = false;
     state.counters["rss_1min_MB"] = atOneMinute;
     state.counters["rss_5min_MB"] = atFiveMinutes;
-    state.counters["rss_10min_MB"] = residentMB();
+    state.counters["rss_10min_MB"] = orb::bench::residentBytes() / double(1 << 20);
     state.counters["most_projectiles"] = static_cast<double>(most);
     state.counters["score"] = world.score->points;
     state.counters["objects_left"] = static_cast<double>(world.objects.size());

@@ -3,39 +3,15 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <fcntl.h>
-#include <iostream>
 #include <memory>
-#include <unistd.h>
 #include <vector>
 
 #include "objects/Obj.hpp"
 #include "objects/Ship.hpp"
+#include "../Probes.hpp"
 
 namespace
 {
-
-// Definitions and construction print progress lines; keep them off the report.
-class Quiet
-{
- public:
-  Quiet() : saved(dup(1))
-  {
-    std::cout.flush();
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    close(null);
-  }
-  ~Quiet()
-  {
-    std::cout.flush();
-    dup2(saved, 1);
-    close(saved);
-  }
-
- private:
-  int saved;
-};
 
 struct World
 {
@@ -70,7 +46,7 @@ World build()
 
 void BuildWorld(benchmark::State &state)
 {
-  Quiet quiet;
+  orb::bench::Quiet quiet;
   for (auto _ : state)
   {
     World w = build();
@@ -83,7 +59,7 @@ void TickWorld(benchmark::State &state)
 {
   World w;
   {
-    Quiet quiet;
+    orb::bench::Quiet quiet;
     w = build();
   }
   w.ship->force = {10, 0, 0};
@@ -100,29 +76,18 @@ void TickWorld(benchmark::State &state)
 }
 BENCHMARK(TickWorld)->Unit(benchmark::kMicrosecond);
 
-long residentBytes()
-{
-  long pages = 0, resident = 0;
-  std::FILE *f = std::fopen("/proc/self/statm", "r");
-  if (f && std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-    resident = 0;
-  if (f)
-    std::fclose(f);
-  return resident * sysconf(_SC_PAGESIZE);
-}
-
 void FiveHundredObjects(benchmark::State &state)
 {
   orb::ObjConf rockConf;
   rockConf.LoadConfFile("res/rock.dab");
-  long before = residentBytes();
+  long before = orb::bench::residentBytes();
   long grown = 0;
   for (auto _ : state)
   {
     std::vector<std::shared_ptr<orb::Obj>> many;
     for (int i = 0; i < 500; ++i)
       many.push_back(std::make_shared<orb::Obj>(rockConf, i));
-    grown = residentBytes() - before;
+    grown = orb::bench::residentBytes() - before;
     benchmark::DoNotOptimize(many.data());
   }
   state.counters["resident_MB"] = double(before + grown) / (1 << 20);

@@ -7,50 +7,18 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
-#include <fcntl.h>
 #include <fstream>
-#include <iostream>
 #include <memory>
-#include <unistd.h>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "shell/Game.hpp"
 #include "shell/Layout.hpp"
+#include "../Probes.hpp"
 
 namespace
 {
-
-// The game's progress lines would drown the report.
-class Quiet
-{
- public:
-  Quiet() : saved(dup(1))
-  {
-    std::cout.flush();
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    close(null);
-  }
-  ~Quiet()
-  {
-    std::cout.flush();
-    dup2(saved, 1);
-    close(saved);
-  }
-  Quiet(const Quiet &) = delete;
-  Quiet &operator=(const Quiet &) = delete;
-
- private:
-  int saved;
-};
-
-double percentile(std::vector<double> values, double p)
-{
-  std::sort(values.begin(), values.end());
-  return values[std::min(values.size() - 1, std::size_t(p * double(values.size() - 1) + 0.5))];
-}
 
 double loadAverage()
 {
@@ -75,7 +43,7 @@ void startGame(orb::Game &game)
 
 void frames(benchmark::State &state, bool navigation)
 {
-  Quiet quiet;
+  orb::bench::Quiet quiet;
   auto game = std::make_unique<orb::Game>(1280, 720);
   t_bunny_window *window = game->window;
   if (!window)
@@ -110,10 +78,10 @@ void frames(benchmark::State &state, bool navigation)
   // CPU time of every thread (the software renderer draws on threads of its own).
   state.counters["cpu_ms_per_frame"] =
       1000.0 * double(std::clock() - cpuStart) / CLOCKS_PER_SEC / double(times.size());
-  state.counters["median_ms"] = percentile(times, 0.5);
-  state.counters["p95_ms"] = percentile(times, 0.95);
+  state.counters["median_ms"] = orb::bench::percentile(times, 0.5);
+  state.counters["p95_ms"] = orb::bench::percentile(times, 0.95);
   // The fastest frame: what a frame costs when nothing else wants the cores.
-  state.counters["min_ms"] = percentile(times, 0.0);
+  state.counters["min_ms"] = orb::bench::percentile(times, 0.0);
   state.counters["load_average"] = loadAverage();
   state.counters["projectiles"] = double(world.projectiles.size());
   pictures = orb::LayoutPictures{};
