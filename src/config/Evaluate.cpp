@@ -449,7 +449,9 @@ bool storeNumber(Expression &expression, double value, bool real, bool zeroDivis
   return true;
 }
 
-bool lowLogic(Expression &e, const EvalContext &context, SmallConf *&)
+// The logic families: every operand must read as a number, the result is 0 or 1.
+template <typename Combine>
+bool logic(Expression &e, const EvalContext &context, Problem problem, Combine combine)
 {
   bool constant = true;
   bool truth = false;
@@ -461,36 +463,23 @@ bool lowLogic(Expression &e, const EvalContext &context, SmallConf *&)
     if (value == nullptr)
       return false;
     if (typeOf(*value) == SmallConf::kString || !readInt(*value, number))
-      return fail(kLowLogicType, e.file.c_str(), e.line);
-    if (i == 0)
-      truth = number != 0;
-    else if (operand.type == 0)
-      truth = truth || number != 0;
-    else
-      truth = truth != (number != 0);
+      return fail(problem, e.file.c_str(), e.line);
+    truth = i == 0 ? number != 0 : combine(operand.type, truth, number != 0);
   }
   e.value.SetInt(truth ? 1 : 0);
   e.folded = constant;
   return true;
 }
 
+bool lowLogic(Expression &e, const EvalContext &context, SmallConf *&)
+{
+  return logic(e, context, kLowLogicType,
+               [](unsigned op, bool a, bool b) { return op == 0 ? a || b : a != b; });
+}
+
 bool highLogic(Expression &e, const EvalContext &context, SmallConf *&)
 {
-  bool constant = true;
-  bool truth = false;
-  for (std::size_t i = 0; i < e.operands.size(); ++i)
-  {
-    SmallConf *value = operandValue(*e.operands[i], context, constant);
-    int number;
-    if (value == nullptr)
-      return false;
-    if (typeOf(*value) == SmallConf::kString || !readInt(*value, number))
-      return fail(kHighLogicType, e.file.c_str(), e.line);
-    truth = i == 0 ? number != 0 : truth && number != 0;
-  }
-  e.value.SetInt(truth ? 1 : 0);
-  e.folded = constant;
-  return true;
+  return logic(e, context, kHighLogicType, [](unsigned, bool a, bool b) { return a && b; });
 }
 
 bool pairHolds(unsigned op, SmallConf &a, SmallConf &b)
