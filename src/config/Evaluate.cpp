@@ -18,6 +18,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -1007,15 +1008,10 @@ bool builtin(Builtin which, Expression &e, const EvalContext &context)
   SmallConf *node = nullptr;
   if (isReference(argument))
   {
+    std::optional<Quiet> quiet;
     if (which == kExists)
-    {
-      Quiet quiet;
-      node = find(argument.value.value_text, context);
-    }
-    else
-    {
-      node = find(argument.value.value_text, context);
-    }
+      quiet.emplace();
+    node = find(argument.value.value_text, context);
     if (node == nullptr && which != kExists)
       return fail(kUndefinedNode, argument.value.value_text.c_str(), contextName(context.outer),
                   argument.file.c_str(), argument.line);
@@ -1033,10 +1029,12 @@ bool builtin(Builtin which, Expression &e, const EvalContext &context)
   }
   if (node != nullptr)
     node = node->resolved();
-  std::size_t visible = 0;
-  if (node != nullptr)
-    for (const SmallConf *child : node->children)
-      visible += hidden(*child) ? 0 : 1;
+  // Counted only by the two builtins that need it.
+  const auto visible = [node]
+  {
+    return static_cast<std::size_t>(std::count_if(node->children.begin(), node->children.end(),
+                                                  [](const SmallConf *c) { return !hidden(*c); }));
+  };
   switch (which)
   {
   case kExists:
@@ -1052,13 +1050,13 @@ bool builtin(Builtin which, Expression &e, const EvalContext &context)
     e.value.SetInt(node->has_value ? 1 : 0);
     return true;
   case kNbrChildren:
-    e.value.SetInt(static_cast<int>(visible));
+    e.value.SetInt(static_cast<int>(visible()));
     return true;
   case kNbrCases:
     e.value.SetInt(static_cast<int>(std::min<std::size_t>(node->elements.size(), INT32_MAX)));
     return true;
   default:
-    e.value.SetInt(node->elements.empty() && visible == 0 && !node->has_value ? 1 : 0);
+    e.value.SetInt(node->elements.empty() && !node->has_value && visible() == 0 ? 1 : 0);
     return true;
   }
 }
