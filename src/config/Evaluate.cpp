@@ -755,9 +755,10 @@ bool unset(const SmallConf &node)
 // One assignment operator: target op= source.
 bool assignOne(unsigned op, SmallConf &target, SmallConf &source, const Expression &at)
 {
-  const std::string_view name = operatorName(kAssignment, op);
-  const std::string spelled(name);
   const char *file = at.file.c_str();
+  // The operator's name is made into a string only for a report.
+  const auto refuse = [&](Problem problem)
+  { return fail(problem, std::string(operatorName(kAssignment, op)).c_str(), file, at.line); };
   switch (op)
   {
   case 0: // (=)
@@ -779,7 +780,7 @@ bool assignOne(unsigned op, SmallConf &target, SmallConf &source, const Expressi
     int a = 0, b;
     if (!(unset(target) || (numeric(target) && readInt(target, a))) || !numeric(source) ||
         !readInt(source, b))
-      return fail(kAssignNumeric, spelled.c_str(), file, at.line);
+      return refuse(kAssignNumeric);
     const bool truth = op == 4   ? (a != 0 || b != 0)
                        : op == 5 ? ((a != 0) != (b != 0))
                                  : (a != 0 && b != 0);
@@ -795,7 +796,7 @@ bool assignOne(unsigned op, SmallConf &target, SmallConf &source, const Expressi
     int a = 0, b;
     if (!(unset(target) || (typeOf(target) == SmallConf::kInteger && readInt(target, a))) ||
         typeOf(source) != SmallConf::kInteger || !readInt(source, b))
-      return fail(kAssignInteger, spelled.c_str(), file, at.line);
+      return refuse(kAssignInteger);
     target.SetInt(op == 7    ? a | b
                   : op == 8  ? a ^ b
                   : op == 9  ? a & b
@@ -813,7 +814,7 @@ bool assignOne(unsigned op, SmallConf &target, SmallConf &source, const Expressi
     double a = 0, b;
     if (!(unset(target) || (numeric(target) && readReal(target, a))) || !numeric(source) ||
         !readReal(source, b))
-      return fail(kAssignNumeric, spelled.c_str(), file, at.line);
+      return refuse(kAssignNumeric);
     const bool real = target.value_type == SmallConf::kReal || typeOf(source) == SmallConf::kReal;
     bool zeroDivision = false;
     const double value = op == 17   ? a + b
@@ -835,7 +836,7 @@ bool assignOne(unsigned op, SmallConf &target, SmallConf &source, const Expressi
     const char *a, *b;
     if (typeOf(target) != SmallConf::kString || typeOf(source) != SmallConf::kString ||
         !readText(target, a) || !readText(source, b))
-      return fail(kAssignString, spelled.c_str(), file, at.line);
+      return refuse(kAssignString);
     if (std::strlen(a) + std::strlen(b) > text::kMaxString)
       return fail(kTextTooLong, text::kMaxString, file, at.line);
     target.SetString(std::string(a) + b);
