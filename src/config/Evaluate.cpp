@@ -436,17 +436,18 @@ SmallConf *operandValue(Expression &operand, const EvalContext &context, bool &c
   return result;
 }
 
-// Stores a chain's result; an integer result that came from a division by zero fails.
-bool storeNumber(Expression &expression, double value, bool real, bool zeroDivision)
+// Stores a computed number; an integer result that came from a division by zero fails.
+bool storeNumber(SmallConf &target, double value, bool real, bool zeroDivision,
+                 const Expression &at)
 {
   if (real)
   {
-    expression.value.SetDouble(value);
+    target.SetDouble(value);
     return true;
   }
   if (zeroDivision)
-    return fail(kDivisionByZero, expression.file.c_str(), expression.line);
-  setInteger(expression.value, value);
+    return fail(kDivisionByZero, at.file.c_str(), at.line);
+  setInteger(target, value);
   return true;
 }
 
@@ -647,7 +648,7 @@ bool numbers(Expression &e, const EvalContext &context, Problem problem, Combine
     real = real || type == SmallConf::kReal;
     result = i == 0 ? number : combine(operand.type, result, number, zeroDivision);
   }
-  if (!storeNumber(e, result, real, zeroDivision))
+  if (!storeNumber(e.value, result, real, zeroDivision, e))
     return false;
   e.folded = constant;
   return true;
@@ -823,13 +824,7 @@ bool assignOne(unsigned op, SmallConf &target, SmallConf &source, const Expressi
                          : op == 24 ? highMathStep(1, a, b, zeroDivision)
                          : op == 25 ? highMathStep(4, a, b, zeroDivision)
                                     : std::pow(a, b);
-    if (real)
-      target.SetDouble(value);
-    else if (zeroDivision)
-      return fail(kDivisionByZero, file, at.line);
-    else
-      setInteger(target, value);
-    return true;
+    return storeNumber(target, value, real, zeroDivision, at);
   }
   case 28:
   {
