@@ -29,7 +29,6 @@
 #include "config/Program.hpp"
 #include "config/Report.hpp"
 #include "config/TextBlock.hpp"
-#include "kit/log.h"
 #include "kit/saturate.h"
 #include "kit/textread.h"
 
@@ -209,20 +208,6 @@ class InProgress
 
  private:
   bool looping = false;
-};
-
-// Keeps the error channel closed: a lookup whose failure is an answer (Exists) reports
-// nothing.
-class Quiet
-{
- public:
-  Quiet() : saved(bunny_get_error_descriptor()) { bunny_set_error_descriptor(-1); }
-  ~Quiet() { bunny_set_error_descriptor(saved); }
-  Quiet(const Quiet &) = delete;
-  Quiet &operator=(const Quiet &) = delete;
-
- private:
-  int saved;
 };
 
 // ---- values -------------------------------------------------------------------------------

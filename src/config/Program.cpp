@@ -19,7 +19,6 @@
 #include "config/ProcessState.hpp"
 #include "config/Report.hpp"
 #include "config/RivodeReader.hpp"
-#include "kit/log.h"
 #include "kit/native.h"
 
 namespace orb::config
@@ -244,12 +243,10 @@ void precompute(SmallConf &holder)
 {
   if (!holder.expression)
     return;
-  const int saved = bunny_get_error_descriptor();
-  bunny_set_error_descriptor(-1);
+  Quiet quiet;
   const int error = errno;
   computeExpression(holder, true, EvalContext{&holder, &holder, &holder, nullptr});
   errno = error;
-  bunny_set_error_descriptor(saved);
 }
 
 Holder expression(Reader &r, int family, SyntaxError kind)
@@ -932,10 +929,11 @@ int runStatement(Statement &s, Frame &frame)
   }
   case kDelete:
   {
-    const int saved = bunny_get_error_descriptor();
-    bunny_set_error_descriptor(-1);
-    SmallConf *found = lookupOperand(*s.first->expression, true, context);
-    bunny_set_error_descriptor(saved);
+    SmallConf *found = nullptr;
+    {
+      Quiet quiet;
+      found = lookupOperand(*s.first->expression, true, context);
+    }
     if (found != nullptr && found != &s.first->expression->value && found->parent != nullptr)
       bury(*found);
     return kGoOn;
