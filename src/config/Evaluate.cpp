@@ -1042,15 +1042,6 @@ bool builtin(Builtin which, Expression &e, const EvalContext &context)
   }
 }
 
-class CallLevel
-{
- public:
-  CallLevel() { ++processState().callDepth; }
-  ~CallLevel() { --processState().callDepth; }
-  CallLevel(const CallLevel &) = delete;
-  CallLevel &operator=(const CallLevel &) = delete;
-};
-
 // A number given to a parameter declared int, real or string takes the declared type, so
 // that a function compares and computes its parameters as it declared them (an int and a
 // real never compare otherwise).
@@ -1130,7 +1121,7 @@ bool callFunction(Expression &e, const EvalContext &context)
     return fail(kCallsTooDeep, kMaxCallDepth, e.file.c_str(), e.line);
   if (!spendStep(e.file, e.line))
     return false;
-  CallLevel level;
+  NestingScope level{processState().callDepth};
   std::unique_ptr<SmallConf> parameters(new SmallConf);
   if (!bindArguments(e, *function, *parameters, context))
     return false;

@@ -954,18 +954,6 @@ int run(Body &statements, Frame &frame)
   return kGoOn;
 }
 
-class Running
-{
- public:
-  explicit Running(Function &function) : function(function) { ++function.running; }
-  ~Running() { --function.running; }
-  Running(const Running &) = delete;
-  Running &operator=(const Running &) = delete;
-
- private:
-  Function &function;
-};
-
 // The body a run at this level of recursion uses.
 Body &bodyFor(Function &function)
 {
@@ -1058,7 +1046,7 @@ bool runFunction(SmallConf &node, SmallConf &parameters, const EvalContext &cont
   if (level.tooDeep("", node.line))
     return false;
   Body &body = bodyFor(function);
-  Running running(function);
+  NestingScope running{function.running};
   std::unique_ptr<SmallConf> variables(new SmallConf);
   std::unique_ptr<SmallConf> value(new SmallConf);
   if (!copyValueTree(*variables, *function.variables, "", node.line))
