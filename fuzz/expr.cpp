@@ -51,7 +51,7 @@ SmallConf *walk(SmallConf &root, const std::vector<Step> &steps)
 void readAll(SmallConf &root)
 {
   std::vector<std::vector<Step>> queue{{}};
-  for (std::size_t next = 0; next < queue.size() && next < kMaxReads; ++next)
+  for (std::size_t next = 0; next < queue.size(); ++next)
   {
     SmallConf *node = walk(root, queue[next]);
     if (node == nullptr)
@@ -63,13 +63,16 @@ void readAll(SmallConf &root)
       node->GetString(text);
     if ((node = walk(root, queue[next])) == nullptr)
       continue;
+    // Only the nodes that will be read are queued: a path index may have made a million.
     const std::vector<Step> here = queue[next];
     for (SmallConf *child : node->children)
     {
+      if (queue.size() >= kMaxReads)
+        break;
       queue.push_back(here);
       queue.back().push_back({child->name, 0});
     }
-    for (std::size_t i = 0; i < node->elements.size(); ++i)
+    for (std::size_t i = 0; i < node->elements.size() && queue.size() < kMaxReads; ++i)
     {
       queue.push_back(here);
       queue.back().push_back({"", i});

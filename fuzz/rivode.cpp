@@ -1,110 +1,18 @@
 // Feeds arbitrary bytes to the Rivode reader, then reads every node it built so that
 // references are looked up too. Directives may only open files of a scratch folder.
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstddef>
-#include <cstdint>
-#include <cstdlib>
-#include <fstream>
-#include <string>
-#include <string_view>
-#include <vector>
-
-#include "config/Directives.hpp"
+#include "ReaderHarness.hpp"
 #include "config/RivodeReader.hpp"
-#include "config/SmallConf.hpp"
-
-namespace
-{
-
-using orb::config::SmallConf;
-
-std::string scratch;
-
-void put(const std::string &name, const char *text)
-{
-  std::ofstream(scratch + "/" + name) << text;
-}
-
-// A node by the way down from the root: child names and element indexes. Reading a value
-// may recompute a reference and replace the children of the node it copies into, so nodes
-// are found again from the root before each read instead of being kept by pointer.
-struct Step
-{
-  std::string name; // empty: an element
-  std::size_t index = 0;
-};
-
-SmallConf *walk(SmallConf &root, const std::vector<Step> &steps)
-{
-  SmallConf *node = &root;
-  for (const Step &step : steps)
-  {
-    if (step.name.empty())
-      node = step.index < node->elements.size() ? node->elements[step.index] : nullptr;
-    else
-      node = node->Access(step.name) ? &(*node)[step.name] : nullptr;
-    if (node == nullptr)
-      return nullptr;
-  }
-  return node;
-}
-
-// Reads the value of up to a bounded number of nodes, breadth first.
-void readAll(SmallConf &root)
-{
-  std::vector<std::vector<Step>> queue{{}};
-  for (std::size_t next = 0; next < queue.size() && next < 1024; ++next)
-  {
-    SmallConf *node = walk(root, queue[next]);
-    if (node == nullptr)
-      continue;
-    const char *text = nullptr;
-    int integer = 0;
-    node->GetString(text);
-    node->GetInt(integer);
-    const std::vector<Step> here = queue[next];
-    for (SmallConf *child : node->children)
-    {
-      queue.push_back(here);
-      queue.back().push_back({child->name, 0});
-    }
-    for (std::size_t i = 0; i < node->elements.size(); ++i)
-    {
-      queue.push_back(here);
-      queue.back().push_back({"", i});
-    }
-  }
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-  char pattern[] = "/tmp/orb-fuzz-XXXXXX";
-  if (::mkdtemp(pattern) == nullptr)
-    std::abort();
-  scratch = pattern;
-  put("a.dab", "x = 1 [s y = \"two\" z = x] list = {1, 2}");
-  put("b.dab", "@include \"a.dab\" w = s.y");
-  put("t.txt", "text $(x) END] more");
-  ::mkdir((scratch + "/dir").c_str(), 0700);
-  put("dir/c.dab", "= 3, 4");
-  orb::config::setDirectiveSandbox(scratch);
+  orb::fuzz::makeScratch();
+  // Rivode's own directives: an include that includes, and a text block read from a file.
+  orb::fuzz::put("b.dab", "@include \"a.dab\" w = s.y");
+  orb::fuzz::put("t.txt", "text $(x) END] more");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-  SmallConf::ResetState();
-  SmallConf::file_path.push_back(scratch);
-  {
-    SmallConf root;
-    orb::config::readRivode(std::string_view(reinterpret_cast<const char *>(data), size),
-                            "fuzz.dab", root);
-    readAll(root);
-  }
-  SmallConf::ResetState();
-  return 0;
+  return orb::fuzz::readOne(orb::config::readRivode, "fuzz.dab", data, size);
 }

@@ -4,36 +4,24 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <libconfig.h++>
-#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
+#include "../readers/Measure.hpp"
 #include "config/configuration.h"
-
-extern char **environ;
 
 namespace
 {
 
-// A deterministic generator, so that every run measures the same text.
-struct Random
-{
-  unsigned long state = 12345;
-  unsigned next(unsigned bound)
-  {
-    state = state * 6364136223846793005ul + 1442695040888963407ul;
-    return static_cast<unsigned>((state >> 33) % bound);
-  }
-};
+using orb::bench::Measure;
+using orb::bench::Random;
 
 // The same records in both languages: scopes of numbers and strings, arrays, a nested
 // scope, as in the game's ship, weapon and object files, gathered in blocks of 50 pairs as
@@ -92,96 +80,27 @@ void writeData(const std::string &rivode, const std::string &libconfig, std::siz
   std::ofstream(libconfig) << theirs;
 }
 
-long statusKilobytes(const char *field)
-{
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind(field, 0) == 0)
-      return std::atol(line.c_str() + std::strlen(field));
-  return 0;
-}
-
-// Processor time of this process: other work on a shared machine does not count.
-long long cpuNanoseconds()
-{
-  timespec now;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return now.tv_sec * 1000000000ll + now.tv_nsec;
-}
-
-// Child side: parse once, print "processor-nanoseconds peak-bytes".
+// Child side: one parse of the file by our reader or by libconfig.
 int parseChild(const std::string &which, const std::string &file)
 {
-  long before = statusKilobytes("VmRSS:");
-  long long start = cpuNanoseconds();
-  bool ok;
   if (which == "ours")
-  {
-    t_bunny_configuration *tree = bunny_load_configuration(BC_DABSIC, file.c_str(), nullptr, "");
-    ok = tree != nullptr;
-    long long end = cpuNanoseconds();
-    long peak = statusKilobytes("VmHWM:");
-    std::printf("%lld %ld\n", end - start, (peak - before) * 1024);
-  }
-  else
-  {
-    libconfig::Config config;
-    try
-    {
-      config.readFile(file.c_str());
-      ok = true;
-    }
-    catch (const libconfig::ParseException &error)
-    {
-      std::fprintf(stderr, "libconfig: line %d: %s\n", error.getLine(), error.getError());
-      ok = false;
-    }
-    long long end = cpuNanoseconds();
-    long peak = statusKilobytes("VmHWM:");
-    std::printf("%lld %ld\n", end - start, (peak - before) * 1024);
-  }
-  std::fflush(stdout);
-  return ok ? 0 : 1;
-}
-
-struct Measure
-{
-  double seconds;
-  double peak_bytes;
-};
-
-// Runs one parse in a fresh process of this same program.
-Measure parseInChild(const char *which, const std::string &file)
-{
-  int fds[2];
-  if (pipe(fds) != 0)
-    std::abort();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  std::string self = "/proc/self/exe";
-  std::vector<std::string> args = {"bench_config", "--parse-child", which, file};
-  std::vector<char *> argv;
-  for (std::string &arg : args)
-    argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ) != 0)
-    std::abort();
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  char buffer[128] = {};
-  ssize_t got = read(fds[0], buffer, sizeof(buffer) - 1);
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  long long ns = 0;
-  long peak = 0;
-  if (got <= 0 || status != 0 || std::sscanf(buffer, "%lld %ld", &ns, &peak) != 2)
-    std::abort();
-  return {ns / 1e9, static_cast<double>(peak)};
+    return orb::bench::parseChild(
+        [&] { return bunny_load_configuration(BC_DABSIC, file.c_str(), nullptr, "") != nullptr; });
+  return orb::bench::parseChild(
+      [&]
+      {
+        libconfig::Config config;
+        try
+        {
+          config.readFile(file.c_str());
+          return true;
+        }
+        catch (const libconfig::ParseException &error)
+        {
+          std::fprintf(stderr, "libconfig: line %d: %s\n", error.getLine(), error.getError());
+          return false;
+        }
+      });
 }
 
 std::string rivode_file, libconfig_file;
@@ -200,7 +119,7 @@ void parseBenchmark(benchmark::State &state, const char *which, const std::strin
 {
   for (auto _ : state)
   {
-    Measure m = parseInChild(which, file);
+    Measure m = orb::bench::parseInChild(which, file);
     recordBest(best, m);
     state.SetIterationTime(m.seconds);
   }

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -28,7 +29,6 @@
 #include "config/Program.hpp"
 #include "config/Report.hpp"
 #include "config/TextBlock.hpp"
-#include "kit/log.h"
 #include "kit/saturate.h"
 #include "kit/textread.h"
 
@@ -208,20 +208,6 @@ class InProgress
 
  private:
   bool looping = false;
-};
-
-// Keeps the error channel closed: a lookup whose failure is an answer (Exists) reports
-// nothing.
-class Quiet
-{
- public:
-  Quiet() : saved(bunny_get_error_descriptor()) { bunny_set_error_descriptor(-1); }
-  ~Quiet() { bunny_set_error_descriptor(saved); }
-  Quiet(const Quiet &) = delete;
-  Quiet &operator=(const Quiet &) = delete;
-
- private:
-  int saved;
 };
 
 // ---- values -------------------------------------------------------------------------------
@@ -435,21 +421,24 @@ SmallConf *operandValue(Expression &operand, const EvalContext &context, bool &c
   return result;
 }
 
-// Stores a chain's result; an integer result that came from a division by zero fails.
-bool storeNumber(Expression &expression, double value, bool real, bool zeroDivision)
+// Stores a computed number; an integer result that came from a division by zero fails.
+bool storeNumber(SmallConf &target, double value, bool real, bool zeroDivision,
+                 const Expression &at)
 {
   if (real)
   {
-    expression.value.SetDouble(value);
+    target.SetDouble(value);
     return true;
   }
   if (zeroDivision)
-    return fail(kDivisionByZero, expression.file.c_str(), expression.line);
-  setInteger(expression.value, value);
+    return fail(kDivisionByZero, at.file.c_str(), at.line);
+  setInteger(target, value);
   return true;
 }
 
-bool lowLogic(Expression &e, const EvalContext &context, SmallConf *&)
+// The logic families: every operand must read as a number, the result is 0 or 1.
+template <typename Combine>
+bool logic(Expression &e, const EvalContext &context, Problem problem, Combine combine)
 {
   bool constant = true;
   bool truth = false;
@@ -461,36 +450,23 @@ bool lowLogic(Expression &e, const EvalContext &context, SmallConf *&)
     if (value == nullptr)
       return false;
     if (typeOf(*value) == SmallConf::kString || !readInt(*value, number))
-      return fail(kLowLogicType, e.file.c_str(), e.line);
-    if (i == 0)
-      truth = number != 0;
-    else if (operand.type == 0)
-      truth = truth || number != 0;
-    else
-      truth = truth != (number != 0);
+      return fail(problem, e.file.c_str(), e.line);
+    truth = i == 0 ? number != 0 : combine(operand.type, truth, number != 0);
   }
   e.value.SetInt(truth ? 1 : 0);
   e.folded = constant;
   return true;
 }
 
+bool lowLogic(Expression &e, const EvalContext &context, SmallConf *&)
+{
+  return logic(e, context, kLowLogicType,
+               [](unsigned op, bool a, bool b) { return op == 0 ? a || b : a != b; });
+}
+
 bool highLogic(Expression &e, const EvalContext &context, SmallConf *&)
 {
-  bool constant = true;
-  bool truth = false;
-  for (std::size_t i = 0; i < e.operands.size(); ++i)
-  {
-    SmallConf *value = operandValue(*e.operands[i], context, constant);
-    int number;
-    if (value == nullptr)
-      return false;
-    if (typeOf(*value) == SmallConf::kString || !readInt(*value, number))
-      return fail(kHighLogicType, e.file.c_str(), e.line);
-    truth = i == 0 ? number != 0 : truth && number != 0;
-  }
-  e.value.SetInt(truth ? 1 : 0);
-  e.folded = constant;
-  return true;
+  return logic(e, context, kHighLogicType, [](unsigned, bool a, bool b) { return a && b; });
 }
 
 bool pairHolds(unsigned op, SmallConf &a, SmallConf &b)
@@ -657,7 +633,7 @@ bool numbers(Expression &e, const EvalContext &context, Problem problem, Combine
     real = real || type == SmallConf::kReal;
     result = i == 0 ? number : combine(operand.type, result, number, zeroDivision);
   }
-  if (!storeNumber(e, result, real, zeroDivision))
+  if (!storeNumber(e.value, result, real, zeroDivision, e))
     return false;
   e.folded = constant;
   return true;
@@ -765,9 +741,10 @@ bool unset(const SmallConf &node)
 // One assignment operator: target op= source.
 bool assignOne(unsigned op, SmallConf &target, SmallConf &source, const Expression &at)
 {
-  const std::string_view name = operatorName(kAssignment, op);
-  const std::string spelled(name);
   const char *file = at.file.c_str();
+  // The operator's name is made into a string only for a report.
+  const auto refuse = [&](Problem problem)
+  { return fail(problem, std::string(operatorName(kAssignment, op)).c_str(), file, at.line); };
   switch (op)
   {
   case 0: // (=)
@@ -789,7 +766,7 @@ bool assignOne(unsigned op, SmallConf &target, SmallConf &source, const Expressi
     int a = 0, b;
     if (!(unset(target) || (numeric(target) && readInt(target, a))) || !numeric(source) ||
         !readInt(source, b))
-      return fail(kAssignNumeric, spelled.c_str(), file, at.line);
+      return refuse(kAssignNumeric);
     const bool truth = op == 4   ? (a != 0 || b != 0)
                        : op == 5 ? ((a != 0) != (b != 0))
                                  : (a != 0 && b != 0);
@@ -805,7 +782,7 @@ bool assignOne(unsigned op, SmallConf &target, SmallConf &source, const Expressi
     int a = 0, b;
     if (!(unset(target) || (typeOf(target) == SmallConf::kInteger && readInt(target, a))) ||
         typeOf(source) != SmallConf::kInteger || !readInt(source, b))
-      return fail(kAssignInteger, spelled.c_str(), file, at.line);
+      return refuse(kAssignInteger);
     target.SetInt(op == 7    ? a | b
                   : op == 8  ? a ^ b
                   : op == 9  ? a & b
@@ -823,7 +800,7 @@ bool assignOne(unsigned op, SmallConf &target, SmallConf &source, const Expressi
     double a = 0, b;
     if (!(unset(target) || (numeric(target) && readReal(target, a))) || !numeric(source) ||
         !readReal(source, b))
-      return fail(kAssignNumeric, spelled.c_str(), file, at.line);
+      return refuse(kAssignNumeric);
     const bool real = target.value_type == SmallConf::kReal || typeOf(source) == SmallConf::kReal;
     bool zeroDivision = false;
     const double value = op == 17   ? a + b
@@ -832,20 +809,14 @@ bool assignOne(unsigned op, SmallConf &target, SmallConf &source, const Expressi
                          : op == 24 ? highMathStep(1, a, b, zeroDivision)
                          : op == 25 ? highMathStep(4, a, b, zeroDivision)
                                     : std::pow(a, b);
-    if (real)
-      target.SetDouble(value);
-    else if (zeroDivision)
-      return fail(kDivisionByZero, file, at.line);
-    else
-      setInteger(target, value);
-    return true;
+    return storeNumber(target, value, real, zeroDivision, at);
   }
   case 28:
   {
     const char *a, *b;
     if (typeOf(target) != SmallConf::kString || typeOf(source) != SmallConf::kString ||
         !readText(target, a) || !readText(source, b))
-      return fail(kAssignString, spelled.c_str(), file, at.line);
+      return refuse(kAssignString);
     if (std::strlen(a) + std::strlen(b) > text::kMaxString)
       return fail(kTextTooLong, text::kMaxString, file, at.line);
     target.SetString(std::string(a) + b);
@@ -1018,15 +989,10 @@ bool builtin(Builtin which, Expression &e, const EvalContext &context)
   SmallConf *node = nullptr;
   if (isReference(argument))
   {
+    std::optional<Quiet> quiet;
     if (which == kExists)
-    {
-      Quiet quiet;
-      node = find(argument.value.value_text, context);
-    }
-    else
-    {
-      node = find(argument.value.value_text, context);
-    }
+      quiet.emplace();
+    node = find(argument.value.value_text, context);
     if (node == nullptr && which != kExists)
       return fail(kUndefinedNode, argument.value.value_text.c_str(), contextName(context.outer),
                   argument.file.c_str(), argument.line);
@@ -1044,10 +1010,12 @@ bool builtin(Builtin which, Expression &e, const EvalContext &context)
   }
   if (node != nullptr)
     node = node->resolved();
-  std::size_t visible = 0;
-  if (node != nullptr)
-    for (const SmallConf *child : node->children)
-      visible += hidden(*child) ? 0 : 1;
+  // Counted only by the two builtins that need it.
+  const auto visible = [node]
+  {
+    return static_cast<std::size_t>(std::count_if(node->children.begin(), node->children.end(),
+                                                  [](const SmallConf *c) { return !hidden(*c); }));
+  };
   switch (which)
   {
   case kExists:
@@ -1063,25 +1031,16 @@ bool builtin(Builtin which, Expression &e, const EvalContext &context)
     e.value.SetInt(node->has_value ? 1 : 0);
     return true;
   case kNbrChildren:
-    e.value.SetInt(static_cast<int>(visible));
+    e.value.SetInt(static_cast<int>(visible()));
     return true;
   case kNbrCases:
     e.value.SetInt(static_cast<int>(std::min<std::size_t>(node->elements.size(), INT32_MAX)));
     return true;
   default:
-    e.value.SetInt(node->elements.empty() && visible == 0 && !node->has_value ? 1 : 0);
+    e.value.SetInt(node->elements.empty() && !node->has_value && visible() == 0 ? 1 : 0);
     return true;
   }
 }
-
-class CallLevel
-{
- public:
-  CallLevel() { ++processState().callDepth; }
-  ~CallLevel() { --processState().callDepth; }
-  CallLevel(const CallLevel &) = delete;
-  CallLevel &operator=(const CallLevel &) = delete;
-};
 
 // A number given to a parameter declared int, real or string takes the declared type, so
 // that a function compares and computes its parameters as it declared them (an int and a
@@ -1162,7 +1121,7 @@ bool callFunction(Expression &e, const EvalContext &context)
     return fail(kCallsTooDeep, kMaxCallDepth, e.file.c_str(), e.line);
   if (!spendStep(e.file, e.line))
     return false;
-  CallLevel level;
+  NestingScope level{processState().callDepth};
   std::unique_ptr<SmallConf> parameters(new SmallConf);
   if (!bindArguments(e, *function, *parameters, context))
     return false;

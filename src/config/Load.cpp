@@ -126,6 +126,28 @@ bool parse(int format, std::string_view code, const char *file, SmallConf &tree)
   return reader(code, file, tree);
 }
 
+// Reads into config, or into a new tree that is kept only when the read succeeds; the tree
+// or null, with errno set.
+template <typename Read>
+SmallConf *readTree(SmallConf *config, Read read)
+{
+  SmallConf *tree = config ? config : new (std::nothrow) SmallConf;
+  if (tree == nullptr)
+  {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  if (read(*tree))
+    return tree;
+  if (config == nullptr)
+  {
+    int error = errno;
+    delete tree;
+    errno = error;
+  }
+  return nullptr;
+}
+
 // Reads a text into config (a new tree when null); the tree or null.
 SmallConf *readInto(int format, std::string_view code, const char *file, SmallConf *config)
 {
@@ -134,23 +156,7 @@ SmallConf *readInto(int format, std::string_view code, const char *file, SmallCo
     errno = EINVAL;
     return nullptr;
   }
-  SmallConf *tree = config ? config : new (std::nothrow) SmallConf;
-  if (tree == nullptr)
-  {
-    errno = ENOMEM;
-    return nullptr;
-  }
-  if (!parse(format, code, file, *tree))
-  {
-    if (config == nullptr)
-    {
-      int error = errno;
-      delete tree;
-      errno = error;
-    }
-    return nullptr;
-  }
-  return tree;
+  return readTree(config, [&](SmallConf &tree) { return parse(format, code, file, tree); });
 }
 
 // The text-file tokens that follow the configuration argument: the list stops at the first
@@ -174,26 +180,15 @@ SmallConf *readFile(int format, const std::string &name, std::string_view data, 
 {
   if (format != BC_DATA && format != BC_TEXT)
     return readInto(format, data, name.c_str(), config);
-  SmallConf *tree = config ? config : new (std::nothrow) SmallConf;
-  if (tree == nullptr)
-  {
-    errno = ENOMEM;
-    return nullptr;
-  }
-  bool ok;
-  {
-    orb::config::CreateModeScope createMode(true);
-    ok = format == BC_DATA ? readBytes(data, *tree)
-                           : orb::config::readTextFile(data, name.c_str(), *tree, tokens[0],
-                                                       tokens[1], tokens[2]);
-  }
-  if (!ok && config == nullptr)
-  {
-    int error = errno;
-    delete tree;
-    errno = error;
-  }
-  return ok ? tree : nullptr;
+  return readTree(config,
+                  [&](SmallConf &tree)
+                  {
+                    orb::config::CreateModeScope createMode(true);
+                    return format == BC_DATA
+                               ? readBytes(data, tree)
+                               : orb::config::readTextFile(data, name.c_str(), tree, tokens[0],
+                                                           tokens[1], tokens[2]);
+                  });
 }
 
 SmallConf *load(int format, const char *file_name, SmallConf *config,

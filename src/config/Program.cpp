@@ -19,7 +19,6 @@
 #include "config/ProcessState.hpp"
 #include "config/Report.hpp"
 #include "config/RivodeReader.hpp"
-#include "kit/log.h"
 #include "kit/native.h"
 
 namespace orb::config
@@ -239,12 +238,10 @@ void precompute(SmallConf &holder)
 {
   if (!holder.expression)
     return;
-  const int saved = bunny_get_error_descriptor();
-  bunny_set_error_descriptor(-1);
+  Quiet quiet;
   const int error = errno;
   computeExpression(holder, true, EvalContext{&holder, &holder, &holder, nullptr});
   errno = error;
-  bunny_set_error_descriptor(saved);
 }
 
 Holder expression(Reader &r, int family, SyntaxError kind)
@@ -927,10 +924,11 @@ int runStatement(Statement &s, Frame &frame)
   }
   case kDelete:
   {
-    const int saved = bunny_get_error_descriptor();
-    bunny_set_error_descriptor(-1);
-    SmallConf *found = lookupOperand(*s.first->expression, true, context);
-    bunny_set_error_descriptor(saved);
+    SmallConf *found = nullptr;
+    {
+      Quiet quiet;
+      found = lookupOperand(*s.first->expression, true, context);
+    }
     if (found != nullptr && found != &s.first->expression->value && found->parent != nullptr)
       bury(*found);
     return kGoOn;
@@ -950,18 +948,6 @@ int run(Body &statements, Frame &frame)
   }
   return kGoOn;
 }
-
-class Running
-{
- public:
-  explicit Running(Function &function) : function(function) { ++function.running; }
-  ~Running() { --function.running; }
-  Running(const Running &) = delete;
-  Running &operator=(const Running &) = delete;
-
- private:
-  Function &function;
-};
 
 // The body a run at this level of recursion uses.
 Body &bodyFor(Function &function)
@@ -1055,7 +1041,7 @@ bool runFunction(SmallConf &node, SmallConf &parameters, const EvalContext &cont
   if (level.tooDeep("", node.line))
     return false;
   Body &body = bodyFor(function);
-  Running running(function);
+  NestingScope running{function.running};
   std::unique_ptr<SmallConf> variables(new SmallConf);
   std::unique_ptr<SmallConf> value(new SmallConf);
   if (!copyValueTree(*variables, *function.variables, "", node.line))

@@ -96,4 +96,14 @@ void reportWarning(const char *labels, const char *source, int line, const char 
   errno = saved;
 }
 
+Quiet::Quiet() : saved(bunny_get_error_descriptor())
+{
+  bunny_set_error_descriptor(-1);
+}
+
+Quiet::~Quiet()
+{
+  bunny_set_error_descriptor(saved);
+}
+
 } // namespace orb::config

@@ -26,6 +26,20 @@ void reportSyntax(const char *labels, const char *source, int line, const char *
 void reportWarning(const char *labels, const char *source, int line, const char *details, ...)
     __attribute__((format(printf, 4, 5)));
 
+// Keeps the error channel closed while it lives: a failure that is an answer (whether a
+// node exists, a computation tried ahead of the run) reports nothing.
+class Quiet
+{
+ public:
+  Quiet();
+  ~Quiet();
+  Quiet(const Quiet &) = delete;
+  Quiet &operator=(const Quiet &) = delete;
+
+ private:
+  int saved;
+};
+
 } // namespace orb::config
 
 // Arguments are only evaluated when the line is written.

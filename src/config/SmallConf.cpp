@@ -2,6 +2,7 @@
 #include "config/SmallConf.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -533,9 +534,10 @@ void SmallConf::SetInt(int value)
   SmallConf *node = resolved();
   if (node == nullptr)
     return;
+  // Every computed integer passes here: to_chars spells it as "%d" would, without the cost
+  // of a format string.
   char text[16];
-  std::snprintf(text, sizeof(text), "%d", value);
-  node->value_text = text;
+  node->value_text.assign(text, std::to_chars(text, text + sizeof(text), value).ptr);
   node->integer_cache = value;
   node->real_cache = value;
   node->real_cached = true;
@@ -557,9 +559,10 @@ void SmallConf::SetDouble(double value)
   SmallConf *node = resolved();
   if (node == nullptr)
     return;
+  // As "%g" spells it.
   char text[32];
-  std::snprintf(text, sizeof(text), "%g", value);
-  node->value_text = text;
+  node->value_text.assign(
+      text, std::to_chars(text, text + sizeof(text), value, std::chars_format::general, 6).ptr);
   node->real_cache = value;
   node->integer_cache = saturateToInt(value);
   node->real_cached = true;

@@ -223,7 +223,7 @@ class TreeWriter
       out += form;
       out += '\n';
     }
-    fields(node, 0);
+    fields(fieldsOf(node), 0);
   }
 
  private:
@@ -314,8 +314,6 @@ class TreeWriter
         fields.push_back(child);
     return fields;
   }
-
-  static bool hasFields(const SmallConf &node) { return !fieldsOf(node).empty(); }
 
   static void modifiers(std::string &text, const SmallConf &node)
   {
@@ -554,9 +552,9 @@ class TreeWriter
     out += '>';
   }
 
-  void fields(SmallConf &node, unsigned depth)
+  void fields(const std::vector<SmallConf *> &children, unsigned depth)
   {
-    for (SmallConf *child : fieldsOf(node))
+    for (SmallConf *child : children)
     {
       if (!writableName(child->name))
       {
@@ -574,8 +572,9 @@ class TreeWriter
       return;
     const OwnValue own = ownValue(node);
     const std::string form = valueForm(node, own, depth);
+    const std::vector<SmallConf *> children = fieldsOf(node);
     indent(out, depth);
-    if (!form.empty() && !hasFields(node))
+    if (!form.empty() && children.empty())
     {
       out += node.name;
       modifiers(out, node);
@@ -593,7 +592,7 @@ class TreeWriter
       out += form;
     }
     out += '\n';
-    fields(node, depth + 1);
+    fields(children, depth + 1);
     indent(out, depth);
     out += "]\n";
   }
@@ -628,7 +627,8 @@ class TreeWriter
       form = arrayForm(items, own, depth, name);
     else if (valued)
       form = own.text;
-    if (!hasFields(node))
+    const std::vector<SmallConf *> children = fieldsOf(node);
+    if (children.empty())
     {
       if (!form.empty())
         return {form, name.empty() && items.empty()};
@@ -642,7 +642,7 @@ class TreeWriter
       text += "= " + form;
     text += '\n';
     std::swap(text, out);
-    fields(node, depth + 1);
+    fields(children, depth + 1);
     std::swap(text, out);
     indent(text, depth);
     text += ']';
