@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "config/Evaluate.hpp"
 #include "config/Paths.hpp"
 #include "config/ProcessState.hpp"
 #include "config/Report.hpp"
@@ -587,10 +589,12 @@ bool freeze(SmallConf &node, unsigned depth)
     if (ok)
       node.expression.reset();
   }
-  for (SmallConf *child : node.children)
-    ok = freeze(*child, depth + 1) && ok;
-  for (SmallConf *element : node.elements)
-    ok = freeze(*element, depth + 1) && ok;
+  // A computation below may add or take out nodes here: the walk goes over the nodes there
+  // were, which stay valid until the whole resolve is over.
+  std::vector<SmallConf *> below = node.fields();
+  below.insert(below.end(), node.elements.begin(), node.elements.end());
+  for (SmallConf *next : below)
+    ok = freeze(*next, depth + 1) && ok;
   if (node.text_block)
     ok = orb::config::resolveTextBlock(
              node, orb::config::EvalContext{node.root(), &node, node.parent, nullptr}) &&
@@ -605,6 +609,8 @@ extern "C"
 
   bool bunny_configuration_resolve(t_bunny_configuration *config)
   {
+    // One computation: what it buries is deleted at the end, and its copies share one bound.
+    orb::config::EvalLevel level;
     bool ok = config != nullptr && freeze(*asNode(config), 0);
     if (config == nullptr)
       errno = EINVAL;

@@ -20,7 +20,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -49,6 +48,7 @@ enum Problem : int
   kRefersToItself,
   kCopyHoldsOther,
   kCopyTooBig,
+  kCopiesTooMany,
   kTooDeep,
   kCallsTooDeep,
   kBudgetSpent,
@@ -101,6 +101,8 @@ constexpr Message kMessages[] = {
      "Cannot copy %s into %s, one holds the other, on line %s:%u"},
     {kDuplicationFailed, kLabelsResourceSyntax,
      "The value of %s is too big to copy (more than %zu nodes) on line %s:%u"},
+    {kDuplicationFailed, kLabelsResourceSyntax,
+     "The values copied by one computation exceed %zu nodes on line %s:%u"},
     {kBadAddress, kLabelsResourceSyntax,
      "Computations are nested too deep (more than %u levels) on line %s:%u"},
     {kBadAddress, kLabelsSyntax, "Calls are nested too deep (more than %u calls) on line %s:%u"},
@@ -271,26 +273,18 @@ void setInteger(SmallConf &node, double value)
 // of big values would otherwise multiply the tree at each level, and every read pays the
 // copy again.
 constexpr std::size_t kMaxCopiedNodes = 4096;
-
-// Elements that are also named children (named scope elements): a copy makes them once,
-// as elements, and names them in the copy.
-std::unordered_set<const SmallConf *> namedElements(const SmallConf &node)
-{
-  std::unordered_set<const SmallConf *> named;
-  for (const SmallConf *element : node.elements)
-    if (element->named)
-      named.insert(element);
-  return named;
-}
+// All the copies one outermost computation (a read, an execution, a resolve) makes together:
+// a copy of values that hold references is computed in turn and copies again, so without a
+// bound on the whole, a small file could multiply its tree level after level.
+constexpr std::size_t kMaxCopiedPerComputation = 262144;
 
 std::size_t countNodes(const SmallConf &node, std::size_t limit)
 {
   std::size_t count = 1;
   if (node.children.empty() && node.elements.empty())
     return count;
-  const std::unordered_set<const SmallConf *> named = namedElements(node);
-  for (const SmallConf *child : node.children)
-    if (count <= limit && !named.contains(child))
+  for (const SmallConf *child : node.fields())
+    if (count <= limit)
       count += countNodes(*child, limit - count);
   for (const SmallConf *element : node.elements)
     if (count <= limit)
@@ -323,11 +317,13 @@ bool copyTree(SmallConf &target, const SmallConf &source, bool children, bool el
       bury(*target.elements.back());
   if (source.children.empty() && source.elements.empty())
     return true;
-  const std::unordered_set<const SmallConf *> named = namedElements(source);
+  // Named elements are made once, as elements, and named in the copy.
   if (children)
-    for (const SmallConf *child : source.children)
+    for (const SmallConf *child : elements ? source.fields()
+                                           : std::vector<SmallConf *>(source.children.begin(),
+                                                                      source.children.end()))
     {
-      if (hidden(*child) || (elements && named.contains(child)))
+      if (hidden(*child))
         continue;
       SmallConf *copy = target.child(child->name, true);
       if (copy == nullptr || !copyTree(*copy, *child, true, true))
@@ -347,6 +343,19 @@ bool copyTree(SmallConf &target, const SmallConf &source, bool children, bool el
   return true;
 }
 
+// Whether a copy of count nodes stays within both bounds; spends them from the computation's
+// allowance when it does.
+bool copyAllowed(std::size_t count, const char *name, const std::string &file, unsigned line)
+{
+  if (count > kMaxCopiedNodes)
+    return fail(kCopyTooBig, name, kMaxCopiedNodes, file.c_str(), line);
+  std::size_t &copied = processState().copiedNodes;
+  if (count > kMaxCopiedPerComputation - copied)
+    return fail(kCopiesTooMany, kMaxCopiedPerComputation, file.c_str(), line);
+  copied += count;
+  return true;
+}
+
 bool checkedCopy(SmallConf &target, SmallConf &source, bool children, bool elements,
                  const std::string &file, unsigned line)
 {
@@ -354,8 +363,9 @@ bool checkedCopy(SmallConf &target, SmallConf &source, bool children, bool eleme
     return true;
   if (target.isAncestorOf(source) || source.isAncestorOf(target))
     return fail(kCopyHoldsOther, source.name.c_str(), target.name.c_str(), file.c_str(), line);
-  if ((children || elements) && countNodes(source, kMaxCopiedNodes) > kMaxCopiedNodes)
-    return fail(kCopyTooBig, source.name.c_str(), kMaxCopiedNodes, file.c_str(), line);
+  if (!copyAllowed(children || elements ? countNodes(source, kMaxCopiedNodes) : 1,
+                   source.name.c_str(), file, line))
+    return false;
   if (!copyTree(target, source, children, elements))
     return fail(kCopyHoldsOther, source.name.c_str(), target.name.c_str(), file.c_str(), line);
   return true;
@@ -1218,7 +1228,10 @@ bool computeNode(Expression &expression, bool precompute, const EvalContext &con
 
 EvalLevel::EvalLevel()
 {
-  over = ++processState().evalDepth > kMaxEvalDepth;
+  ProcessState &state = processState();
+  if (state.evalDepth == 0)
+    state.copiedNodes = 0;
+  over = ++state.evalDepth > kMaxEvalDepth;
 }
 
 EvalLevel::~EvalLevel()
@@ -1332,9 +1345,9 @@ bool computeExpression(SmallConf &node, bool precompute, const EvalContext &cont
     return false;
   if (&node == result)
     return true;
-  if (countNodes(*result, kMaxCopiedNodes) > kMaxCopiedNodes)
-    return fail(kCopyTooBig, node.name.c_str(), kMaxCopiedNodes, expression->file.c_str(),
-                expression->line);
+  if (!copyAllowed(countNodes(*result, kMaxCopiedNodes), node.name.c_str(), expression->file,
+                   expression->line))
+    return false;
   if (node.isAncestorOf(*result) || result->isAncestorOf(node) ||
       !copyTree(node, *result, true, true))
     return fail(kCopyHoldsOther, expression->value.value_text.c_str(), node.name.c_str(),

@@ -303,10 +303,9 @@ bool executeNode(SmallConf &node, SmallConf *parameters, SmallConf *context)
       SmallConf *outer = context && context->parent ? context->parent : current->parent;
       ok = computeValue(*current, EvalContext{current->root(), current, outer, parameters});
     }
-    for (auto it = current->elements.rbegin(); it != current->elements.rend(); ++it)
-      pending.push_back(*it);
-    for (auto it = current->children.end(); it != current->children.begin();)
-      pending.push_back(*--it);
+    pending.insert(pending.end(), current->elements.rbegin(), current->elements.rend());
+    const std::vector<SmallConf *> fields = current->fields();
+    pending.insert(pending.end(), fields.rbegin(), fields.rend());
   }
   return ok;
 }

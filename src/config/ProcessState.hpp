@@ -26,6 +26,8 @@ struct ProcessState
   unsigned callDepth = 0;
   // Nodes a computation took out of the tree, deleted once the outermost one ends.
   std::vector<SmallConf *> buried;
+  // Nodes copied by references and assignments since the outermost computation began.
+  std::size_t copiedNodes = 0;
   // Statements and calls programs may still run, when budgeted (setExecutionBudget).
   std::size_t budget = 0;
   bool budgeted = false;

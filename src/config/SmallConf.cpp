@@ -355,6 +355,21 @@ bool SmallConf::isAncestorOf(const SmallConf &node) const
   return false;
 }
 
+std::vector<SmallConf *> SmallConf::fields() const
+{
+  std::vector<const SmallConf *> named;
+  for (const SmallConf *element : elements)
+    if (element->named)
+      named.push_back(element);
+  std::sort(named.begin(), named.end());
+  std::vector<SmallConf *> found;
+  found.reserve(children.size() - std::min(children.size(), named.size()));
+  for (SmallConf *child : children)
+    if (!std::binary_search(named.begin(), named.end(), child))
+      found.push_back(child);
+  return found;
+}
+
 // --- reading values ---------------------------------------------------------------------
 
 namespace
@@ -899,7 +914,7 @@ bool checkTree(SmallConf &a, SmallConf &b, unsigned depth)
   }
   if (!(a == b))
     return false;
-  for (SmallConf *node : a.children)
+  for (SmallConf *node : a.fields())
   {
     SmallConf *other = b.children.find(node->name);
     if (other == nullptr || !checkTree(*node, *other, depth + 1))

@@ -197,6 +197,9 @@ class SmallConf
   const SmallConf *resolved() const;
   SmallConf *root();
   bool isAncestorOf(const SmallConf &node) const;
+  // The children that are not also elements: with the elements, every node below once. A
+  // walk that visited named elements both ways would double its work at each level.
+  std::vector<SmallConf *> fields() const;
 
   // --- bindings ------------------------------------------------------------------------
   void Bind(int *variable);

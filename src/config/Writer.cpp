@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -304,14 +303,8 @@ class TreeWriter
   // by a name, which are written with their array.
   static std::vector<SmallConf *> fieldsOf(const SmallConf &node)
   {
-    std::unordered_set<const SmallConf *> namedElements;
-    for (const SmallConf *element : node.elements)
-      if (element->named)
-        namedElements.insert(element);
-    std::vector<SmallConf *> fields;
-    for (SmallConf *child : node.children)
-      if (!annotation(*child) && !namedElements.contains(child))
-        fields.push_back(child);
+    std::vector<SmallConf *> fields = node.fields();
+    std::erase_if(fields, [](const SmallConf *child) { return annotation(*child); });
     return fields;
   }
 

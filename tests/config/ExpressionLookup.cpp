@@ -4,6 +4,7 @@
 
 #include "RivodeSupport.hpp"
 #include "config/Evaluate.hpp"
+#include "config/configuration.h"
 
 namespace orb::config::testing
 {
@@ -180,6 +181,51 @@ TEST_F(RivodeTest, CopiesOfHugeValuesAreRefused)
     ASSERT_TRUE(level->named);
   }
   EXPECT_EQ(level->elements.at(0)->value_text, "1");
+}
+
+// Arrays named after their brace are elements and children at once: walks that went both
+// ways doubled at each level, and sixty levels would never end.
+TEST_F(RivodeTest, WalksVisitNestedNamedElementsOnce)
+{
+  std::string deep;
+  for (int i = 0; i < 60; ++i)
+    deep += "{n ";
+  deep += "x" + std::string(60, '}');
+  ASSERT_TRUE(read("a = {" + deep + "} b = {" + deep + "} x = 1 same = a == b")) << errorText();
+  int same = 0;
+  ASSERT_TRUE(at("same")->GetInt(same)) << errorText();
+  EXPECT_EQ(same, 1);
+  EXPECT_TRUE(bunny_configuration_execute(&root, nullptr, nullptr)) << errorText();
+  EXPECT_TRUE(bunny_configuration_resolve(&root)) << errorText();
+  SmallConf *level = at("a");
+  for (int i = 0; i < 60; ++i)
+    level = level->elements.at(0);
+  int value = 0;
+  ASSERT_TRUE(level->elements.at(0)->GetInt(value));
+  EXPECT_EQ(value, 1);
+}
+
+// Each copy is bounded, and so are all the copies of one computation together: a resolve
+// computes every reference in the file, so copies of copies cannot grow the tree without end.
+TEST_F(RivodeTest, CopiesOfOneComputationAreBoundedTogether)
+{
+  std::string code = "big = {0";
+  for (int i = 1; i < 4000; ++i)
+    code += ",0";
+  code += "}";
+  for (int i = 0; i < 70; ++i)
+    code += " c" + std::to_string(i) + " = big";
+  ASSERT_TRUE(read(code)) << errorText();
+  for (const char *each : {"c0", "c69"})
+    ASSERT_TRUE(computeValue(*at(each), EvalContext{&root, &root, &root, nullptr}))
+        << errorText();
+  EXPECT_EQ(at("c69")->elements.size(), 4000u);
+  EXPECT_FALSE(bunny_configuration_resolve(&root));
+  EXPECT_EQ(errno, kDuplicationFailed);
+  EXPECT_NE(errorText().find("The values copied by one computation exceed 262144 nodes"),
+            std::string::npos)
+      << errorText();
+  EXPECT_EQ(at("c0")->elements.size(), 4000u);
 }
 
 TEST_F(RivodeTest, FailedComputationLeavesCreateModeAlone)
