@@ -87,8 +87,7 @@ void content(CsvReader &r)
   if (SmallConf::just_pushed > 0)
     --SmallConf::just_pushed;
   else
-    while (!node.elements.empty())
-      node.Remove(static_cast<unsigned>(node.elements.size() - 1));
+    clearElements(node);
   for (unsigned row = 0; !r.atEnd() && !r.at(']'); ++row)
   {
     SmallConf &cells = made(r, appendElement(node), row, 0);

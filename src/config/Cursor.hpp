@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "config/Evaluate.hpp"
 #include "config/ProcessState.hpp"
 #include "config/SyntaxError.hpp"
 #include "kit/textread.h"
@@ -118,10 +119,14 @@ class Nesting
 };
 
 // Runs one read with create mode on: a syntax error it reported (kept in failure when asked)
-// or memory running out (errno ENOMEM) makes it false.
+// or memory running out (errno ENOMEM) makes it false. A read is one level of work in
+// progress: what it takes out of the tree, or a file one of its directives loads does, is
+// deleted only once the outermost level is over, so the nodes a reader is still inside of
+// stay valid (the reading goes on into them, out of the tree).
 template <typename Body>
 bool guardedRead(Body body, SyntaxFailure *failure = nullptr)
 {
+  EvalLevel level;
   CreateModeScope createMode(true);
   try
   {

@@ -35,12 +35,6 @@ SmallConf &newElement(Cursor &cursor, SmallConf &array)
   return made(cursor, array.element(static_cast<long>(array.elements.size()), true));
 }
 
-void clearElements(SmallConf &node)
-{
-  while (!node.elements.empty())
-    node.Remove(static_cast<unsigned>(node.elements.size() - 1));
-}
-
 void reportRead(bool ok, std::string_view code, SmallConf &root)
 {
   ORB_REPORT(ok, kLabelsResource, "%.*s code, %p config -> %p",

@@ -17,9 +17,6 @@ namespace orb::config::dialect
 SmallConf &child(Cursor &cursor, SmallConf &scope, std::string_view name);
 SmallConf &newElement(Cursor &cursor, SmallConf &array);
 
-// Deletes every element of node, last first.
-void clearElements(SmallConf &node);
-
 void reportRead(bool ok, std::string_view code, SmallConf &root);
 
 // A whole read: guarded, then the reader's success or failure line.

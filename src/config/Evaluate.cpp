@@ -1268,6 +1268,12 @@ void bury(SmallConf &node)
     processState().buried.push_back(&node);
 }
 
+void clearElements(SmallConf &node)
+{
+  while (!node.elements.empty())
+    bury(*node.elements.back());
+}
+
 bool busy(const SmallConf &node)
 {
   return replacesInProgress(node);

@@ -36,6 +36,8 @@ bool copyValueTree(SmallConf &target, SmallConf &source, const std::string &file
 // Takes a node out of its parent; it is deleted once the outermost computation ends, so
 // that nodes still held by a computation in progress stay valid.
 void bury(SmallConf &node);
+// Takes every element out of node, last first, each buried.
+void clearElements(SmallConf &node);
 
 // Whether changing node (assigning it, deleting it) would pull a value being computed from
 // under its computation.

@@ -238,8 +238,7 @@ void array(Cursor &r, SmallConf &node)
   if (SmallConf::just_pushed > 0)
     --SmallConf::just_pushed;
   else
-    while (!node.elements.empty())
-      node.Remove(static_cast<unsigned>(node.elements.size() - 1));
+    clearElements(node);
   skip(r);
   if (r.eat(']'))
     return;

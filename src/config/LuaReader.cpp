@@ -269,7 +269,7 @@ class LuaReader
     if (SmallConf::just_pushed > 0)
       --SmallConf::just_pushed;
     else
-      dialect::clearElements(node);
+      clearElements(node);
     skip();
     if (in.eat(']'))
       return;

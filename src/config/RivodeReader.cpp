@@ -69,12 +69,6 @@ void dropValue(SmallConf &node)
   node.is_reference = false;
 }
 
-void clearElements(SmallConf &node)
-{
-  while (!node.elements.empty())
-    node.Remove(static_cast<unsigned>(node.elements.size() - 1));
-}
-
 // A value written again, in any form, replaces all of the node's earlier one: its own
 // value, its expression, its elements, and the text block or sequence it was. A mod
 // overrides its base this way.

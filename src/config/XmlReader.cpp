@@ -273,7 +273,7 @@ class XmlReader
   // values -> value {"," value}; one value is the node's own, several its elements
   void values(SmallConf &node)
   {
-    dialect::clearElements(node);
+    clearElements(node);
     skip();
     value(node, false);
     skip();

@@ -96,6 +96,27 @@ TEST_F(FormatLoad, IniSectionReplacedByAnIncludedFileIsFoundAgain)
   bunny_delete_configuration(tree);
 }
 
+// A directive deep in a list loads a file at the root that replaces the root's elements,
+// among them the lists being read: they are taken out of the tree but stay valid until the
+// whole read is over, and the reading goes on into them.
+TEST_F(FormatLoad, ListsReplacedByAnIncludedFileStayValidUntilTheReadEnds)
+{
+  write("reset.dab", "= 3, 4\n");
+  for (const auto &[name, content] :
+       {std::pair{"main.lisp", "(1 (2 (@include \"reset.dab\" 5) 6) 7)"},
+        std::pair{"main.json", "[[1, [2, @include \"reset.dab\", 5]], 6]"},
+        std::pair{"main.dab", "= {1, {2, {@include \"reset.dab\", 5}}}"}})
+  {
+    const std::string file = write(name, content);
+    t_bunny_configuration *tree =
+        bunny_load_configuration(bunny_which_format(name), file.c_str(), nullptr, "");
+    ASSERT_NE(tree, nullptr) << name;
+    EXPECT_EQ(text(tree, "[0]"), "3") << name;
+    EXPECT_EQ(text(tree, "[1]"), "4") << name;
+    bunny_delete_configuration(tree);
+  }
+}
+
 TEST_F(FormatLoad, ASyntaxErrorFailsTheLoadAndDeletesTheTreeItMade)
 {
   for (const auto &[name, content] :
