@@ -1,6 +1,6 @@
-// What the harnesses of the readers share: a scratch folder that directives may open, and
-// a bounded walk that reads the value of the nodes the reader built, so that references are
-// looked up too.
+// What the harnesses of the readers share: a scratch folder that directives may open, a
+// bounded walk that reads the value of the nodes the reader built, so that references are
+// looked up too, and a budget of computations for each input.
 #pragma once
 
 #include <sys/stat.h>
@@ -16,6 +16,7 @@
 
 #include "config/DialectReaders.hpp"
 #include "config/Directives.hpp"
+#include "config/Evaluate.hpp"
 #include "config/FormatReaders.hpp"
 #include "config/SmallConf.hpp"
 
@@ -75,6 +76,9 @@ inline SmallConf *walk(SmallConf &root, const std::vector<Step> &steps)
 }
 
 constexpr std::size_t kReadNodes = 1024;
+// Computations and program steps one input may run: values can be written to cost twice as
+// much at each line, or to run a program for ever, which is what they say, not a finding.
+constexpr std::size_t kBudget = 20000;
 
 // Reads the value of up to kReadNodes nodes, breadth first.
 inline void readAll(SmallConf &root)
@@ -112,11 +116,13 @@ inline int readOne(Reader reader, const char *file, const std::uint8_t *data, st
 {
   SmallConf::ResetState();
   SmallConf::file_path.push_back(scratch);
+  config::setExecutionBudget(kBudget);
   {
     SmallConf root;
     reader(std::string_view(reinterpret_cast<const char *>(data), size), file, root);
     readAll(root);
   }
+  config::setExecutionBudget(0);
   SmallConf::ResetState();
   return 0;
 }

@@ -1,7 +1,7 @@
 // Rivode texts whose values are computed: expressions of every family, casts, built-ins,
 // calls and functions, read back with the getters, executed and frozen. Each input gets a
-// budget of statements and calls, so that a program that loops for ever ends with a
-// report instead of being a finding. Directives may only open files of an empty folder.
+// budget of statements, calls and computations, so that a program that loops for ever ends
+// with a report instead of being a finding. Directives may only open files of an empty folder.
 #include <unistd.h>
 
 #include <cstddef>

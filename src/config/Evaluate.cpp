@@ -106,7 +106,7 @@ constexpr Message kMessages[] = {
     {kBadAddress, kLabelsResourceSyntax,
      "Computations are nested too deep (more than %u levels) on line %s:%u"},
     {kBadAddress, kLabelsSyntax, "Calls are nested too deep (more than %u calls) on line %s:%u"},
-    {ECANCELED, kLabelsSyntax, "The program ran out of its %zu steps on line %s:%u"},
+    {ECANCELED, kLabelsSyntax, "The computation ran out of its %zu steps on line %s:%u"},
     {kTypeMismatch, kLabelsResourceSyntax,
      "Operator '||' and '^^' cannot use string as operand on line %s:%u"},
     {kTypeMismatch, kLabelsResourceSyntax,
@@ -1282,6 +1282,7 @@ bool busy(const SmallConf &node)
 void setExecutionBudget(std::size_t steps)
 {
   processState().budget = steps;
+  processState().budgetGiven = steps;
   processState().budgeted = steps > 0;
 }
 
@@ -1291,7 +1292,7 @@ bool spendStep(const std::string &file, unsigned line)
   if (!state.budgeted)
     return true;
   if (state.budget == 0)
-    return fail(kBudgetSpent, state.budget, file.c_str(), line);
+    return fail(kBudgetSpent, state.budgetGiven, file.c_str(), line);
   --state.budget;
   return true;
 }
@@ -1329,7 +1330,8 @@ bool computeExpression(SmallConf &node, bool precompute, const EvalContext &cont
   if (guard.loops())
     return fail(kRefersToItself, node.name.c_str(), expression->file.c_str(), expression->line);
   EvalLevel level;
-  if (level.tooDeep(expression->file, expression->line))
+  if (level.tooDeep(expression->file, expression->line) ||
+      !spendStep(expression->file, expression->line))
     return false;
   CreateModeScope on(true);
   SmallConf *result = nullptr;

@@ -73,8 +73,9 @@ class Settled
   ExpressionPtr expression;
 };
 
-// Statements and calls a program may still run; 0 means no limit. Hosts that run programs
-// they do not trust (the fuzzer) set one so that a loop without end stops with a report.
+// Statements, calls and computations that may still run; 0 means no limit. Hosts that read
+// files they do not trust (the fuzzers) set one, so that a program looping for ever, or
+// values each computed from two of the previous one, stop with a report.
 void setExecutionBudget(std::size_t steps);
 // Spends one step; false with a report once the budget is exhausted.
 bool spendStep(const std::string &file, unsigned line);

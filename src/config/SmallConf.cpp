@@ -494,8 +494,11 @@ bool SmallConf::GetInt(int &out, SmallConf *root, SmallConf *local, SmallConf *o
     out = node->integer_cache;
     return true;
   }
+  // A value that is not a number may stand beside a single element that is. Without a
+  // value, GetDouble has already gone down that element: going down again at each level
+  // would make a read of nested arrays cost the square of their depth.
   int value;
-  if (node->elements.size() == 1 &&
+  if (node->has_value && node->elements.size() == 1 &&
       node->elements[0]->GetInt(value, root, local, outer, parameters))
   {
     node->real_cache = value;

@@ -295,7 +295,39 @@ TEST_F(ProgramTest, ExecutionBudgetStopsEndlessLoops)
   errno = 0;
   EXPECT_FALSE(compute("spin()", out));
   EXPECT_EQ(errno, ECANCELED);
-  EXPECT_NE(errorText().find("The program ran out of its"), std::string::npos);
+  EXPECT_NE(errorText().find("The computation ran out of its 1000 steps"), std::string::npos);
+}
+
+// Values each computed from two of the one before cost twice as much at each line: the
+// budget counts computations too.
+TEST_F(ProgramTest, ExecutionBudgetStopsComputationsThatDoubleAtEachStep)
+{
+  std::string code = "v0 = 1";
+  for (int i = 1; i <= 60; ++i)
+    code += " v" + std::to_string(i) + " = v" + std::to_string(i - 1) + " + v" +
+            std::to_string(i - 1);
+  ASSERT_TRUE(read(code)) << errorText();
+  setExecutionBudget(100000);
+  int out = 0;
+  ASSERT_TRUE(root["v10"].GetInt(out)) << errorText();
+  EXPECT_EQ(out, 1024);
+  setExecutionBudget(100000);
+  errno = 0;
+  EXPECT_FALSE(root["v60"].GetInt(out));
+  EXPECT_EQ(errno, ECANCELED);
+}
+
+// An integer read goes down nested single elements once: going down again from each level
+// computed the innermost value once per level.
+TEST_F(ProgramTest, NestedSingleElementsAreComputedOnce)
+{
+  ASSERT_TRUE(read("x = " + std::string(100, '{') + "nothing + 1" + std::string(100, '}')))
+      << errorText();
+  setExecutionBudget(50);
+  int out = 0;
+  errno = 0;
+  EXPECT_FALSE(at("x")->GetInt(out));
+  EXPECT_EQ(errno, kBadAddress) << errorText();
 }
 
 TEST_F(ProgramTest, AssignmentsFollowTheirOperators)
