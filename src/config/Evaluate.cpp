@@ -273,9 +273,11 @@ void setInteger(SmallConf &node, double value)
 // of big values would otherwise multiply the tree at each level, and every read pays the
 // copy again.
 constexpr std::size_t kMaxCopiedNodes = 4096;
-// All the copies one outermost computation (a read, an execution, a resolve) makes together:
-// a copy of values that hold references is computed in turn and copies again, so without a
-// bound on the whole, a small file could multiply its tree level after level.
+// All the copies of arrays and scopes one outermost computation (a read, an execution, a
+// resolve) makes together: a copy of values that hold references is computed in turn and
+// copies again, so without a bound on the whole, a small file could multiply its tree level
+// after level. A single value copied over another adds no node and is not counted: a loop
+// may assign its variables any number of times.
 constexpr std::size_t kMaxCopiedPerComputation = 262144;
 
 std::size_t countNodes(const SmallConf &node, std::size_t limit)
@@ -349,6 +351,8 @@ bool copyAllowed(std::size_t count, const char *name, const std::string &file, u
 {
   if (count > kMaxCopiedNodes)
     return fail(kCopyTooBig, name, kMaxCopiedNodes, file.c_str(), line);
+  if (count == 1)
+    return true;
   std::size_t &copied = processState().copiedNodes;
   if (count > kMaxCopiedPerComputation - copied)
     return fail(kCopiesTooMany, kMaxCopiedPerComputation, file.c_str(), line);

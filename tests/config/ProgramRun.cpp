@@ -317,6 +317,17 @@ TEST_F(ProgramTest, ExecutionBudgetStopsComputationsThatDoubleAtEachStep)
   EXPECT_EQ(errno, ECANCELED);
 }
 
+// Assigning single values adds no node: a loop may do it more times than the bound on the
+// nodes one computation copies.
+TEST_F(ProgramTest, LongLoopsAreNotBoundedByCopies)
+{
+  ASSERT_TRUE(define("count", "(int n)",
+                     "int s = 0\nint i\nFor i = 0 To i < n Step i += 1\n  s += 1\nEndFor\n"
+                     "Return s"))
+      << errorText();
+  EXPECT_EQ(value("count(300000)"), 300000) << errorText();
+}
+
 // An integer read goes down nested single elements once: going down again from each level
 // computed the innermost value once per level.
 TEST_F(ProgramTest, NestedSingleElementsAreComputedOnce)
