@@ -80,8 +80,8 @@ constexpr std::size_t kReadNodes = 1024;
 // much at each line, or to run a program for ever, which is what they say, not a finding.
 constexpr std::size_t kBudget = 20000;
 
-// Reads the value of up to kReadNodes nodes, breadth first.
-inline void readAll(SmallConf &root)
+// Reads the value of up to limit nodes, breadth first.
+inline void readAll(SmallConf &root, std::size_t limit = kReadNodes)
 {
   std::vector<std::vector<Step>> queue{{}};
   for (std::size_t next = 0; next < queue.size(); ++next)
@@ -97,12 +97,12 @@ inline void readAll(SmallConf &root)
     const std::vector<Step> here = queue[next];
     for (SmallConf *child : node->children)
     {
-      if (queue.size() >= kReadNodes)
+      if (queue.size() >= limit)
         break;
       queue.push_back(here);
       queue.back().push_back({child->name, 0});
     }
-    for (std::size_t i = 0; i < node->elements.size() && queue.size() < kReadNodes; ++i)
+    for (std::size_t i = 0; i < node->elements.size() && queue.size() < limit; ++i)
     {
       queue.push_back(here);
       queue.back().push_back({"", i});

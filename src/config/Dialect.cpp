@@ -42,4 +42,33 @@ void reportRead(bool ok, std::string_view code, SmallConf &root)
              static_cast<void *>(&root), ok ? static_cast<void *>(&root) : nullptr);
 }
 
+std::size_t expressionEnd(std::string_view code, std::size_t pos, std::string_view opens,
+                          std::string_view closes, EndsAt endsAt)
+{
+  unsigned nested = 0;
+  for (std::size_t p = pos; p < code.size(); ++p)
+  {
+    const char c = code[p];
+    if (endsAt(code, p, nested))
+      return p;
+    if (c == '"')
+    {
+      for (++p; p < code.size() && code[p] != '"'; ++p)
+        if (code[p] == '\\')
+          ++p;
+      if (p >= code.size())
+        return code.size();
+    }
+    else if (opens.find(c) != std::string_view::npos)
+    {
+      ++nested;
+    }
+    else if (closes.find(c) != std::string_view::npos && nested > 0)
+    {
+      --nested;
+    }
+  }
+  return code.size();
+}
+
 } // namespace orb::config::dialect

@@ -19,6 +19,14 @@ SmallConf &newElement(Cursor &cursor, SmallConf &array);
 
 void reportRead(bool ok, std::string_view code, SmallConf &root);
 
+// Where an expression written inside another language must stop, looking from pos: double-
+// quoted strings are skipped whole, the brackets in opens and closes are counted, and the
+// first position where endsAt answers true (with the brackets open there) is the end. The
+// end of the code when none is.
+using EndsAt = bool (*)(std::string_view code, std::size_t pos, unsigned nested);
+std::size_t expressionEnd(std::string_view code, std::size_t pos, std::string_view opens,
+                          std::string_view closes, EndsAt endsAt);
+
 // A whole read: guarded, then the reader's success or failure line.
 template <typename Body>
 bool run(std::string_view code, SmallConf &root, Body body)

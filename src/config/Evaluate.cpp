@@ -1287,13 +1287,12 @@ void setExecutionBudget(std::size_t steps)
 {
   processState().budget = steps;
   processState().budgetGiven = steps;
-  processState().budgeted = steps > 0;
 }
 
 bool spendStep(const std::string &file, unsigned line)
 {
   ProcessState &state = processState();
-  if (!state.budgeted)
+  if (state.budgetGiven == 0)
     return true;
   if (state.budget == 0)
     return fail(kBudgetSpent, state.budgetGiven, file.c_str(), line);

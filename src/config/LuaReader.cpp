@@ -225,38 +225,14 @@ class LuaReader
   // signs and "'" for a comment.
   std::size_t expressionEnd() const
   {
-    unsigned nested = 0;
-    for (std::size_t p = in.pos; p < in.code.size(); ++p)
-    {
-      const char c = in.code[p];
-      if (c == '"')
-      {
-        for (++p; p < in.code.size() && in.code[p] != '"'; ++p)
-          if (in.code[p] == '\\')
-            ++p;
-        if (p >= in.code.size())
-          return in.code.size();
-      }
-      else if (c == '\'' || (c == '-' && p + 1 < in.code.size() && in.code[p + 1] == '-'))
-      {
-        return p;
-      }
-      else if (c == '(' || c == '[' || c == '{')
-      {
-        ++nested;
-      }
-      else if (c == ')' || c == ']' || c == '}')
-      {
-        if (nested == 0)
-          return p;
-        --nested;
-      }
-      else if (c == ',' && nested == 0)
-      {
-        return p;
-      }
-    }
-    return in.code.size();
+    return dialect::expressionEnd(
+        in.code, in.pos, "([{", ")]}",
+        [](std::string_view code, std::size_t p, unsigned nested)
+        {
+          const char c = code[p];
+          return c == '\'' || (c == '-' && p + 1 < code.size() && code[p + 1] == '-') ||
+                 (nested == 0 && (c == ')' || c == ']' || c == '}' || c == ','));
+        });
   }
 
   // array -> "[" [item {"," item}] "]"; item -> value

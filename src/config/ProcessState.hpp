@@ -28,11 +28,10 @@ struct ProcessState
   std::vector<SmallConf *> buried;
   // Nodes copied by references and assignments since the outermost computation began.
   std::size_t copiedNodes = 0;
-  // Statements, calls and computations that may still run, when budgeted, out of the
-  // budget given (setExecutionBudget).
+  // Statements, calls and computations that may still run, out of the budget given
+  // (setExecutionBudget; none given: no limit).
   std::size_t budget = 0;
   std::size_t budgetGiven = 0;
-  bool budgeted = false;
   // Canonical names of the files being loaded, innermost last (include loops).
   std::vector<std::string> loading;
   // The directory tree directives are confined to; empty: anywhere.

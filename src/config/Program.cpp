@@ -632,6 +632,25 @@ int loopCode(int code, bool &stop)
   return code == kBroken ? kGoOn : code;
 }
 
+// A loop that tests its condition before each turn; step, when given, runs after each one.
+int testFirst(Statement &s, Frame &frame, SmallConf &condition, SmallConf *step)
+{
+  for (;;)
+  {
+    bool holds = false;
+    if (!truth(condition, frame.context, holds))
+      return kFailed;
+    if (!holds)
+      return kGoOn;
+    bool stop;
+    const int code = loopCode(run(s.body, frame), stop);
+    if (stop)
+      return code;
+    if ((step && !compute(*step, frame.context)) || !spendStep(s.file, s.line))
+      return kFailed;
+  }
+}
+
 void print(Statement &s, Frame &frame, std::FILE *stream)
 {
   for (Holder &value : s.list)
@@ -831,35 +850,11 @@ int runStatement(Statement &s, Frame &frame)
     print(s, frame, s.kind == kPrintOut ? stdout : stderr);
     return kGoOn;
   case kWhile:
-    for (;;)
-    {
-      if (!truth(*s.first, context, holds))
-        return kFailed;
-      if (!holds)
-        return kGoOn;
-      bool stop;
-      const int code = loopCode(run(s.body, frame), stop);
-      if (stop)
-        return code;
-      if (!spendStep(s.file, s.line))
-        return kFailed;
-    }
+    return testFirst(s, frame, *s.first, nullptr);
   case kFor:
     if (!compute(*s.first, context))
       return kFailed;
-    for (;;)
-    {
-      if (!truth(*s.second, context, holds))
-        return kFailed;
-      if (!holds)
-        return kGoOn;
-      bool stop;
-      const int code = loopCode(run(s.body, frame), stop);
-      if (stop)
-        return code;
-      if (!compute(*s.third, context) || !spendStep(s.file, s.line))
-        return kFailed;
-    }
+    return testFirst(s, frame, *s.second, s.third.get());
   case kRepeat:
   case kDo:
     for (;;)
