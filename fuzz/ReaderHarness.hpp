@@ -91,8 +91,12 @@ inline void readAll(SmallConf &root, std::size_t limit = kReadNodes)
       continue;
     const char *text = nullptr;
     int integer = 0;
+    // A read may run a program that changes the tree: the node is found again after each.
     node->GetString(text);
-    node->GetInt(integer);
+    if ((node = walk(root, queue[next])) != nullptr)
+      node->GetInt(integer);
+    if ((node = walk(root, queue[next])) == nullptr)
+      continue;
     // Only the nodes that will be read are queued: a path index may have made a million.
     const std::vector<Step> here = queue[next];
     for (SmallConf *child : node->children)
