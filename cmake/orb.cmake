@@ -67,3 +67,11 @@ function(orb_test_folder lib)
     orb_test(test_${lib}_display SOURCES ${disp} DEPS ${ARG_DEPS} DISPLAY)
   endif()
 endfunction()
+
+# orb_shipped(target): a library whose objects also go into the installed configuration
+# library. They hide every symbol the public header does not mark, and are position-independent
+# when that library is built shared; in the static links of the tree neither changes anything.
+function(orb_shipped target)
+  set_target_properties(${target} PROPERTIES C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden
+                        VISIBILITY_INLINES_HIDDEN ON POSITION_INDEPENDENT_CODE ${BUILD_SHARED_LIBS})
+endfunction()

@@ -15,6 +15,14 @@ build() {
   configure "$@"
   cmake --build "$root/$1" -j "$jobs"
 }
+
+# configure_fuzz DIR: the libFuzzer harnesses alone, with clang, without the game. With the
+# suites off they still register one replay of their seeds each (ctest label "fuzz").
+configure_fuzz() {
+  CC=clang CXX=clang++ configure "$1" -DORB_FUZZ=ON -DORB_GAME=OFF -DORB_TESTS=OFF \
+    -DORB_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+}
+
 # Starts Xvfb on a free display number and exports DISPLAY; fails when it cannot start.
 start_display() {
   local n

@@ -17,7 +17,7 @@
 #include "config/SmallConf.hpp"
 #include "config/TextBlock.hpp"
 #include "config/configuration.h"
-#include "kit/saturate.h"
+#include "base/saturate.h"
 
 using orb::config::asNode;
 using orb::config::executeNode;

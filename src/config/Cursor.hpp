@@ -13,7 +13,7 @@
 #include "config/Evaluate.hpp"
 #include "config/ProcessState.hpp"
 #include "config/SyntaxError.hpp"
-#include "kit/textread.h"
+#include "base/textread.h"
 
 namespace orb::config
 {

@@ -28,8 +28,8 @@
 #include "config/Program.hpp"
 #include "config/Report.hpp"
 #include "config/TextBlock.hpp"
-#include "kit/saturate.h"
-#include "kit/textread.h"
+#include "base/saturate.h"
+#include "base/textread.h"
 
 namespace orb::config
 {

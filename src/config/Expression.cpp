@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <array>
 
-#include "kit/textread.h"
+#include "base/textread.h"
 
 namespace orb::config
 {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "config/SmallConf.hpp"
-#include "kit/textread.h"
+#include "base/textread.h"
 
 namespace orb::config
 {

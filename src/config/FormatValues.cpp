@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "config/Lexer.hpp"
-#include "kit/saturate.h"
+#include "base/saturate.h"
 
 namespace orb::config
 {

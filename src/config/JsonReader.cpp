@@ -17,7 +17,7 @@
 #include "config/ProcessState.hpp"
 #include "config/Report.hpp"
 #include "config/RivodeReader.hpp"
-#include "kit/saturate.h"
+#include "base/saturate.h"
 
 namespace orb::config
 {

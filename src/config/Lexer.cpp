@@ -5,7 +5,7 @@
 #include <string>
 
 #include "config/configuration.h"
-#include "kit/saturate.h"
+#include "base/saturate.h"
 
 namespace orb::config
 {

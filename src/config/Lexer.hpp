@@ -1,12 +1,12 @@
 // Lexical readers of the data language that know about nodes: names with their limits,
-// addresses, and constant values. The character-level readers live in kit/textread.h.
+// addresses, and constant values. The character-level readers live in base/textread.h.
 #pragma once
 
 #include <cstddef>
 #include <string_view>
 
 #include "config/SmallConf.hpp"
-#include "kit/textread.h"
+#include "base/textread.h"
 
 namespace orb::config
 {

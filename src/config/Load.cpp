@@ -22,7 +22,7 @@
 #include "config/RivodeReader.hpp"
 #include "config/SmallConf.hpp"
 #include "config/configuration.h"
-#include "kit/file.h"
+#include "base/file.h"
 
 using orb::config::kLabelsResource;
 using orb::config::SmallConf;

@@ -9,7 +9,7 @@
 #include "config/ProcessState.hpp"
 #include "config/Program.hpp"
 #include "config/Report.hpp"
-#include "kit/textread.h"
+#include "base/textread.h"
 
 namespace orb::config
 {

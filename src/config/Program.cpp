@@ -19,7 +19,7 @@
 #include "config/ProcessState.hpp"
 #include "config/Report.hpp"
 #include "config/RivodeReader.hpp"
-#include "kit/native.h"
+#include "base/native.h"
 
 namespace orb::config
 {

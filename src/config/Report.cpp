@@ -8,7 +8,7 @@
 #include <ctime>
 
 #include "config/SmallConf.hpp"
-#include "kit/log.h"
+#include "base/log.h"
 
 namespace orb::config
 {

@@ -9,7 +9,7 @@
 
 #include "config/Cursor.hpp"
 #include "config/SmallConf.hpp"
-#include "kit/textread.h"
+#include "base/textread.h"
 
 namespace orb::config
 {

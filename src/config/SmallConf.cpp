@@ -15,8 +15,8 @@
 
 #include "config/ProcessState.hpp"
 #include "config/TextBlock.hpp"
-#include "kit/saturate.h"
-#include "kit/textread.h"
+#include "base/saturate.h"
+#include "base/textread.h"
 
 namespace orb::config
 {

@@ -13,7 +13,7 @@
 #include "config/Expression.hpp"
 #include "config/Lexer.hpp"
 #include "config/Report.hpp"
-#include "kit/textread.h"
+#include "base/textread.h"
 
 namespace orb::config
 {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "kit/saturate.h"
+#include "base/saturate.h"
 
 namespace orb
 {

@@ -6,7 +6,7 @@
 #include <iostream>
 
 #include "objects/Proj.hpp"
-#include "kit/saturate.h"
+#include "base/saturate.h"
 
 namespace orb
 {

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "objects/Obj.hpp"
-#include "kit/saturate.h"
+#include "base/saturate.h"
 
 namespace orb
 {

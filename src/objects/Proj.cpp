@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kit/saturate.h"
+#include "base/saturate.h"
 
 namespace orb
 {

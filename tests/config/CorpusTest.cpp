@@ -17,7 +17,7 @@
 #include "config/Expression.hpp"
 #include "config/SmallConf.hpp"
 #include "config/configuration.h"
-#include "kit/log.h"
+#include "base/log.h"
 
 namespace orb::config::testing
 {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "config/Lexer.hpp"
-#include "kit/textread.h"
+#include "base/textread.h"
 
 namespace orb::config
 {

@@ -1,5 +1,5 @@
 // Formats, loading files and texts, the search list, the text and byte readers, and the
-// kit's file loader.
+// file loader.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -14,7 +14,7 @@
 
 #include "config/SmallConf.hpp"
 #include "config/configuration.h"
-#include "kit/file.h"
+#include "base/file.h"
 
 using orb::config::SmallConf;
 namespace fs = std::filesystem;

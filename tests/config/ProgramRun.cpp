@@ -6,7 +6,7 @@
 #include "RivodeSupport.hpp"
 #include "config/Evaluate.hpp"
 #include "config/Program.hpp"
-#include "kit/native.h"
+#include "base/native.h"
 
 namespace orb::config::testing
 {

@@ -11,7 +11,7 @@
 #include "config/Report.hpp"
 #include "config/SmallConf.hpp"
 #include "config/configuration.h"
-#include "kit/log.h"
+#include "base/log.h"
 
 namespace
 {

@@ -12,7 +12,7 @@
 #include "config/Paths.hpp"
 #include "config/RivodeReader.hpp"
 #include "config/SmallConf.hpp"
-#include "kit/log.h"
+#include "base/log.h"
 
 namespace orb::config::testing
 {

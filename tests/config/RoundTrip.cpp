@@ -17,7 +17,7 @@
 #include "config/SmallConf.hpp"
 #include "config/Writer.hpp"
 #include "config/configuration.h"
-#include "kit/log.h"
+#include "base/log.h"
 
 using orb::config::SmallConf;
 using orb::config::writeTree;

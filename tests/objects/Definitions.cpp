@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Fixtures.hpp"
-#include "kit/log.h"
+#include "base/log.h"
 #include "objects/Conf.hpp"
 
 namespace orb

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "config/configuration.h"
-#include "kit/log.h"
+#include "base/log.h"
 
 namespace
 {

@@ -2,8 +2,8 @@
 ** configuration.h: the public, C-style face of the configuration library.
 ** A configuration is a tree of nodes handed out as opaque t_bunny_configuration handles.
 ** Every operation sets errno on failure (system values, or 10001 to 10006, see
-** bunny_strerror in kit/log.h) and writes one report line on the kit's log channel when it
-** succeeds, or on its error channel when it fails.
+** bunny_strerror in base/log.h) and writes one report line on the log channel when it
+** succeeds, or on the error channel when it fails.
 */
 #ifndef ORB_CONFIG_CONFIGURATION_H
 #define ORB_CONFIG_CONFIGURATION_H
@@ -13,6 +13,9 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <sys/types.h>
+
+/* Marks what the library offers; built as a shared library it hides everything else. */
+#define ORB_CONFIG_API __attribute__((visibility("default")))
 
 #ifdef __cplusplus
 extern "C"
@@ -46,7 +49,7 @@ extern "C"
   } t_bunny_configuration_type;
 
   /* Format of a file from the ending of its name (case-sensitive), or BC_CUSTOM. */
-  int bunny_which_format(const char *file_name);
+  ORB_CONFIG_API int bunny_which_format(const char *file_name);
 
   /* Loads a file found on the search list into config (or into a new tree when config is
   ** null). For BC_TEXT up to three more C strings may follow: the insertion mark, the
@@ -55,66 +58,71 @@ extern "C"
   ** ("" alone reads the whole file as it is). Other formats read no extra argument.
   ** A file that is already being loaded (included by itself, directly or not) fails with
   ** ELOOP. Null on failure. */
-  t_bunny_configuration *bunny_load_configuration(int format, const char *file_name,
-                                                  t_bunny_configuration *config, ...);
+  ORB_CONFIG_API t_bunny_configuration *
+  bunny_load_configuration(int format, const char *file_name, t_bunny_configuration *config, ...);
 
   /* Parses text held in memory (not BC_DATA). Null on failure; a tree made by this call is
   ** deleted then, a tree given by the caller keeps what was read before the error. */
-  t_bunny_configuration *bunny_read_configuration(int format, const char *code,
-                                                  t_bunny_configuration *config);
+  ORB_CONFIG_API t_bunny_configuration *bunny_read_configuration(int format, const char *code,
+                                                                 t_bunny_configuration *config);
 
   /* Reader for format indexes BC_CUSTOM and above; null by default. */
   typedef t_bunny_configuration *(*t_bunny_my_read_configuration)(int format, const char *code,
                                                                   t_bunny_configuration *config);
-  extern t_bunny_my_read_configuration gl_bunny_my_read_configuration;
+  ORB_CONFIG_API extern t_bunny_my_read_configuration gl_bunny_my_read_configuration;
 
   /* Finds a readable file on the search list, last directory first; writes its full name
   ** into out (len bytes) and answers true. */
-  bool bunny_configuration_resolve_path(const char *file_name, char *out, size_t len);
+  ORB_CONFIG_API bool bunny_configuration_resolve_path(const char *file_name, char *out,
+                                                       size_t len);
 
   /* Appends a directory to the search list. */
-  bool bunny_configuration_push_path(const char *directory);
+  ORB_CONFIG_API bool bunny_configuration_push_path(const char *directory);
 
   /* A constant value (number, file path, string, true or false) read at *i into config, as
   ** the data files write it; *i is advanced past it. Calls gl_bunny_read_whitespace first
-  ** (kit/textread.h). */
-  bool bunny_read_value(const char *code, ssize_t *i, t_bunny_configuration *config);
+  ** (base/textread.h). */
+  ORB_CONFIG_API bool bunny_read_value(const char *code, ssize_t *i, t_bunny_configuration *config);
 
   /* The tree under config as a Rivode text that reads back into the same tree, in memory
   ** the caller releases with free(). Nodes that cannot be written are left out and reported
   ** on the error channel, and *complete (when given) is set to false. Null, with errno set,
   ** when config is null or memory runs out. */
-  char *bunny_configuration_write(t_bunny_configuration *config, bool *complete);
+  ORB_CONFIG_API char *bunny_configuration_write(t_bunny_configuration *config, bool *complete);
 
   /* ---------------------------------------------------------------------------------------
   ** Single nodes
   */
 
-  t_bunny_configuration *bunny_new_configuration(void);
-  void bunny_delete_configuration(t_bunny_configuration *config);
-  void bunny_delete_node(t_bunny_configuration *config, const char *path);
-  t_bunny_configuration *bunny_configuration_get_root(t_bunny_configuration *config);
-  t_bunny_configuration *bunny_configuration_get_parent(t_bunny_configuration *config);
-  t_bunny_configuration *bunny_configuration_get_child(t_bunny_configuration *config,
-                                                       const char *name);
+  ORB_CONFIG_API t_bunny_configuration *bunny_new_configuration(void);
+  ORB_CONFIG_API void bunny_delete_configuration(t_bunny_configuration *config);
+  ORB_CONFIG_API void bunny_delete_node(t_bunny_configuration *config, const char *path);
+  ORB_CONFIG_API t_bunny_configuration *bunny_configuration_get_root(t_bunny_configuration *config);
+  ORB_CONFIG_API t_bunny_configuration *
+  bunny_configuration_get_parent(t_bunny_configuration *config);
+  ORB_CONFIG_API t_bunny_configuration *bunny_configuration_get_child(t_bunny_configuration *config,
+                                                                      const char *name);
   /* Negative indexes count from the end. */
-  t_bunny_configuration *bunny_configuration_get_case(t_bunny_configuration *config, ssize_t index);
-  size_t bunny_configuration_get_nbr_case(t_bunny_configuration *config);
+  ORB_CONFIG_API t_bunny_configuration *bunny_configuration_get_case(t_bunny_configuration *config,
+                                                                     ssize_t index);
+  ORB_CONFIG_API size_t bunny_configuration_get_nbr_case(t_bunny_configuration *config);
   /* The node's name; a node named "@" answers "". Valid while the node lives. */
-  const char *bunny_configuration_get_name(t_bunny_configuration *config);
-  void bunny_configuration_create_mode(bool create);
-  bool bunny_configuration_get_create_mode(void);
+  ORB_CONFIG_API const char *bunny_configuration_get_name(t_bunny_configuration *config);
+  ORB_CONFIG_API void bunny_configuration_create_mode(bool create);
+  ORB_CONFIG_API bool bunny_configuration_get_create_mode(void);
 
   /* Read the node's own value; out is written only on success. */
-  bool bunny_configuration_get_int(t_bunny_configuration *config, int *out);
-  bool bunny_configuration_get_double(t_bunny_configuration *config, double *out);
-  bool bunny_configuration_get_string(t_bunny_configuration *config, const char **out);
+  ORB_CONFIG_API bool bunny_configuration_get_int(t_bunny_configuration *config, int *out);
+  ORB_CONFIG_API bool bunny_configuration_get_double(t_bunny_configuration *config, double *out);
+  ORB_CONFIG_API bool bunny_configuration_get_string(t_bunny_configuration *config,
+                                                     const char **out);
   /* Store a value and drop the node's expression; a null string stores "". */
-  void bunny_configuration_set_int(t_bunny_configuration *config, int value);
-  void bunny_configuration_set_double(t_bunny_configuration *config, double value);
-  void bunny_configuration_set_string(t_bunny_configuration *config, const char *value);
+  ORB_CONFIG_API void bunny_configuration_set_int(t_bunny_configuration *config, int value);
+  ORB_CONFIG_API void bunny_configuration_set_double(t_bunny_configuration *config, double value);
+  ORB_CONFIG_API void bunny_configuration_set_string(t_bunny_configuration *config,
+                                                     const char *value);
   /* True for the words "int", "integer", "real" and "string". */
-  bool bunny_configuration_is_type(t_bunny_configuration *config, const char *word);
+  ORB_CONFIG_API bool bunny_configuration_is_type(t_bunny_configuration *config, const char *word);
 
   /* ---------------------------------------------------------------------------------------
   ** Access by path: "Ship.weapon[2]", "[].a->b", "@x", "[#name].field", "_.sibling"...
@@ -123,59 +131,74 @@ extern "C"
   ** use the go_ forms, which take a ready path. Lookups start from config, then its root.
   */
 
-  bool bunny_configuration_getf_node(t_bunny_configuration *config, t_bunny_configuration **out,
-                                     const char *fmt, ...) __attribute__((format(printf, 3, 4)));
-  bool bunny_configuration_getf_int(t_bunny_configuration *config, int *out, const char *fmt, ...)
+  ORB_CONFIG_API bool bunny_configuration_getf_node(t_bunny_configuration *config,
+                                                    t_bunny_configuration **out, const char *fmt,
+                                                    ...) __attribute__((format(printf, 3, 4)));
+  ORB_CONFIG_API bool bunny_configuration_getf_int(t_bunny_configuration *config, int *out,
+                                                   const char *fmt, ...)
       __attribute__((format(printf, 3, 4)));
-  bool bunny_configuration_getf_bool(t_bunny_configuration *config, bool *out, const char *fmt, ...)
+  ORB_CONFIG_API bool bunny_configuration_getf_bool(t_bunny_configuration *config, bool *out,
+                                                    const char *fmt, ...)
       __attribute__((format(printf, 3, 4)));
-  bool bunny_configuration_getf_double(t_bunny_configuration *config, double *out, const char *fmt,
-                                       ...) __attribute__((format(printf, 3, 4)));
-  bool bunny_configuration_getf_string(t_bunny_configuration *config, const char **out,
-                                       const char *fmt, ...) __attribute__((format(printf, 3, 4)));
-  bool bunny_configuration_vgetf_node(t_bunny_configuration *config, t_bunny_configuration **out,
-                                      const char *fmt, va_list args);
-  bool bunny_configuration_vgetf_int(t_bunny_configuration *config, int *out, const char *fmt,
-                                     va_list args);
-  bool bunny_configuration_vgetf_bool(t_bunny_configuration *config, bool *out, const char *fmt,
-                                      va_list args);
-  bool bunny_configuration_vgetf_double(t_bunny_configuration *config, double *out, const char *fmt,
-                                        va_list args);
-  bool bunny_configuration_vgetf_string(t_bunny_configuration *config, const char **out,
-                                        const char *fmt, va_list args);
+  ORB_CONFIG_API bool bunny_configuration_getf_double(t_bunny_configuration *config, double *out,
+                                                      const char *fmt, ...)
+      __attribute__((format(printf, 3, 4)));
+  ORB_CONFIG_API bool bunny_configuration_getf_string(t_bunny_configuration *config,
+                                                      const char **out, const char *fmt, ...)
+      __attribute__((format(printf, 3, 4)));
+  ORB_CONFIG_API bool bunny_configuration_vgetf_node(t_bunny_configuration *config,
+                                                     t_bunny_configuration **out, const char *fmt,
+                                                     va_list args);
+  ORB_CONFIG_API bool bunny_configuration_vgetf_int(t_bunny_configuration *config, int *out,
+                                                    const char *fmt, va_list args);
+  ORB_CONFIG_API bool bunny_configuration_vgetf_bool(t_bunny_configuration *config, bool *out,
+                                                     const char *fmt, va_list args);
+  ORB_CONFIG_API bool bunny_configuration_vgetf_double(t_bunny_configuration *config, double *out,
+                                                       const char *fmt, va_list args);
+  ORB_CONFIG_API bool bunny_configuration_vgetf_string(t_bunny_configuration *config,
+                                                       const char **out, const char *fmt,
+                                                       va_list args);
 
   /* Setters create every missing node on the way. setf_node copies value's value into the
   ** node at the path; a null value deletes that node instead. */
-  bool bunny_configuration_setf_node(t_bunny_configuration *config, t_bunny_configuration *value,
-                                     const char *fmt, ...) __attribute__((format(printf, 3, 4)));
-  bool bunny_configuration_setf_int(t_bunny_configuration *config, int value, const char *fmt, ...)
+  ORB_CONFIG_API bool bunny_configuration_setf_node(t_bunny_configuration *config,
+                                                    t_bunny_configuration *value, const char *fmt,
+                                                    ...) __attribute__((format(printf, 3, 4)));
+  ORB_CONFIG_API bool bunny_configuration_setf_int(t_bunny_configuration *config, int value,
+                                                   const char *fmt, ...)
       __attribute__((format(printf, 3, 4)));
-  bool bunny_configuration_setf_double(t_bunny_configuration *config, double value, const char *fmt,
-                                       ...) __attribute__((format(printf, 3, 4)));
-  bool bunny_configuration_setf_string(t_bunny_configuration *config, const char *value,
-                                       const char *fmt, ...) __attribute__((format(printf, 3, 4)));
-  bool bunny_configuration_vsetf_node(t_bunny_configuration *config, t_bunny_configuration *value,
-                                      const char *fmt, va_list args);
-  bool bunny_configuration_vsetf_int(t_bunny_configuration *config, int value, const char *fmt,
-                                     va_list args);
-  bool bunny_configuration_vsetf_double(t_bunny_configuration *config, double value,
-                                        const char *fmt, va_list args);
-  bool bunny_configuration_vsetf_string(t_bunny_configuration *config, const char *value,
-                                        const char *fmt, va_list args);
+  ORB_CONFIG_API bool bunny_configuration_setf_double(t_bunny_configuration *config, double value,
+                                                      const char *fmt, ...)
+      __attribute__((format(printf, 3, 4)));
+  ORB_CONFIG_API bool bunny_configuration_setf_string(t_bunny_configuration *config,
+                                                      const char *value, const char *fmt, ...)
+      __attribute__((format(printf, 3, 4)));
+  ORB_CONFIG_API bool bunny_configuration_vsetf_node(t_bunny_configuration *config,
+                                                     t_bunny_configuration *value, const char *fmt,
+                                                     va_list args);
+  ORB_CONFIG_API bool bunny_configuration_vsetf_int(t_bunny_configuration *config, int value,
+                                                    const char *fmt, va_list args);
+  ORB_CONFIG_API bool bunny_configuration_vsetf_double(t_bunny_configuration *config, double value,
+                                                       const char *fmt, va_list args);
+  ORB_CONFIG_API bool bunny_configuration_vsetf_string(t_bunny_configuration *config,
+                                                       const char *value, const char *fmt,
+                                                       va_list args);
 
   /* The same with a ready path (never a format). */
-  t_bunny_configuration *bunny_configuration_go_get_node(t_bunny_configuration *config,
-                                                         const char *path);
-  bool bunny_configuration_go_get_int(t_bunny_configuration *config, int *out, const char *path);
-  bool bunny_configuration_go_get_double(t_bunny_configuration *config, double *out,
-                                         const char *path);
-  bool bunny_configuration_go_get_string(t_bunny_configuration *config, const char **out,
-                                         const char *path);
-  bool bunny_configuration_go_set_int(t_bunny_configuration *config, int value, const char *path);
-  bool bunny_configuration_go_set_double(t_bunny_configuration *config, double value,
-                                         const char *path);
-  bool bunny_configuration_go_set_string(t_bunny_configuration *config, const char *value,
-                                         const char *path);
+  ORB_CONFIG_API t_bunny_configuration *
+  bunny_configuration_go_get_node(t_bunny_configuration *config, const char *path);
+  ORB_CONFIG_API bool bunny_configuration_go_get_int(t_bunny_configuration *config, int *out,
+                                                     const char *path);
+  ORB_CONFIG_API bool bunny_configuration_go_get_double(t_bunny_configuration *config, double *out,
+                                                        const char *path);
+  ORB_CONFIG_API bool bunny_configuration_go_get_string(t_bunny_configuration *config,
+                                                        const char **out, const char *path);
+  ORB_CONFIG_API bool bunny_configuration_go_set_int(t_bunny_configuration *config, int value,
+                                                     const char *path);
+  ORB_CONFIG_API bool bunny_configuration_go_set_double(t_bunny_configuration *config, double value,
+                                                        const char *path);
+  ORB_CONFIG_API bool bunny_configuration_go_set_string(t_bunny_configuration *config,
+                                                        const char *value, const char *path);
 
 /* Paths given as count steps. Every step is passed as a pointer-sized integer and read
 ** back as an intptr_t: a child name as BC_NAME("weapon"), an element index as BC_INDEX(2),
@@ -184,64 +207,76 @@ extern "C"
 */
 #define BC_NAME(name) ((intptr_t)(const char *)(name))
 #define BC_INDEX(index) ((intptr_t) - (intptr_t)(index))
-  t_bunny_configuration *bunny_configuration_go_get_node_va(t_bunny_configuration *config,
-                                                            size_t count, ...);
-  bool bunny_configuration_go_get_int_va(t_bunny_configuration *config, int *out, size_t count,
-                                         ...);
-  bool bunny_configuration_go_get_double_va(t_bunny_configuration *config, double *out,
-                                            size_t count, ...);
-  bool bunny_configuration_go_get_string_va(t_bunny_configuration *config, const char **out,
-                                            size_t count, ...);
+  ORB_CONFIG_API t_bunny_configuration *
+  bunny_configuration_go_get_node_va(t_bunny_configuration *config, size_t count, ...);
+  ORB_CONFIG_API bool bunny_configuration_go_get_int_va(t_bunny_configuration *config, int *out,
+                                                        size_t count, ...);
+  ORB_CONFIG_API bool bunny_configuration_go_get_double_va(t_bunny_configuration *config,
+                                                           double *out, size_t count, ...);
+  ORB_CONFIG_API bool bunny_configuration_go_get_string_va(t_bunny_configuration *config,
+                                                           const char **out, size_t count, ...);
 
   /* Element count of the node at the path, or -1 when the path names nothing. */
-  ssize_t bunny_configuration_casesf(t_bunny_configuration *config, const char *fmt, ...)
-      __attribute__((format(printf, 2, 3)));
+  ORB_CONFIG_API ssize_t bunny_configuration_casesf(t_bunny_configuration *config, const char *fmt,
+                                                    ...) __attribute__((format(printf, 2, 3)));
 
   /* Ties an outside variable to the node at the path (created when missing): the variable
   ** takes the node's value when it has one, else the node takes the variable's. From then on
   ** reads give the variable's content and writes go through to it. A bound string is a heap
   ** copy owned by the caller; the node frees and replaces it on each write. */
-  bool bunny_configuration_bindf_int(t_bunny_configuration *config, int *variable, const char *fmt,
-                                     ...) __attribute__((format(printf, 3, 4)));
-  bool bunny_configuration_bindf_bool(t_bunny_configuration *config, bool *variable,
-                                      const char *fmt, ...) __attribute__((format(printf, 3, 4)));
-  bool bunny_configuration_bindf_char(t_bunny_configuration *config, char *variable,
-                                      const char *fmt, ...) __attribute__((format(printf, 3, 4)));
-  bool bunny_configuration_bindf_double(t_bunny_configuration *config, double *variable,
-                                        const char *fmt, ...) __attribute__((format(printf, 3, 4)));
-  bool bunny_configuration_bindf_string(t_bunny_configuration *config, char **variable,
-                                        const char *fmt, ...) __attribute__((format(printf, 3, 4)));
-  bool bunny_configuration_unbindf(t_bunny_configuration *config, const char *fmt, ...)
-      __attribute__((format(printf, 2, 3)));
+  ORB_CONFIG_API bool bunny_configuration_bindf_int(t_bunny_configuration *config, int *variable,
+                                                    const char *fmt, ...)
+      __attribute__((format(printf, 3, 4)));
+  ORB_CONFIG_API bool bunny_configuration_bindf_bool(t_bunny_configuration *config, bool *variable,
+                                                     const char *fmt, ...)
+      __attribute__((format(printf, 3, 4)));
+  ORB_CONFIG_API bool bunny_configuration_bindf_char(t_bunny_configuration *config, char *variable,
+                                                     const char *fmt, ...)
+      __attribute__((format(printf, 3, 4)));
+  ORB_CONFIG_API bool bunny_configuration_bindf_double(t_bunny_configuration *config,
+                                                       double *variable, const char *fmt, ...)
+      __attribute__((format(printf, 3, 4)));
+  ORB_CONFIG_API bool bunny_configuration_bindf_string(t_bunny_configuration *config,
+                                                       char **variable, const char *fmt, ...)
+      __attribute__((format(printf, 3, 4)));
+  ORB_CONFIG_API bool bunny_configuration_unbindf(t_bunny_configuration *config, const char *fmt,
+                                                  ...) __attribute__((format(printf, 2, 3)));
 
   /* Runs the programs of a subtree: the node's function or expression, then every child and
   ** element, stopping at the first failure. */
-  bool bunny_configuration_execute(t_bunny_configuration *config, t_bunny_configuration *parameters,
-                                   t_bunny_configuration *context);
-  bool bunny_configuration_executef_node(t_bunny_configuration *config, t_bunny_configuration **out,
-                                         t_bunny_configuration *parameters, const char *fmt, ...)
+  ORB_CONFIG_API bool bunny_configuration_execute(t_bunny_configuration *config,
+                                                  t_bunny_configuration *parameters,
+                                                  t_bunny_configuration *context);
+  ORB_CONFIG_API bool
+  bunny_configuration_executef_node(t_bunny_configuration *config, t_bunny_configuration **out,
+                                    t_bunny_configuration *parameters, const char *fmt, ...)
       __attribute__((format(printf, 4, 5)));
-  bool bunny_configuration_executef_string(t_bunny_configuration *config, const char **out,
-                                           t_bunny_configuration *parameters, const char *fmt, ...)
+  ORB_CONFIG_API bool
+  bunny_configuration_executef_string(t_bunny_configuration *config, const char **out,
+                                      t_bunny_configuration *parameters, const char *fmt, ...)
       __attribute__((format(printf, 4, 5)));
-  bool bunny_configuration_executef_int(t_bunny_configuration *config, int *out,
-                                        t_bunny_configuration *parameters, const char *fmt, ...)
+  ORB_CONFIG_API bool bunny_configuration_executef_int(t_bunny_configuration *config, int *out,
+                                                       t_bunny_configuration *parameters,
+                                                       const char *fmt, ...)
       __attribute__((format(printf, 4, 5)));
-  bool bunny_configuration_executef_double(t_bunny_configuration *config, double *out,
-                                           t_bunny_configuration *parameters, const char *fmt, ...)
+  ORB_CONFIG_API bool
+  bunny_configuration_executef_double(t_bunny_configuration *config, double *out,
+                                      t_bunny_configuration *parameters, const char *fmt, ...)
       __attribute__((format(printf, 4, 5)));
-  bool bunny_configuration_executef_bool(t_bunny_configuration *config, bool *out,
-                                         t_bunny_configuration *parameters, const char *fmt, ...)
+  ORB_CONFIG_API bool bunny_configuration_executef_bool(t_bunny_configuration *config, bool *out,
+                                                        t_bunny_configuration *parameters,
+                                                        const char *fmt, ...)
       __attribute__((format(printf, 4, 5)));
 
   /* Freezes every computed value of a subtree into a plain value. */
-  bool bunny_configuration_resolve(t_bunny_configuration *config);
+  ORB_CONFIG_API bool bunny_configuration_resolve(t_bunny_configuration *config);
 
   /* Reads a colour word (red in bits 0-7, alpha in 24-31) from the node at path: "#RRGGBB",
   ** a gray level, or 2, 3 or 4 elements (gray and alpha; red, green, blue; and alpha).
   ** path is a ready path, not a format. Answers 2 on success, 1 when the path names nothing,
   ** 0 when the value is unreadable. */
-  int bunny_color_configuration(const char *path, uint32_t *color, t_bunny_configuration *config);
+  ORB_CONFIG_API int bunny_color_configuration(const char *path, uint32_t *color,
+                                               t_bunny_configuration *config);
 
 #ifdef __cplusplus
 }

@@ -1,10 +1,10 @@
 /*
-** file.h: the kit's file loader. It reads regular files only (no devices, FIFOs, sockets or
+** file.h: the file loader. It reads regular files only (no devices, FIFOs, sockets or
 ** directories) of at most BUNNY_MAX_FILE_SIZE bytes, so that a data file name cannot make
 ** the program block or swallow an endless stream.
 */
-#ifndef ORB_KIT_FILE_H
-#define ORB_KIT_FILE_H
+#ifndef ORB_BASE_FILE_H
+#define ORB_BASE_FILE_H
 
 #include <stdbool.h>
 #include <stddef.h>

@@ -3,8 +3,8 @@
 ** statement of Rivode programs). Only functions the program registered here can be
 ** reached: a name read from a file is never looked up among the program's own symbols.
 */
-#ifndef ORB_KIT_NATIVE_H
-#define ORB_KIT_NATIVE_H
+#ifndef ORB_BASE_NATIVE_H
+#define ORB_BASE_NATIVE_H
 
 #include <stdbool.h>
 #include <stddef.h>

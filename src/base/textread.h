@@ -3,8 +3,8 @@
 ** wrappers for programs that parse their own texts.
 ** A reader takes a text and a position; it advances the position only when it succeeds.
 */
-#ifndef ORB_KIT_TEXTREAD_H
-#define ORB_KIT_TEXTREAD_H
+#ifndef ORB_BASE_TEXTREAD_H
+#define ORB_BASE_TEXTREAD_H
 
 #include <stdbool.h>
 #include <stddef.h>

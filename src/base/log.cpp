@@ -1,5 +1,5 @@
-// Log and error channels, the label filter and the kit's error texts.
-#include "kit/log.h"
+// Log and error channels, the label filter and the library's own error texts.
+#include "base/log.h"
 
 #include <cerrno>
 #include <cstdarg>

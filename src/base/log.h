@@ -1,10 +1,10 @@
 /*
-** log.h: the kit's log and error channels. A channel is a file descriptor; -1 (the start)
+** log.h: the log and error channels. A channel is a file descriptor; -1 (the start)
 ** closes it. Library operations write one line per outcome through bunny_dprintf, after
 ** asking bunny_filter_label whether their labels pass the filter.
 */
-#ifndef ORB_KIT_LOG_H
-#define ORB_KIT_LOG_H
+#ifndef ORB_BASE_LOG_H
+#define ORB_BASE_LOG_H
 
 #include <stdbool.h>
 
@@ -36,7 +36,7 @@ extern "C"
   ** or -1. */
   int bunny_dprintf(int fd, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 
-  /* The text of an errno value: the kit's own codes 10001 to 10006, else the system's. */
+  /* The text of an errno value: the project's own codes 10001 to 10006, else the system's. */
   const char *bunny_strerror(int error);
 
 #ifdef __cplusplus

@@ -1,5 +1,5 @@
 // The registry of native functions callable by name from data files.
-#include "kit/native.h"
+#include "base/native.h"
 
 #include <map>
 #include <new>

@@ -1,5 +1,5 @@
-// The kit's file loader.
-#include "kit/file.h"
+// The file loader.
+#include "base/file.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // Character-level readers of the data-file languages and their C-style wrappers.
-#include "kit/textread.h"
+#include "base/textread.h"
 
 #include <cerrno>
 #include <climits>
