@@ -34,25 +34,6 @@ enum Word
 constexpr std::array<std::string_view, 4> kWords = {"@include", "@insert", "@push", "@addpath"};
 constexpr std::size_t kMaxFormatWord = 30;
 
-std::string &sandbox()
-{
-  return processState().directiveSandbox;
-}
-
-std::string realName(const std::string &file)
-{
-  char real[PATH_MAX];
-  return ::realpath(file.c_str(), real) ? std::string(real) : std::string();
-}
-
-bool allowed(const std::string &file)
-{
-  if (sandbox().empty())
-    return true;
-  const std::string real = realName(file);
-  return !real.empty() && (real == sandbox() || real.starts_with(sandbox() + "/"));
-}
-
 bool isDirectory(const std::string &file)
 {
   struct stat info;
@@ -179,7 +160,7 @@ struct Directive
   bool run(const std::string &name) const
   {
     char found[1024];
-    if (!bunny_configuration_resolve_path(name.c_str(), found, sizeof(found)) || !allowed(found))
+    if (!bunny_configuration_resolve_path(name.c_str(), found, sizeof(found)))
     {
       errno = ENOENT;
       return done(false, "Cannot find file ", name);
@@ -217,9 +198,35 @@ struct Directive
 
 } // namespace
 
-void setDirectiveSandbox(const std::string &directory)
+bool setDirectiveSandbox(const std::string &directory)
 {
-  sandbox() = directory.empty() ? std::string() : realName(directory);
+  std::string &sandbox = processState().directiveSandbox;
+  if (directory.empty())
+  {
+    sandbox.clear();
+    return true;
+  }
+  // A folder that cannot be named canonically keeps the former confinement: failing open
+  // would let every file through.
+  char real[PATH_MAX];
+  if (::realpath(directory.c_str(), real) == nullptr)
+    return false;
+  if (!isDirectory(real))
+  {
+    errno = ENOTDIR;
+    return false;
+  }
+  sandbox = real;
+  return true;
+}
+
+bool insideSandbox(const std::string &canonical)
+{
+  const std::string &sandbox = processState().directiveSandbox;
+  if (sandbox.empty())
+    return true;
+  // The root folder holds every canonical name; any other holds itself and what lies below.
+  return sandbox == "/" || canonical == sandbox || canonical.starts_with(sandbox + "/");
 }
 
 text::Read readDirective(std::string_view code, std::size_t &pos, SmallConf &node, SmallConf &root,

@@ -25,9 +25,14 @@ text::Read readDirective(std::string_view code, std::size_t &pos, SmallConf &nod
                          SkipFunction skip, int family, bool recognizeOnly, const char *file,
                          bool asElement = false);
 
-// Confines the files directives open to one directory tree (empty: no confinement). Meant
-// for harnesses that feed arbitrary texts to the readers.
-void setDirectiveSandbox(const std::string &directory);
+// Confines the files that loads open, the first one and those its directives pull in, to
+// one directory tree (empty: no confinement), compared by canonical name so that neither
+// "..", an absolute name nor a symbolic link leads out of it. False, with errno set, when
+// the directory cannot be resolved; the former confinement then stays.
+bool setDirectiveSandbox(const std::string &directory);
+
+// Whether a canonical file name lies in the confinement (always, when there is none).
+bool insideSandbox(const std::string &canonical);
 
 // Bound on files loaded inside each other through directives.
 inline constexpr std::size_t kMaxIncludeDepth = 32;

@@ -211,6 +211,20 @@ SmallConf *load(int format, const char *file_name, SmallConf *config,
   char canonical[PATH_MAX];
   if (realpath(resolved, canonical) == nullptr)
     return nullptr;
+  if (!orb::config::insideSandbox(canonical))
+  {
+    // Said on standard error whether the error channel is open: whoever set the confinement
+    // must learn which file a data file tried to reach.
+    const std::string &sandbox = orb::config::processState().directiveSandbox;
+    if (std::strcmp(canonical, resolved) == 0)
+      std::fprintf(stderr, "The file %s is outside the folder %s and is not read.\n", canonical,
+                   sandbox.c_str());
+    else
+      std::fprintf(stderr, "The file %s (%s) is outside the folder %s and is not read.\n",
+                   resolved, canonical, sandbox.c_str());
+    errno = EPERM;
+    return nullptr;
+  }
   if (std::find(loading.begin(), loading.end(), canonical) != loading.end() ||
       loading.size() >= orb::config::kMaxIncludeDepth)
   {
@@ -219,7 +233,8 @@ SmallConf *load(int format, const char *file_name, SmallConf *config,
   }
   void *bytes = nullptr;
   size_t size = 0;
-  if (!bunny_load_file(resolved, &bytes, &size))
+  // The name checked is the one opened.
+  if (!bunny_load_file(canonical, &bytes, &size))
     return nullptr;
 
   // Directories that directives of this file add are popped with it; an including file's
@@ -312,6 +327,14 @@ extern "C"
         return true;
     }
     return false;
+  }
+
+  bool bunny_configuration_set_sandbox(const char *directory)
+  {
+    const bool ok = orb::config::setDirectiveSandbox(directory ? directory : "");
+    ORB_REPORT(ok, kLabelsResource, "%s directory -> %s", directory ? directory : "(null)",
+               ok ? "true" : "false");
+    return ok;
   }
 
   bool bunny_configuration_push_path(const char *directory)

@@ -60,13 +60,14 @@ int readFields(t_bunny_configuration *c, Rec &rec, const Field<Rec> (&fields)[N]
   return 1;
 }
 
-// A file that cannot be read is tried 11 times in all before the load gives up.
+// A file that cannot be read is tried 11 times in all before the load gives up; one that
+// reaches outside the data folder (EPERM) is refused at once, as it would be every time.
 template <class Loader>
 int loadFile(const std::string &path, Loader &&loadConf)
 {
   Bconf conf(path);
 
-  for (int tries = 0; conf() && tries < 10; ++tries)
+  for (int tries = 0; conf() && errno != EPERM && tries < 10; ++tries)
     if (!conf.retry(path))
       break;
   if (conf())

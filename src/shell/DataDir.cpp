@@ -3,6 +3,8 @@
 
 #include "shell/DataDir.hpp"
 
+#include "config/configuration.h"
+
 #include <cstdlib>
 #include <iostream>
 #include <system_error>
@@ -48,7 +50,9 @@ bool enterDataDir()
   if (!dir.empty())
   {
     fs::current_path(dir, error);
-    if (!error)
+    // Data files are what players download: none of them may read a file outside the data.
+    // The folder confined to is res/ as it resolves, since a build tree links it there.
+    if (!error && bunny_configuration_set_sandbox("res"))
       return true;
   }
   if (named != nullptr && *named != '\0')

@@ -25,8 +25,9 @@ struct DataDirPlaces
 // working directory. Empty when none of them holds the data.
 std::filesystem::path findDataDir(const DataDirPlaces &places);
 
-// Finds the data directory of this process and makes it the working directory. False, with
-// one line on standard error, when there is none.
+// Finds the data directory of this process, makes it the working directory and confines
+// the data files loaded from then on to its res/. False, with one line on standard error,
+// when there is none.
 bool enterDataDir();
 
 } // namespace orb

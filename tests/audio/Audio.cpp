@@ -1,19 +1,18 @@
 // The sound library: names from file stems, announcements, playing by name, the music fallback.
 
 #include "audio/Audio.hpp"
+#include "mixer.hpp"
 #include "wav.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -222,33 +221,26 @@ TEST_F(AudioTest, UnknownNamesDoNothing)
 }
 
 // A looped effect keeps playing over several of its lengths until stopped; the same effect
-// played once ends by itself.
+// played once ends by itself. How far the mixer has got is told by a witness five times as
+// long, played once just after the looped effect: an effect that did not loop ends first.
 TEST_F(AudioTest, LoopedEffectPlaysUntilStopped)
 {
-  using namespace std::chrono;
   writeTone(effects / "shipMove.wav", 0.04);
+  writeTone(effects / "button.wav", 0.2);
   Audio audio = load();
-  const auto length = duration<double>(bunny_sound_duration(audio.effectSounds().at("shipMove")));
-  ASSERT_GT(length.count(), 0.0);
 
   audio.SFX_player_loop("shipMove", true);
   audio.SFX_player("shipMove");
-  const auto start = steady_clock::now();
-  while (steady_clock::now() - start < 3 * length)
-  {
-    ASSERT_EQ(status(audio, "shipMove"), BSS_PLAYING)
-        << "stopped after " << duration<double>(steady_clock::now() - start).count() << " s";
-    std::this_thread::sleep_for(milliseconds(5));
-  }
+  audio.SFX_player("button");
+  ASSERT_TRUE(orb::test::playsOut(audio.effectSounds().at("button")));
+  EXPECT_EQ(status(audio, "shipMove"), BSS_PLAYING) << "the looped effect ended by itself";
   audio.SFX_player_stop("shipMove");
   EXPECT_EQ(status(audio, "shipMove"), BSS_STOPPED);
 
   audio.SFX_player_loop("shipMove", false);
   audio.SFX_player("shipMove");
-  const auto deadline = steady_clock::now() + seconds(5);
-  while (status(audio, "shipMove") == BSS_PLAYING && steady_clock::now() < deadline)
-    std::this_thread::sleep_for(milliseconds(5));
-  EXPECT_EQ(status(audio, "shipMove"), BSS_STOPPED);
+  EXPECT_TRUE(orb::test::playsOut(audio.effectSounds().at("shipMove")))
+      << "the effect played once never ended";
 }
 
 // ---------------------------------------------------------------- music

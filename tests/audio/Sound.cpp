@@ -1,18 +1,17 @@
 // The kit's sounds: loading failures, status and length, and the choice of OpenAL backend.
 
 #include "kit/sound.h"
+#include "mixer.hpp"
 #include "wav.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include <unistd.h>
 
@@ -115,21 +114,26 @@ TEST(SoundLoad, NullSoundIsIgnored)
 }
 
 // Without a sound card OpenAL's default backends used to flood standard error from the
-// mixing thread while a music played; whatever the machine, playing must stay quiet.
+// mixing thread while a music played; whatever the machine, playing must stay quiet. The
+// effect playing out shows that the mixer ran over its whole length, the music looping.
 TEST(SoundLoad, PlayingWritesNothingOnStandardError)
 {
   TempDir dir;
   orb::test::writeTone(dir.path / "tone.wav", 0.05);
+  orb::test::writeTone(dir.path / "long.wav", 0.25);
   testing::internal::CaptureStderr();
   t_bunny_music *music = bunny_load_music((dir.path / "tone.wav").c_str());
-  t_bunny_effect *effect = bunny_load_effect((dir.path / "tone.wav").c_str());
+  t_bunny_effect *effect = bunny_load_effect((dir.path / "long.wav").c_str());
   bunny_sound_loop(music, true);
   bunny_sound_play(music);
   bunny_sound_play(effect);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const bool ended = orb::test::playsOut(effect);
+  const bool looping = bunny_sound_status(music) == BSS_PLAYING;
   bunny_delete_sound(music);
   bunny_delete_sound(effect);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_TRUE(ended) << "the effect never played out";
+  EXPECT_TRUE(looping) << "the music stopped while the effect played";
 }
 
 // ---------------------------------------------------------------- backend choice

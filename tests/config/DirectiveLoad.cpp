@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -52,6 +53,12 @@ class DirectiveTest : public RivodeTest
     const char *value = nullptr;
     SmallConf *node = at(path);
     return node && node->GetString(value) ? value : "<none>";
+  }
+
+  static std::string realName(const std::string &path)
+  {
+    char real[PATH_MAX];
+    return ::realpath(path.c_str(), real) ? real : "";
   }
 
   std::string dir;
@@ -232,30 +239,129 @@ TEST_F(DirectiveTest, NestingIsBoundedAcrossIncludedFiles)
   EXPECT_TRUE(readRivode(inner + std::string(150, ']'), "again.dab", fresh)) << errorText();
 }
 
-// The file outside is one the test makes, so that only the sandbox can refuse it.
-TEST_F(DirectiveTest, SandboxKeepsFilesInsideItsFolder)
+// Every way out of the confining folder, each first shown to reach the outside file when
+// nothing confines the load, then refused by canonical name with the file named on standard
+// error. The outside folder is one the test makes, a sibling of the confining one.
+TEST_F(DirectiveTest, SandboxRefusesEveryWayOut)
 {
   char pattern[] = "/tmp/orb-outside-XXXXXX";
   ASSERT_NE(::mkdtemp(pattern), nullptr);
-  const std::string outside = std::string(pattern) + "/outside.dab";
-  std::ofstream(outside) << "secret = 7\n";
-  write("main.dab", "@include \"" + outside + "\"");
+  const std::string outside = realName(pattern);
+  std::ofstream(outside + "/secret.dab") << "secret = 7\n";
+  std::ofstream(outside + "/secret.txt") << "secret = 7\n";
+  const std::string sibling = "../" + outside.substr(outside.rfind('/') + 1);
+  makeDir("sub");
+  makeDir("links");
+  ASSERT_EQ(::symlink((outside + "/secret.dab").c_str(), (dir + "/link.dab").c_str()), 0);
+  ASSERT_EQ(::symlink((outside + "/secret.dab").c_str(), (dir + "/links/in.dab").c_str()), 0);
+  ASSERT_EQ(::symlink(outside.c_str(), (dir + "/away").c_str()), 0);
+
+  struct Case
+  {
+    const char *what;
+    std::string file;
+    std::string text;
+    const char *secret; // where the outside value lands when nothing confines the load
+    std::string refused;
+  };
+  const std::string secret = outside + "/secret.dab";
+  const Case cases[] = {
+      {"absolute name", "main.dab", "@include \"" + secret + "\"", "secret", secret},
+      {"up and across", "main.dab", "@include \"" + sibling + "/secret.dab\"", "secret", secret},
+      {"from a subfolder", "sub/main.dab", "@include \"../" + sibling + "/secret.dab\"", "secret",
+       secret},
+      {"text block", "main.dab", "[p @insert txt \"" + outside + "/secret.txt\" ]", "p",
+       outside + "/secret.txt"},
+      {"INI", "main.ini", "[s]\n@include \"" + secret + "\"\n", "secret", secret},
+      {"JSON", "main.json", "{\"a\": {@insert \"" + sibling + "/secret.dab\"}}", "a.secret",
+       secret},
+      {"link to a file", "main.dab", "@include \"link.dab\"", "secret", secret},
+      {"link in a listed folder", "main.dab", "[l @insert \"links\" ]", "l.secret", secret},
+      {"linked folder", "main.dab", "@include \"away/secret.dab\"", "secret", secret},
+      {"search folder outside", "main.dab", "@addpath \"" + outside + "\"\n@include \"secret.dab\"",
+       "secret", secret},
+  };
+  for (const Case &c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    write(c.file, c.text);
+    const std::string path = dir + "/" + c.file;
+    const int format = bunny_which_format(path.c_str());
+    root.Clear();
+    ASSERT_NE(bunny_load_configuration(format, path.c_str(), &root, ""), nullptr) << errorText();
+    ASSERT_NE(text(c.secret).find('7'), std::string::npos);
+
+    root.Clear();
+    ASSERT_TRUE(setDirectiveSandbox(dir));
+    ::testing::internal::CaptureStderr();
+    errno = 0;
+    EXPECT_EQ(bunny_load_configuration(format, path.c_str(), &root, ""), nullptr);
+    EXPECT_EQ(errno, EPERM);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(c.refused), std::string::npos) << said;
+    EXPECT_NE(said.find(" is outside the folder " + realName(dir) + " and is not read.\n"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(text(c.secret).find('7'), std::string::npos);
+    ASSERT_TRUE(setDirectiveSandbox(""));
+  }
+  std::system(("rm -rf '" + outside + "'").c_str());
+}
+
+TEST_F(DirectiveTest, SandboxLetsEveryWayInThrough)
+{
+  makeDir("sub");
   write("inside.dab", "kept = 1\n");
-  write("near.dab", "@include \"" + dir + "/inside.dab\"");
-
+  write("sub/deeper.dab", "deep = 2\n");
+  ASSERT_EQ(::symlink((dir + "/inside.dab").c_str(), (dir + "/sub/near.dab").c_str()), 0);
+  write("main.dab", "@include \"" + dir + "/inside.dab\"\n@include \"sub/../sub/deeper.dab\"\n"
+                    "[s @insert \"sub/near.dab\" ]\n");
+  ASSERT_TRUE(setDirectiveSandbox(dir + "/sub/.."));
+  ::testing::internal::CaptureStderr();
   ASSERT_NE(load("main.dab"), nullptr) << errorText();
-  EXPECT_EQ(text("secret"), "7");
-  root.Clear();
-
-  setDirectiveSandbox(dir);
-  errno = 0;
-  EXPECT_EQ(load("main.dab"), nullptr);
-  EXPECT_EQ(errno, ENOENT);
-  EXPECT_NE(errorText().find("Cannot find file  " + outside), std::string::npos) << errorText();
-  EXPECT_EQ(at("secret"), nullptr);
-  ASSERT_NE(load("near.dab"), nullptr) << errorText();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(text("kept"), "1");
-  std::system(("rm -rf '" + std::string(pattern) + "'").c_str());
+  EXPECT_EQ(text("deep"), "2");
+  EXPECT_EQ(text("s.kept"), "1");
+}
+
+// The file named by the caller is held to the same folder as the ones it includes.
+TEST_F(DirectiveTest, SandboxHoldsTheFirstFileToo)
+{
+  makeDir("box");
+  write("first.dab", "x = 1\n");
+  ASSERT_TRUE(setDirectiveSandbox(dir + "/box"));
+  ::testing::internal::CaptureStderr();
+  errno = 0;
+  EXPECT_EQ(load("first.dab"), nullptr);
+  EXPECT_EQ(errno, EPERM);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "The file " + realName(dir) + "/first.dab is outside the folder " +
+                realName(dir + "/box") + " and is not read.\n");
+}
+
+// A folder that cannot be confined to keeps the confinement there was: failing open would
+// let every file through.
+TEST_F(DirectiveTest, SandboxThatCannotBeSetKeepsTheFormerOne)
+{
+  write("file.dab", "x = 1\n");
+  makeDir("box");
+  ASSERT_TRUE(setDirectiveSandbox(dir + "/box"));
+  const struct
+  {
+    std::string folder;
+    int error;
+  } cases[] = {{dir + "/none", ENOENT}, {dir + "/file.dab", ENOTDIR}};
+  for (const auto &c : cases)
+  {
+    errno = 0;
+    EXPECT_FALSE(setDirectiveSandbox(c.folder)) << c.folder;
+    EXPECT_EQ(errno, c.error) << c.folder;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(load("file.dab"), nullptr) << c.folder;
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("outside the folder"),
+              std::string::npos);
+  }
 }
 
 TEST_F(RivodeTest, UnknownDirectiveIsNoField)

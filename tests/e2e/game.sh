@@ -20,9 +20,19 @@ fail() {
   exit 1
 }
 
+# The game reads a shell's file at every shot. It plays on a copy of its data whose shells say
+# so on standard output, as a mod may, so that each shot fired is a line to wait for.
+mkdir "$work/data"
+cp -R "$root/res" "$work/data/res"
+for shell in "$work"/data/res/proj/*.dab; do
+  sed -i 's/^\( *multiplier = \)\([0-9]*\)$/\1fired(\2)/' "$shell"
+  grep -q 'fired(' "$shell" || fail "no multiplier to watch in $shell"
+  printf 'fired(int m) = [Function "shot fired" Return m]\n' >>"$shell"
+done
+
 start_display >/dev/null
 trap cleanup EXIT
-LD_PRELOAD=$orb_preload "$bin/orb" --seed 1 >"$work/out" 2>"$work/err" &
+ORB_DATA_DIR=$work/data LD_PRELOAD=$orb_preload "$bin/orb" --seed 1 >"$work/out" 2>"$work/err" &
 game_pid=$!
 
 alive() { kill -0 "$game_pid" 2>/dev/null || fail "the game stopped ($1)"; }
@@ -107,10 +117,11 @@ tape_turned() { grab tape_after 1280x56+0+0 && differ tape_before tape_after; }
 until_true 30 "the tape to turn with the turret" tape_turned
 xdotool keyup e
 
-# Fire, then back to the navigation view.
+# Fire: the shell is read for the shot; then back to the navigation view.
+grep -q '^shot fired$' "$work/out" && fail "a shot was fired before the fire button was pressed"
 xdotool mousemove --window "$window" 1080 650 click 1
 xdotool mousemove --window "$window" 640 300
-alive "firing"
+until_true 60 "the shot after the fire button" grep -qx 'shot fired' "$work/out"
 xdotool mousemove --window "$window" 600 690 click 1
 xdotool mousemove --window "$window" 640 300
 until_true 120 "the navigation view again" navigation_shown

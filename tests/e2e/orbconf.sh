@@ -94,6 +94,29 @@ for end in '\n' '\r\n' '\r'; do
 done
 expect 2 "" "usage" -- frobnicate
 
+# Files someone else wrote: includes are read where they point, unless --sandbox names the one
+# folder they may read; then no include leaves it, by "..", by a link or by an absolute name.
+mkdir "$work/mod" "$work/private"
+printf 'secret = 7\n' >"$work/private/secret.dab"
+ln -s "$work/private/secret.dab" "$work/mod/link.dab"
+printf '@include "../private/secret.dab"\n' >"$work/mod/up.dab"
+printf '@include "link.dab"\n' >"$work/mod/linked.dab"
+printf '[p @insert txt "%s" ]\n' "$work/private/secret.dab" >"$work/mod/absolute.dab"
+printf '@include "fine.dab"\n' >"$work/mod/main.dab"
+printf 'x = 1\n' >"$work/mod/fine.dab"
+mod=$(cd "$work/mod" && pwd -P)
+private=$(cd "$work/private" && pwd -P)
+for file in up linked absolute; do
+  expect 0 "" "" -- check "$work/mod/$file.dab"
+  expect 1 "" "$private/secret.dab\)? is outside the folder $mod and is not read" -- --sandbox "$work/mod" check "$work/mod/$file.dab"
+  expect 2 "" "$work/mod/$file.dab: Operation not permitted" -- --sandbox "$work/mod" get "$work/mod/$file.dab" secret
+done
+expect 0 "7" "" -- get "$work/mod/up.dab" secret
+expect 0 "1" "" -- --sandbox "$work/mod" get "$work/mod/main.dab" x
+expect 1 "" "is outside the folder $mod and is not read" -- --sandbox "$work/mod" check "$work/private/secret.dab"
+expect 2 "" "^orbconf: --sandbox $work/none: No such file or directory$" -- --sandbox "$work/none" check "$work/mod/main.dab"
+expect 2 "" "\[--sandbox DIR\] check FILE" -- --sandbox
+
 if ((failures > 0)); then
   echo "$failures failure(s)" >&2
   exit 1

@@ -57,5 +57,18 @@ for name in "with space" "9lives" "kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk
     fail "dump of names.json did not report '$name': $(cat "$work/err")"
 done
 
+# The directives of INI and JSON files are held to --sandbox as those of the data language are.
+mkdir "$work/mod"
+printf 'secret = 7\n' >"$work/secret.dab"
+printf '[s]\n@include "../secret.dab"\n' >"$work/mod/up.ini"
+printf '{"s": {@insert "../secret.dab"}}\n' >"$work/mod/up.json"
+while IFS='|' read -r file path; do
+  expect 0 "7" "" -- get "$work/mod/$file" "$path"
+  expect 2 "" "secret.dab\) is outside the folder .*mod and is not read" -- --sandbox "$work/mod" get "$work/mod/$file" "$path"
+done <<'CASES'
+up.ini|secret
+up.json|s.secret
+CASES
+
 [[ $failures == 0 ]] && echo "orbconf formats: all checks passed"
 exit $((failures > 0))

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "../kit/tga.hpp"
+#include "config/configuration.h"
+#include "objects/Conf.hpp"
 #include "shell/DataDir.hpp"
 
 namespace orb
@@ -77,6 +79,7 @@ class Entered : public DataDir
  protected:
   ~Entered() override
   {
+    bunny_configuration_set_sandbox(nullptr);
     fs::current_path(home);
     saved ? setenv(dataDirVariable, saved->c_str(), 1) : unsetenv(dataDirVariable);
   }
@@ -106,6 +109,41 @@ TEST_F(Entered, AMisnamedDirectoryIsOneLineOnStandardError)
   EXPECT_EQ(err, "orb: ORB_DATA_DIR=" + at("nothing here").string() +
                      " is not a directory that holds res/font.png\n");
   EXPECT_EQ(fs::current_path(), home);
+}
+
+// Data files are what players download: once the game is in its data directory, its files
+// include one another as before, and one that reaches out of it is refused at the first try,
+// with the file it reached named.
+TEST_F(Entered, DataFilesReadNothingOutsideTheDataDirectory)
+{
+  withData("named");
+  fs::create_directories(at("named/res/ships"));
+  std::ofstream(at("secret.txt")) << "a secret\n";
+  std::ofstream(at("named/res/base.dab"))
+      << "[Obj type = 1 name = \"rock\" size = 1.0 mass = 1.0 noColide = 0 isDetectable = 1\n"
+         "  texPath = \"res/rock.png\"]\n"
+         "[Health maxHealth = 10 maxTemp = 10 Armor = 0 ArmorQuality = 0]\n";
+  std::ofstream(at("named/res/ships/good.dab")) << "@include \"../base.dab\"\n";
+  std::ofstream(at("named/res/ships/mod.dab"))
+      << "@include \"../base.dab\"\n[Obj [name @insert txt \"../../../secret.txt\" ]]\n";
+  setenv(dataDirVariable, at("named").c_str(), 1);
+  ASSERT_TRUE(enterDataDir());
+
+  ObjConf good;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(good.LoadConfFile("res/ships/good.dab"), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(good.name, "rock");
+
+  ObjConf mod;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(mod.LoadConfFile("res/ships/mod.dab"), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "The file res/ships/../../../secret.txt (" + fs::canonical(at("secret.txt")).string() +
+                ") is outside the folder " + fs::canonical(at("named/res")).string() +
+                " and is not read.\nObject::LoadConf : failed to open conf: Operation not "
+                "permitted\n");
+  EXPECT_EQ(mod.name, "");
 }
 
 } // namespace

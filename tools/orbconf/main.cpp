@@ -1,7 +1,9 @@
 // orbconf: the configuration library from the command line, for modders and black-box tests.
-//   orbconf [--log] [--complete] check FILE...
-//   orbconf [--log] [--complete] get [--int|--double|--bool|--cases] FILE PATH
-//   orbconf [--log] [--complete] dump FILE
+//   orbconf [--log] [--complete] [--sandbox DIR] check FILE...
+//   orbconf [--log] [--complete] [--sandbox DIR] get [--int|--double|--bool|--cases] FILE PATH
+//   orbconf [--log] [--complete] [--sandbox DIR] dump FILE
+// Files are read where they and their includes point, as a compiler reads its includes;
+// --sandbox DIR refuses every file outside DIR, for files from someone else.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -20,9 +22,11 @@ constexpr int kUsage = 2;
 
 int usage()
 {
-  std::fputs("usage: orbconf [--log] [--complete] check FILE...\n"
-             "       orbconf [--log] [--complete] get [--int|--double|--bool|--cases] FILE PATH\n"
-             "       orbconf [--log] [--complete] dump FILE\n",
+  std::fputs("usage: orbconf [--log] [--complete] [--sandbox DIR] check FILE...\n"
+             "       orbconf [--log] [--complete] [--sandbox DIR] get "
+             "[--int|--double|--bool|--cases] FILE PATH\n"
+             "       orbconf [--log] [--complete] [--sandbox DIR] dump FILE\n"
+             "--sandbox DIR: read no file outside DIR, whatever the files include\n",
              stderr);
   return kUsage;
 }
@@ -144,12 +148,19 @@ int main(int argc, char **argv)
 {
   int arg = 1;
   bool log = false;
+  const char *sandbox = nullptr;
   for (; arg < argc && std::strncmp(argv[arg], "--", 2) == 0; ++arg)
   {
     if (std::strcmp(argv[arg], "--log") == 0)
       log = true;
     else if (std::strcmp(argv[arg], "--complete") == 0)
       bunny_set_log_mode(true);
+    else if (std::strcmp(argv[arg], "--sandbox") == 0 && arg + 1 < argc)
+    {
+      sandbox = argv[++arg];
+      if (*sandbox == '\0')
+        return usage();
+    }
     else
       return usage();
   }
@@ -159,6 +170,11 @@ int main(int argc, char **argv)
   std::vector<const char *> rest(argv + arg + 1, argv + argc);
   if (log)
     bunny_set_log_descriptor(2);
+  if (sandbox != nullptr && !bunny_configuration_set_sandbox(sandbox))
+  {
+    std::fprintf(stderr, "orbconf: --sandbox %s: %s\n", sandbox, bunny_strerror(errno));
+    return kUsage;
+  }
   if (command == "check" || command == "dump")
     bunny_set_error_descriptor(2);
   if (command == "check")

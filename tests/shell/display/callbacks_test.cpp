@@ -1,7 +1,12 @@
 // The four callbacks as main registers them, fed by the kit's own loop from real window events:
 // xdotool presses the mouse and the keys on the game's window under the virtual display, and
 // bunny_loop polls and dispatches them.
-#include <cstdlib>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -55,12 +60,54 @@ t_bunny_response seeClick(e_bunny_event_state state, e_bunny_mouse_button button
   return answer;
 }
 
-// Gives up after half a minute of ticks should the events never come.
+// The process that sends the events, and how it ended once it has.
+pid_t sender = -1;
+int senderStatus = -1;
+int ticksSinceSent = 0;
+
+bool senderEnded()
+{
+  if (sender > 0 && ::waitpid(sender, &senderStatus, WNOHANG) == sender)
+    sender = -1;
+  return sender < 0;
+}
+
+// Once the sender has ended, what it sent is queued at the server: the loop gives up when ten
+// seconds of ticks go by after that without the Escape press ending it.
 t_bunny_response countTicks(void *data)
 {
-  if (++ticks > 60 * 30)
+  ++ticks;
+  if (senderEnded() && ++ticksSinceSent > 60 * 10)
     return BUNNY_EXIT_ON_ERROR;
   return loop(data);
+}
+
+// Press and release on the shop third, then on empty space, then A, then Escape, on the window
+// of this size once it shows (other tests may have windows titled "test" on the display);
+// status 1 when it never does.
+pid_t startSender()
+{
+  static const char script[] =
+      "for _ in $(seq 600); do"
+      "  for w in $(xdotool search --name '^test$' 2>/dev/null); do"
+      "    eval \"$(xdotool getwindowgeometry --shell \"$w\")\";"
+      "    if [ \"$WIDTH\" = 1024 ] && [ \"$HEIGHT\" = 640 ]; then"
+      "      exec xdotool mousemove --window \"$w\" 900 300 mousedown 1 mouseup 1"
+      "        mousemove --window \"$w\" 100 100 mousedown 1 mouseup 1"
+      "        keydown a keyup a key Escape;"
+      "    fi;"
+      "  done; sleep 0.1;"
+      "done; exit 1";
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+  char shell[] = "/bin/sh", dash[] = "-c";
+  char *argv[] = {shell, dash, const_cast<char *>(script), nullptr};
+  pid_t pid = -1;
+  const int failed = posix_spawn(&pid, shell, &quiet, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&quiet);
+  return failed ? -1 : pid;
 }
 
 TEST(Callbacks, RealEventsReachTheGameThroughTheKitLoop)
@@ -79,23 +126,18 @@ TEST(Callbacks, RealEventsReachTheGameThroughTheKitLoop)
   bunny_set_display_function(display);
   bunny_set_loop_main_function(countTicks);
 
-  // Press and release on the shop third, then on empty space, then A, then Escape. Runs beside
-  // the loop; the loop waits for it.
-  int started =
-      std::system("(for _ in $(seq 300); do"
-                  "  for w in $(xdotool search --name '^test$' 2>/dev/null); do"
-                  "    eval \"$(xdotool getwindowgeometry --shell \"$w\")\";"
-                  "    if [ \"$WIDTH\" = 1024 ] && [ \"$HEIGHT\" = 640 ]; then"
-                  "      exec xdotool mousemove --window \"$w\" 900 300 mousedown 1 mouseup 1"
-                  "        mousemove --window \"$w\" 100 100 mousedown 1 mouseup 1"
-                  "        keydown a keyup a key Escape;"
-                  "    fi;"
-                  "  done; sleep 0.1;"
-                  "done) >/dev/null 2>&1 &");
-  ASSERT_EQ(started, 0);
+  // The sender runs beside the loop, which waits for its events.
+  sender = startSender();
+  ASSERT_GT(sender, 0) << "cannot start the shell that sends the events";
   ::testing::internal::CaptureStdout();
   t_bunny_response result = bunny_loop(window, 60, game);
   ::testing::internal::GetCapturedStdout();
+  // Escape is its last event, so after it the sender is ending, if it has not already; a loop
+  // that ended otherwise stops it.
+  if (sender > 0 && result != BUNNY_EXIT_ON_SUCCESS)
+    ::kill(sender, SIGTERM);
+  if (sender > 0 && ::waitpid(sender, &senderStatus, 0) == sender)
+    sender = -1;
 
   bunny_set_key_response(nullptr);
   bunny_set_click_response(nullptr);
@@ -105,6 +147,9 @@ TEST(Callbacks, RealEventsReachTheGameThroughTheKitLoop)
   owned.reset();
   bunny_stop(window);
 
+  ASSERT_TRUE(WIFEXITED(senderStatus) && WEXITSTATUS(senderStatus) == 0)
+      << "xdotool did not find the window or could not send the events (status "
+      << senderStatus << ")";
   ASSERT_EQ(result, BUNNY_EXIT_ON_SUCCESS)
       << "the loop ends on the Escape press, not by timing out";
   ASSERT_EQ(clicks.size(), 4u);

@@ -76,6 +76,13 @@ extern "C"
   ORB_CONFIG_API bool bunny_configuration_resolve_path(const char *file_name, char *out,
                                                        size_t len);
 
+  /* Confines the files that loads open (the file named here and every file its directives
+  ** pull in) to the tree under directory, compared by canonical name, so that neither "..",
+  ** an absolute name nor a symbolic link leads out of it. A file outside fails to load with
+  ** EPERM and one line on standard error that names it. Null or "" lifts the confinement.
+  ** False, with errno set, when directory is not one; the former confinement then stays. */
+  bool bunny_configuration_set_sandbox(const char *directory);
+
   /* Appends a directory to the search list. */
   ORB_CONFIG_API bool bunny_configuration_push_path(const char *directory);
 
