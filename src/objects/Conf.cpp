@@ -5,10 +5,19 @@
 #include <iostream>
 #include <variant>
 
+#include "kit/log.h"
+
 namespace orb
 {
 namespace
 {
+
+// The system's error printer would name the library's own error numbers "Unknown error":
+// the same line, with the text the kit gives every number it knows.
+void printError(const char *message)
+{
+  std::fprintf(stderr, "%s: %s\n", message, bunny_strerror(errno));
+}
 
 // Each field is read straight into its member: a getter that fails leaves the member as it was.
 bool get(t_bunny_configuration *c, int &out, const char *key)
@@ -53,7 +62,7 @@ int readFields(t_bunny_configuration *c, Rec &rec, const Field<Rec> (&fields)[N]
     bool ok = std::visit([&](auto member) { return get(c, rec.*member, f.key); }, f.member);
     if (!ok)
     {
-      std::perror(f.message);
+      printError(f.message);
       return -1;
     }
   }
@@ -71,7 +80,7 @@ int loadFile(const std::string &path, Loader &&loadConf)
       break;
   if (conf())
   {
-    std::perror("Object::LoadConf : failed to open conf");
+    printError("Object::LoadConf : failed to open conf");
     return -1;
   }
   return loadConf(conf);
@@ -141,18 +150,18 @@ int energyConf::LoadConf(Bconf &conf)
 
   if (!get(c, charge, "energy.charge"))
   {
-    std::perror("Object::LoadConf : failed to get charge");
+    printError("Object::LoadConf : failed to get charge");
     return -1;
   }
   if (!get(c, readCapacity, "energy.capacity"))
   {
-    std::perror("Object::LoadConf : failed to get capacity");
+    printError("Object::LoadConf : failed to get capacity");
     return -1;
   }
   capacity = readCapacity;
   if (!get(c, type, "energy.type"))
   {
-    std::perror("Object::LoadConf : failed to get type");
+    printError("Object::LoadConf : failed to get type");
     return -1;
   }
   return 1;
@@ -184,13 +193,13 @@ int WeaponConf::LoadConf(Bconf &conf)
     return -1;
   if (!get(c, proj, "Weapon.proj"))
   {
-    std::perror("Weapon::LoadConf : failed to get projectile");
+    printError("Weapon::LoadConf : failed to get projectile");
     return -1;
   }
   std::cout << "ship weapon load proj " << proj << std::endl;
   if (!get(c, charge, "Weapon.charge"))
   {
-    std::perror("Weapon::LoadConf : failed to get energy");
+    printError("Weapon::LoadConf : failed to get energy");
     return -1;
   }
   power.charge = charge;
@@ -217,7 +226,7 @@ int ShipConf::LoadConf(Bconf &conf)
   {
     radarAccuracy = maxRadarAccuracy;
     errno = E2BIG;
-    std::perror("Ship::LoadConf : radar Accuracy too high");
+    printError("Ship::LoadConf : radar Accuracy too high");
   }
   std::cout << "ship weapon load start " << std::endl;
   // The count is asked again before every entry, as the list may be computed.
@@ -228,12 +237,12 @@ int ShipConf::LoadConf(Bconf &conf)
     if (i == maxWeapons)
     {
       errno = E2BIG;
-      std::perror("Ship::LoadConf : too many weapons");
+      printError("Ship::LoadConf : too many weapons");
       return -1;
     }
     if (!bunny_configuration_getf_string(c, &path, "Ship.weapon[%d]", i))
     {
-      std::perror("Object::LoadConf : failed to get name");
+      printError("Object::LoadConf : failed to get name");
       return -1;
     }
     weaponPaths.emplace_back(path);

@@ -188,6 +188,31 @@ TEST_F(DataFiles, WrongKindOfValueCountsAsMissing)
   EXPECT_EQ(c.size, 0.0);
 }
 
+TEST_F(DataFiles, FailureLinesNameTheLibraryErrorsInWords)
+{
+  struct Case
+  {
+    const char *why;
+    Keys keys;
+    const char *line;
+  };
+  Keys quotedHealth = objKeys;
+  quotedHealth[6].second = "\"lots\"";
+  const Case cases[] = {
+      {"missing", without(objKeys, 0),
+       "Object::LoadConf : failed to get type: Cannot find requested element\n"},
+      {"string read as an integer", quotedHealth,
+       "Object::LoadConf : failed to get maxHealth: Type mismatch\n"},
+  };
+  for (const Case &c : cases)
+  {
+    ObjConf conf;
+    std::string path = write(std::string(c.why) + ".dab", c.keys);
+    std::string err = test::captureStderr([&] { conf.LoadConfFile(path); });
+    EXPECT_EQ(err.substr(0, err.find('\n') + 1), c.line) << c.why;
+  }
+}
+
 const Keys projKeys = {
     {"Proj.projType", "2"},    {"Proj.multiplier", "3"}, {"Proj.explosive_damage", "4"},
     {"Proj.temp_damage", "5"}, {"Proj.emp_damage", "6"}, {"Proj.void_damage", "7"},
