@@ -1,6 +1,6 @@
 // orbconf: the configuration library from the command line, for modders and black-box tests.
 //   orbconf [--log] [--complete] check FILE...
-//   orbconf [--log] [--complete] get [--int|--double|--bool|--cases] FILE PATH
+//   orbconf [--log] [--complete] get [--int|--double|--bool|--cases|--where] FILE PATH
 //   orbconf [--log] [--complete] dump FILE
 #include <cerrno>
 #include <cstdio>
@@ -21,7 +21,8 @@ constexpr int kUsage = 2;
 int usage()
 {
   std::fputs("usage: orbconf [--log] [--complete] check FILE...\n"
-             "       orbconf [--log] [--complete] get [--int|--double|--bool|--cases] FILE PATH\n"
+             "       orbconf [--log] [--complete] get [--int|--double|--bool|--cases|--where] FILE "
+             "PATH\n"
              "       orbconf [--log] [--complete] dump FILE\n",
              stderr);
   return kUsage;
@@ -53,6 +54,16 @@ bool printValue(t_bunny_configuration *config, std::string_view mode, const char
   if (mode == "--cases")
   {
     std::printf("%zd\n", bunny_configuration_casesf(config, "%s", path));
+    return true;
+  }
+  if (mode == "--where")
+  {
+    const char *file = nullptr;
+    unsigned line = 0;
+    t_bunny_configuration *node = bunny_configuration_go_get_node(config, path);
+    if (node == nullptr || !bunny_configuration_get_origin(node, &file, &line))
+      return false;
+    std::printf("%s:%u\n", file, line);
     return true;
   }
   if (mode == "--int")
@@ -92,7 +103,8 @@ int get(std::vector<const char *> args)
   if (!args.empty() && std::strncmp(args[0], "--", 2) == 0)
   {
     mode = args[0];
-    if (mode != "--int" && mode != "--double" && mode != "--bool" && mode != "--cases")
+    if (mode != "--int" && mode != "--double" && mode != "--bool" && mode != "--cases" &&
+        mode != "--where")
       return usage();
     args.erase(args.begin());
   }

@@ -102,6 +102,14 @@ extern "C"
   size_t bunny_configuration_get_nbr_case(t_bunny_configuration *config);
   /* The node's name; a node named "@" answers "". Valid while the node lives. */
   const char *bunny_configuration_get_name(t_bunny_configuration *config);
+  /* Where a reader last wrote the node: the file's name as it was loaded (valid for the
+  ** process's life) and the line, from 1. False, outputs untouched, for a node no reader
+  ** wrote from a file (read from memory, made by a setter or a computation). Silent. */
+  bool bunny_configuration_get_origin(t_bunny_configuration *config, const char **file,
+                                      unsigned *line);
+  /* How the node's value was written: 0 integer, 1 real, 2 string, 3 word; -1 without a
+  ** value. A computed value is as its last computation left it. Silent. */
+  int bunny_configuration_get_value_type(t_bunny_configuration *config);
   void bunny_configuration_create_mode(bool create);
   bool bunny_configuration_get_create_mode(void);
 
