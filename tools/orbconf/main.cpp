@@ -1,5 +1,6 @@
 // orbconf: the configuration library from the command line, for modders and black-box tests.
 //   orbconf [--log] [--complete] check FILE...
+//   orbconf check --game [DIR]
 //   orbconf [--log] [--complete] get [--int|--double|--bool|--cases|--where] FILE PATH
 //   orbconf [--log] [--complete] dump FILE
 #include <cerrno>
@@ -10,17 +11,19 @@
 #include <string_view>
 #include <vector>
 
+#include "Commands.hpp"
 #include "config/configuration.h"
 #include "kit/log.h"
 
 namespace
 {
 
-constexpr int kUsage = 2;
+using orbconf::kUsage;
 
 int usage()
 {
   std::fputs("usage: orbconf [--log] [--complete] check FILE...\n"
+             "       orbconf check --game [DIR]\n"
              "       orbconf [--log] [--complete] get [--int|--double|--bool|--cases|--where] FILE "
              "PATH\n"
              "       orbconf [--log] [--complete] dump FILE\n",
@@ -171,6 +174,12 @@ int main(int argc, char **argv)
   std::vector<const char *> rest(argv + arg + 1, argv + argc);
   if (log)
     bunny_set_log_descriptor(2);
+  // The game's data is checked with its own lines, not the library's reports.
+  if (command == "check" && !rest.empty() && std::strcmp(rest[0], "--game") == 0)
+  {
+    const int status = orbconf::checkGame({rest.begin() + 1, rest.end()});
+    return status == kUsage ? usage() : status;
+  }
   if (command == "check" || command == "dump")
     bunny_set_error_descriptor(2);
   if (command == "check")
