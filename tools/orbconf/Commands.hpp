@@ -12,4 +12,10 @@ inline constexpr int kUsage = 2;
 // check --game [DIR]
 int checkGame(const std::vector<const char *> &args);
 
+// set FILE PATH VALUE, set --delete FILE PATH
+int set(const std::vector<const char *> &args);
+
+// convert FILE --to FORMAT
+int convert(const std::vector<const char *> &args);
+
 } // namespace orbconf

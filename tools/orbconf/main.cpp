@@ -1,6 +1,8 @@
 // orbconf: the configuration library from the command line, for modders and black-box tests.
 //   orbconf [--log] [--complete] check FILE...
 //   orbconf check --game [DIR]
+//   orbconf set FILE PATH VALUE | set --delete FILE PATH
+//   orbconf convert FILE --to dab|ini|json|lua|lisp|csv|xml
 //   orbconf [--log] [--complete] get [--int|--double|--bool|--cases|--where] FILE PATH
 //   orbconf [--log] [--complete] dump FILE
 #include <cerrno>
@@ -24,6 +26,8 @@ int usage()
 {
   std::fputs("usage: orbconf [--log] [--complete] check FILE...\n"
              "       orbconf check --game [DIR]\n"
+             "       orbconf set FILE PATH VALUE | set --delete FILE PATH\n"
+             "       orbconf convert FILE --to dab|ini|json|lua|lisp|csv|xml\n"
              "       orbconf [--log] [--complete] get [--int|--double|--bool|--cases|--where] FILE "
              "PATH\n"
              "       orbconf [--log] [--complete] dump FILE\n",
@@ -180,7 +184,7 @@ int main(int argc, char **argv)
     const int status = orbconf::checkGame({rest.begin() + 1, rest.end()});
     return status == kUsage ? usage() : status;
   }
-  if (command == "check" || command == "dump")
+  if (command == "check" || command == "dump" || command == "convert")
     bunny_set_error_descriptor(2);
   if (command == "check")
     return check(rest);
@@ -188,5 +192,10 @@ int main(int argc, char **argv)
     return get(rest);
   if (command == "dump")
     return dump(rest);
+  if (command == "set" || command == "convert")
+  {
+    const int status = command == "set" ? orbconf::set(rest) : orbconf::convert(rest);
+    return status == kUsage ? usage() : status;
+  }
   return usage();
 }
