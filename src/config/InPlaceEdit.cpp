@@ -228,6 +228,8 @@ class Source
       }
       return npos;
     }
+    if (format == BC_JSON)
+      return member(node, depth);
     std::size_t from = lineStart(node.line);
     if (parent.parent != nullptr && parent.line <= node.line)
       if (const std::size_t floor = valueStart(parent, depth + 1); floor != npos)
@@ -236,6 +238,38 @@ class Source
   }
 
  private:
+  // A JSON member, found by walking the members of its object: a name may come again inside
+  // a nested object on the same line, and of a name written twice the later one counts.
+  std::size_t member(const SmallConf &node, unsigned depth) const
+  {
+    std::size_t p = valueStart(*node.parent, depth + 1);
+    if (p == npos)
+      return npos;
+    p = skipAll(p);
+    if (p >= code.size() || code[p] != '{')
+      return npos;
+    std::size_t found = npos;
+    for (++p;;)
+    {
+      p = skipAll(p);
+      if (p >= code.size() || code[p] != '"')
+        return found;
+      const std::size_t keyEnd = stringEnd(p);
+      const bool named = code.substr(p + 1, keyEnd - p - 2) == node.name;
+      p = skipAll(keyEnd);
+      if (p < code.size() && code[p] == ':')
+      {
+        p = skipAll(p + 1);
+        if (named)
+          found = p;
+        p = skipAll(valueEnd(p, false));
+      }
+      if (p >= code.size() || code[p] != ',')
+        return found;
+      ++p;
+    }
+  }
+
   std::vector<std::size_t> starts;
 };
 
@@ -286,6 +320,16 @@ std::string spelled(const std::string &value, int format, bool wasQuoted)
   if (!wasQuoted && (numeric(value) || word))
     return value;
   return quoted(value);
+}
+
+// The text a value written as spelled reads back as: the words true and false are 1 and 0.
+std::string readsAs(const std::string &value, const std::string &spelled)
+{
+  if (spelled == "true")
+    return "1";
+  if (spelled == "false")
+    return "0";
+  return value;
 }
 
 // Deep comparison of the values as stored (nothing is computed), skipping the value of
@@ -369,6 +413,7 @@ class Editor
     const std::size_t s = source.skipInline(start);
     const bool wasQuoted = s < source.code.size() && source.code[s] == '"';
     const std::string written = spelled(value, source.format, wasQuoted);
+    expectedText = readsAs(value, written);
     for (const bool tight : {true, false})
     {
       const std::size_t e = source.valueEnd(s, tight);
@@ -453,6 +498,8 @@ class Editor
   }
 
   const std::string &problem() const { return error; }
+  // The text the new value reads back as.
+  const std::string &expected() const { return expectedText; }
   SmallConf *edited() const { return target; }
   bool added() const { return addedTop != nullptr; }
   // The name of the first node the addition made, under its parent.
@@ -504,6 +551,7 @@ class Editor
     addedTop = parent;
     addedTopName = parts[have];
     const std::string written = spelled(value, source.format, false);
+    expectedText = readsAs(value, written);
     const std::string_view code = source.code;
     std::string text(code);
     if (have + 1 == parts.size() && parent != &root)
@@ -595,6 +643,7 @@ class Editor
   SmallConf *addedTop = nullptr;
   std::string addedTopName;
   std::string error;
+  std::string expectedText;
   std::size_t lastEnd = npos;
 };
 
@@ -679,7 +728,7 @@ EditOutcome editFile(const std::string &file, const std::string &path,
     {
       SmallConf *now = find(edited.root, path);
       const char *text = nullptr;
-      ok = now != nullptr && now->GetString(text) && *value == text &&
+      ok = now != nullptr && now->GetString(text) && editor.expected() == text &&
            sameTrees(*original.root, *edited.root, editor.edited(), nullptr, nullptr);
     }
     else if (ok && value)
@@ -689,7 +738,8 @@ EditOutcome editFile(const std::string &file, const std::string &path,
       SmallConf *parentNow =
           editor.addedParent() == original.root ? edited.root
                                                 : find(edited.root, editor.addedParent()->address());
-      ok = now != nullptr && now->GetString(text) && *value == text && parentNow != nullptr &&
+      ok = now != nullptr && now->GetString(text) && editor.expected() == text &&
+           parentNow != nullptr &&
            sameTrees(*original.root, *edited.root, nullptr, nullptr,
                      parentNow->child(editor.addedName(), false));
     }

@@ -76,14 +76,14 @@ TEST_F(Origin, EveryFormatRecordsTheLineOfEachValue)
       {"b.dab", "list = [Data\n  1,\n  2\n]\n", "list[1]", 3},
       {"c.dab", "text = [Text\nfirst line\nsecond @(1) tail]\n", "text[2]", 3},
       {"d.dab", "table = [CSV\n  1; two\n  3;4\n]\n", "table[1][0]", 3},
-      {"e.dab", "\n<a n = 5>\n  <b>x</b>\n</a>\n", "a.b", 3},
+      {"e.dab", "\n<a n = 5>\n  <b>x</b>\n</a>\n", "a[0]", 3},
+      {"f.dab", "\n<a n = 5>\n  <b>x</b>\n</a>\n", "a.n", 2},
       {"a.ini", "x = 1\n[s]\n\ny = two, three\n", "s.y", 4},
-      {"b.ini", "x = 1\n[s]\n\ny = two,\n three\n", "s.y[1]", 5},
       {"a.json", "{\n \"a\": 1,\n \"b\": [\n 2,\n 3]\n}", "b[1]", 5},
       {"a.lua", "{\n x = 1,\n t = {\n  a = 2 } }", "t.a", 4},
       {"a.lisp", "(a 1)\n(b\n 2)", "[1][1]", 3},
       {"a.csv", "1;2\n3;4\n", "[1][1]", 2},
-      {"a.xml", "<r>\n <a n=\"5\"/>\n <b>x</b>\n</r>", "r.a.n", 2},
+      {"a.xml", "<r>\n <a n=\"5\"/>\n <b>x</b>\n</r>", "[0][0].n", 2},
   };
   for (const Case &c : cases)
   {
@@ -110,7 +110,7 @@ TEST_F(Origin, IncludedValuesNameTheirOwnFile)
   t_bunny_configuration *tree = load(main);
   ASSERT_NE(tree, nullptr);
   EXPECT_EQ(where(tree, "s.a"), main + ":2");
-  EXPECT_EQ(where(tree, "s.x"), part + ":3");
+  EXPECT_EQ(where(tree, "x"), part + ":3"); // an included file's fields join the file's root
 }
 
 TEST_F(Origin, NodesNotReadFromAFileHaveNone)

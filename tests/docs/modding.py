@@ -29,8 +29,17 @@ def steps(console):
     return out
 
 
+def click_play():
+    """Clicks the menu's Play button of the game's window, when the window is there."""
+    found = subprocess.run(["xdotool", "search", "--name", "^test$"], capture_output=True,
+                           text=True, check=False)
+    for window in found.stdout.split():
+        subprocess.run(["xdotool", "mousemove", "--window", window, "50", "600", "click", "1"],
+                       capture_output=True, check=False)
+
+
 def run_game(command, expected, cwd, env):
-    """Starts the game and waits until every expected line is among what it printed."""
+    """Starts the game, clicks Play until every expected line is among what it printed."""
     log = pathlib.Path(cwd) / ".game-output"
     with open(log, "w", encoding="utf-8") as sink:
         game = subprocess.Popen(["bash", "-c", f"exec env {command}"], cwd=cwd, env=env,
@@ -43,7 +52,8 @@ def run_game(command, expected, cwd, env):
                 return None
             if game.poll() is not None:
                 break
-            time.sleep(0.2)
+            click_play()
+            time.sleep(1)
         return log.read_text(encoding="utf-8", errors="replace")
     finally:
         if game.poll() is None:

@@ -178,6 +178,7 @@ TEST_F(DataFiles, MissingObjectKeyStopsThereAndKeepsEarlierValues)
   const std::vector<std::string> loaded = describe(full);
   const std::vector<std::string> old = describe(sentinelObj());
 
+  std::size_t hints = 0; // the hint to check the whole data comes once per process at most
   for (std::size_t missing = 0; missing < objKeys.size(); ++missing)
   {
     ObjConf c = sentinelObj();
@@ -196,12 +197,13 @@ TEST_F(DataFiles, MissingObjectKeyStopsThereAndKeepsEarlierValues)
     ASSERT_GE(lines.size(), 2u) << err;
     EXPECT_EQ(lines[1], path + ":" + lineOf(path, "[" + key.substr(0, key.find('.'))) + ": " +
                             key + " is missing");
-    for (std::size_t more = 2; more < lines.size(); ++more)
+    for (std::size_t more = 2; more < lines.size(); ++more, ++hints)
       EXPECT_EQ(lines[more], hint);
     std::vector<std::string> expected(loaded.begin(), loaded.begin() + static_cast<long>(missing));
     expected.insert(expected.end(), old.begin() + static_cast<long>(missing), old.end());
     EXPECT_EQ(describe(c), expected) << objKeys[missing].first;
   }
+  EXPECT_LE(hints, 1u);
 }
 
 TEST_F(DataFiles, WrongKindOfValueCountsAsMissing)

@@ -339,7 +339,8 @@ class GameChecker
     for (orb::config::SmallConf *child : orb::config::asNode(node)->children)
     {
       const std::string key = prefix + child->name;
-      if (known.contains(key))
+      // Names from "." on are the library's own annotations, never written by a modder.
+      if (known.contains(key) || child->name.starts_with('.'))
         continue;
       const bool scopeOfKnown = std::any_of(known.begin(), known.end(), [&](const std::string &k)
                                             { return k.starts_with(key + "."); });
