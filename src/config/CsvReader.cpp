@@ -53,6 +53,7 @@ SmallConf &made(CsvReader &r, SmallConf *node, unsigned row, unsigned column)
     cellFail(r, kCsvTooLong, row, column);
   if (node == nullptr)
     r.fail(kMemoryExhausted);
+  r.stamp(*node);
   return *node;
 }
 

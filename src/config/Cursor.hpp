@@ -6,11 +6,13 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <string>
 #include <string_view>
 
 #include "config/Evaluate.hpp"
+#include "config/Origin.hpp"
 #include "config/ProcessState.hpp"
 #include "config/SyntaxError.hpp"
 #include "base/textread.h"
@@ -87,6 +89,18 @@ class Cursor
   {
     failAt(kind, line(), detail);
   }
+  // Records the current line and the cursor's file as the place the node was written.
+  void stamp(SmallConf &node)
+  {
+    if (!fileKnown_)
+    {
+      fileIndex_ = originIndex(file_);
+      fileKnown_ = true;
+    }
+    node.line = line();
+    node.origin = fileIndex_;
+  }
+
   [[noreturn]] void failAt(SyntaxError kind, unsigned line, const SyntaxDetail &detail = {});
   void warnAt(SyntaxError kind, unsigned line, const SyntaxDetail &detail = {});
   // Consumes c, or fails with kind.
@@ -101,6 +115,8 @@ class Cursor
   // Lines are asked for at increasing positions nearly always: count on from the last one.
   std::size_t counted_ = 0;
   unsigned lines_ = 1;
+  std::uint16_t fileIndex_ = 0;
+  bool fileKnown_ = false;
 };
 
 // One more level of scopes, arrays, lists, tables or markups for the guard's life, counted

@@ -20,6 +20,7 @@ SmallConf &made(Cursor &cursor, SmallConf *node)
 {
   if (node == nullptr)
     cursor.fail(SyntaxError::kMemoryExhausted);
+  cursor.stamp(*node);
   return *node;
 }
 

@@ -156,6 +156,7 @@ SmallConf &header(IniReader &r)
   if (!r.eat(']'))
     sectionFail(r, kIniScopeNotClosed);
   section->kind = SmallConf::kScope;
+  r.stamp(*section);
   return *section;
 }
 
@@ -207,6 +208,7 @@ SmallConf &newElement(IniReader &r, SmallConf &section, SmallConf &key)
   SmallConf *element = appendElement(key);
   if (element == nullptr)
     keyFail(r, section, kIniTooManyValues);
+  r.stamp(*element);
   return *element;
 }
 
@@ -216,6 +218,7 @@ void key(IniReader &r, SmallConf &section)
   SmallConf *key = pathNode(r, section, nullptr);
   if (key == nullptr)
     keyFail(r, section, kIniFieldName);
+  r.stamp(*key);
   const std::size_t nameEnd = r.pos;
   skipIni(r.code, r.pos);
   if (!r.at('='))

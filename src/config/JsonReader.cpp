@@ -92,6 +92,7 @@ SmallConf &made(Cursor &r, SmallConf *node)
 {
   if (node == nullptr)
     r.fail(errno == E2BIG ? kArrayTooLong : kMemoryExhausted);
+  r.stamp(*node);
   return *node;
 }
 

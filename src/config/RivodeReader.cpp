@@ -86,6 +86,7 @@ SmallConf &made(Reader &r, SmallConf *node)
 {
   if (node == nullptr)
     r.fail(kMemoryExhausted);
+  r.stamp(*node);
   return *node;
 }
 
@@ -634,10 +635,15 @@ void textContent(Reader &r, SmallConf &node, std::string_view insertion,
   while (r.at('\n') || r.at('\v'))
     ++r.pos;
   std::size_t start = r.pos;
+  // A piece is said to be written where it starts, though it ends lines later.
+  unsigned startLine = r.line();
   auto flush = [&]
   {
-    if (r.pos > start)
-      newElement(r, node).SetString(r.code.substr(start, r.pos - start));
+    if (r.pos <= start)
+      return;
+    SmallConf &piece = newElement(r, node);
+    piece.line = startLine;
+    piece.SetString(r.code.substr(start, r.pos - start));
   };
   for (;;)
   {
@@ -662,6 +668,7 @@ void textContent(Reader &r, SmallConf &node, std::string_view insertion,
       r.skip();
       r.expect(')', kInsertionNotClosed);
       start = r.pos;
+      startLine = r.line();
     }
     else if (!lineMark.empty() && r.ahead(lineMark))
     {
@@ -671,6 +678,7 @@ void textContent(Reader &r, SmallConf &node, std::string_view insertion,
       while (r.at('\n') || r.at('\r'))
         ++r.pos;
       start = r.pos;
+      startLine = r.line();
     }
     else
     {

@@ -232,7 +232,7 @@ class SmallConf
   SmallConf *link = nullptr;
   double real_cache = 0;
   int integer_cache = 0;
-  unsigned line = 0;
+  unsigned line = 0; // of the node's program statement, or where a reader wrote it
   std::uint8_t kind = kPlain;
   std::uint8_t value_type = kInteger;
   std::uint8_t const_state = 0;
@@ -244,6 +244,9 @@ class SmallConf
   bool is_reference = false;
   bool text_block = false;
   bool file_root = false;
+  // With line, where a reader last wrote the node: an index into the file-name table of
+  // config/Origin.hpp, 0 when not known. It sits in what would be padding.
+  std::uint16_t origin = 0;
   ExpressionPtr expression;
   std::unique_ptr<Sequence> sequence;
   FunctionPtr function;

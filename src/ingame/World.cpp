@@ -5,14 +5,12 @@
 #include <limits>
 
 #include "ingame/InGame.hpp"
+#include "objects/Keys.hpp"
 
 namespace orb
 {
 namespace
 {
-
-const char *const planetFiles[] = {"res/planet.dab", "res/planet1.dab", "res/planet2.dab",
-                                   "res/planet3.dab", "res/planetf.dab"};
 
 // A whole coordinate from -worldSpan/2 to worldSpan/2 - 1.
 double randomCoordinate()
@@ -42,19 +40,19 @@ InGame::InGame(std::shared_ptr<Audio> sounds)
       turretTab(picture("res/sprit/turretTab.png")), audio(std::move(sounds)),
       font(picture("res/font.png"))
 {
-  pingConf.LoadConfFile("res/ping.dab");
-  baliseConf.LoadConfFile("res/balise.dab");
+  pingConf.LoadConfFile(keys::pingFile);
+  baliseConf.LoadConfFile(keys::baliseFile);
 
   ShipConf shipConf;
-  shipConf.LoadConfFile("res/ships/testShip.dab");
+  shipConf.LoadConfFile(keys::shipFile);
   ship = std::make_shared<Ship>(shipConf, newId());
   std::cout << "ship load " << std::endl;
 
   ObjConf rockConf;
-  std::array<ObjConf, std::size(planetFiles)> planetConfs;
-  rockConf.LoadConfFile("res/rock.dab");
+  std::array<ObjConf, std::size(keys::planetFiles)> planetConfs;
+  rockConf.LoadConfFile(keys::rockFile);
   for (std::size_t i = 0; i < planetConfs.size(); ++i)
-    planetConfs[i].LoadConfFile(planetFiles[i]);
+    planetConfs[i].LoadConfFile(keys::planetFiles[i]);
 
   objects.reserve(rockCount + planetCount);
   for (int i = 0; i < rockCount; ++i)

@@ -44,6 +44,9 @@ expect 0 "2.8999999999999999" "" -- get --double "$work/ship.dab" copy
 expect 0 "true" "" -- get --bool "$work/ship.dab" Ship.on
 expect 0 "2" "" -- get --cases "$work/ship.dab" Ship.weapon
 expect 0 "-1" "" -- get --cases "$work/ship.dab" Ship.nothing
+expect 0 "$work/ship.dab:4" "" -- get --where "$work/ship.dab" Ship.mass
+expect 0 "$work/ship.dab:3" "" -- get --where "$work/ship.dab" "Ship.weapon[1]"
+expect 1 "" "^Ship.nothing: Cannot find requested element$" -- get --where "$work/ship.dab" Ship.nothing
 expect 1 "" "^Ship.weapon\[2\]: Cannot find requested element$" -- get "$work/ship.dab" "Ship.weapon[2]"
 expect 1 "" "Type mismatch" -- get --int "$work/ship.dab" Ship.word
 expect 1 "" "^%s%n%s%n: Container is empty" -- get "$work/ship.dab" "%s%n%s%n"

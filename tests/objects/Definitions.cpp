@@ -86,6 +86,29 @@ const Keys objKeys = {
     {"Obj.texPath", "\"res/sprite/planet.png\""},
 };
 
+const std::string hint =
+    "orbconf check --game names every problem of the game's data with its file and line";
+
+std::vector<std::string> linesOf(const std::string &text)
+{
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  return lines;
+}
+
+// The number of the first line of the file that starts with start, as text.
+std::string lineOf(const std::string &path, const std::string &start)
+{
+  std::ifstream in(path);
+  int number = 1;
+  for (std::string line; std::getline(in, line); ++number)
+    if (line.starts_with(start))
+      return std::to_string(number);
+  return "none";
+}
+
 Keys with(Keys keys, const Keys &more)
 {
   keys.insert(keys.end(), more.begin(), more.end());
@@ -155,6 +178,7 @@ TEST_F(DataFiles, MissingObjectKeyStopsThereAndKeepsEarlierValues)
   const std::vector<std::string> loaded = describe(full);
   const std::vector<std::string> old = describe(sentinelObj());
 
+  std::size_t hints = 0; // the hint to check the whole data comes once per process at most
   for (std::size_t missing = 0; missing < objKeys.size(); ++missing)
   {
     ObjConf c = sentinelObj();
@@ -168,11 +192,18 @@ TEST_F(DataFiles, MissingObjectKeyStopsThereAndKeepsEarlierValues)
         err.rfind(std::string("Object::LoadConf : failed to get ") + messages[missing] + ": ", 0),
         0u)
         << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    const std::string &key = objKeys[missing].first;
+    const std::vector<std::string> lines = linesOf(err);
+    ASSERT_GE(lines.size(), 2u) << err;
+    EXPECT_EQ(lines[1], path + ":" + lineOf(path, "[" + key.substr(0, key.find('.'))) + ": " +
+                            key + " is missing");
+    for (std::size_t more = 2; more < lines.size(); ++more, ++hints)
+      EXPECT_EQ(lines[more], hint);
     std::vector<std::string> expected(loaded.begin(), loaded.begin() + static_cast<long>(missing));
     expected.insert(expected.end(), old.begin() + static_cast<long>(missing), old.end());
     EXPECT_EQ(describe(c), expected) << objKeys[missing].first;
   }
+  EXPECT_LE(hints, 1u);
 }
 
 TEST_F(DataFiles, WrongKindOfValueCountsAsMissing)
@@ -186,6 +217,37 @@ TEST_F(DataFiles, WrongKindOfValueCountsAsMissing)
   EXPECT_NE(err.find("Object::LoadConf : failed to get name"), std::string::npos);
   EXPECT_EQ(c.type, 2);
   EXPECT_EQ(c.size, 0.0);
+}
+
+TEST_F(DataFiles, FailureLinesNameTheLibraryErrorsInWords)
+{
+  struct Case
+  {
+    const char *why;
+    Keys keys;
+    const char *line;
+    const char *problem; // after the file and the line
+  };
+  Keys quotedHealth = objKeys;
+  quotedHealth[6].second = "\"lots\"";
+  const Case cases[] = {
+      {"missing", without(objKeys, 0),
+       "Object::LoadConf : failed to get type: Cannot find requested element\n",
+       ":1: Obj.type is missing"},
+      {"string read as an integer", quotedHealth,
+       "Object::LoadConf : failed to get maxHealth: Type mismatch\n",
+       ":11: Health.maxHealth is the string \"lots\", an integer is read here"},
+  };
+  for (const Case &c : cases)
+  {
+    ObjConf conf;
+    std::string path = write(std::string(c.why) + ".dab", c.keys);
+    std::string err = test::captureStderr([&] { conf.LoadConfFile(path); });
+    const std::vector<std::string> lines = linesOf(err);
+    EXPECT_EQ(err.substr(0, err.find('\n') + 1), c.line) << c.why;
+    ASSERT_GE(lines.size(), 2u) << err;
+    EXPECT_EQ(lines[1], path + c.problem) << c.why;
+  }
 }
 
 const Keys projKeys = {

@@ -1,6 +1,10 @@
 // orbconf: the configuration library from the command line, for modders and black-box tests.
 //   orbconf [--log] [--complete] [--sandbox DIR] check FILE...
-//   orbconf [--log] [--complete] [--sandbox DIR] get [--int|--double|--bool|--cases] FILE PATH
+//   orbconf check --game [DIR]
+//   orbconf [--sandbox DIR] set FILE PATH VALUE | set --delete FILE PATH
+//   orbconf [--sandbox DIR] convert FILE --to dab|ini|json|lua|lisp|csv|xml
+//   orbconf [--log] [--complete] [--sandbox DIR] get [--int|--double|--bool|--cases|--where]
+//           FILE PATH
 //   orbconf [--log] [--complete] [--sandbox DIR] dump FILE
 // Files are read where they and their includes point, as a compiler reads its includes;
 // --sandbox DIR refuses every file outside DIR, for files from someone else.
@@ -12,19 +16,23 @@
 #include <string_view>
 #include <vector>
 
+#include "Commands.hpp"
 #include "config/configuration.h"
 #include "base/log.h"
 
 namespace
 {
 
-constexpr int kUsage = 2;
+using orbconf::kUsage;
 
 int usage()
 {
   std::fputs("usage: orbconf [--log] [--complete] [--sandbox DIR] check FILE...\n"
+             "       orbconf check --game [DIR]\n"
+             "       orbconf [--sandbox DIR] set FILE PATH VALUE | set --delete FILE PATH\n"
+             "       orbconf [--sandbox DIR] convert FILE --to dab|ini|json|lua|lisp|csv|xml\n"
              "       orbconf [--log] [--complete] [--sandbox DIR] get "
-             "[--int|--double|--bool|--cases] FILE PATH\n"
+             "[--int|--double|--bool|--cases|--where] FILE PATH\n"
              "       orbconf [--log] [--complete] [--sandbox DIR] dump FILE\n"
              "--sandbox DIR: read no file outside DIR, whatever the files include\n",
              stderr);
@@ -57,6 +65,16 @@ bool printValue(t_bunny_configuration *config, std::string_view mode, const char
   if (mode == "--cases")
   {
     std::printf("%zd\n", bunny_configuration_casesf(config, "%s", path));
+    return true;
+  }
+  if (mode == "--where")
+  {
+    const char *file = nullptr;
+    unsigned line = 0;
+    t_bunny_configuration *node = bunny_configuration_go_get_node(config, path);
+    if (node == nullptr || !bunny_configuration_get_origin(node, &file, &line))
+      return false;
+    std::printf("%s:%u\n", file, line);
     return true;
   }
   if (mode == "--int")
@@ -96,7 +114,8 @@ int get(std::vector<const char *> args)
   if (!args.empty() && std::strncmp(args[0], "--", 2) == 0)
   {
     mode = args[0];
-    if (mode != "--int" && mode != "--double" && mode != "--bool" && mode != "--cases")
+    if (mode != "--int" && mode != "--double" && mode != "--bool" && mode != "--cases" &&
+        mode != "--where")
       return usage();
     args.erase(args.begin());
   }
@@ -175,7 +194,13 @@ int main(int argc, char **argv)
     std::fprintf(stderr, "orbconf: --sandbox %s: %s\n", sandbox, bunny_strerror(errno));
     return kUsage;
   }
-  if (command == "check" || command == "dump")
+  // The game's data is checked with its own lines, not the library's reports.
+  if (command == "check" && !rest.empty() && std::strcmp(rest[0], "--game") == 0)
+  {
+    const int status = orbconf::checkGame({rest.begin() + 1, rest.end()});
+    return status == kUsage ? usage() : status;
+  }
+  if (command == "check" || command == "dump" || command == "convert")
     bunny_set_error_descriptor(2);
   if (command == "check")
     return check(rest);
@@ -183,5 +208,10 @@ int main(int argc, char **argv)
     return get(rest);
   if (command == "dump")
     return dump(rest);
+  if (command == "set" || command == "convert")
+  {
+    const int status = command == "set" ? orbconf::set(rest) : orbconf::convert(rest);
+    return status == kUsage ? usage() : status;
+  }
   return usage();
 }

@@ -81,7 +81,7 @@ extern "C"
   ** an absolute name nor a symbolic link leads out of it. A file outside fails to load with
   ** EPERM and one line on standard error that names it. Null or "" lifts the confinement.
   ** False, with errno set, when directory is not one; the former confinement then stays. */
-  bool bunny_configuration_set_sandbox(const char *directory);
+  ORB_CONFIG_API bool bunny_configuration_set_sandbox(const char *directory);
 
   /* Appends a directory to the search list. */
   ORB_CONFIG_API bool bunny_configuration_push_path(const char *directory);
@@ -115,6 +115,14 @@ extern "C"
   ORB_CONFIG_API size_t bunny_configuration_get_nbr_case(t_bunny_configuration *config);
   /* The node's name; a node named "@" answers "". Valid while the node lives. */
   ORB_CONFIG_API const char *bunny_configuration_get_name(t_bunny_configuration *config);
+  /* Where a reader last wrote the node: the file's name as it was loaded (valid for the
+  ** process's life) and the line, from 1. False, outputs untouched, for a node no reader
+  ** wrote from a file (read from memory, made by a setter or a computation). Silent. */
+  ORB_CONFIG_API bool bunny_configuration_get_origin(t_bunny_configuration *config,
+                                                     const char **file, unsigned *line);
+  /* How the node's value was written: 0 integer, 1 real, 2 string, 3 word; -1 without a
+  ** value. A computed value is as its last computation left it. Silent. */
+  ORB_CONFIG_API int bunny_configuration_get_value_type(t_bunny_configuration *config);
   ORB_CONFIG_API void bunny_configuration_create_mode(bool create);
   ORB_CONFIG_API bool bunny_configuration_get_create_mode(void);
 
