@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The real game under a virtual display, flown by the scripted player for MINUTES (30 by
-# default): two games in a row, each ended by the pilot after half the time, with a delivery
-# after another and a rock shot now and then. Resident memory is sampled once a minute from the
-# first game's start. Passes when every sample after the first minute stays within 5 % of the
-# minute-1 sample (the second game included, so the first world's memory came back) and the
-# second game did start. Not part of the test suite: it takes the whole MINUTES.
+# default): games in a row, each ended by the pilot after a third of MINUTES of game time (so
+# that a second game starts in time even when a loaded machine runs the game slower than real
+# time), each a delivery after another with a rock shot now and then. Resident memory is sampled
+# once a minute from the first game's start. Passes when every sample after the first minute
+# stays within 5 % of the minute-1 sample (the later games included, so each world's memory came
+# back) and a second game did start. Not part of the test suite: it takes the whole MINUTES.
 # Usage: bench/ingame/soak.sh BIN_DIR [MINUTES [SEED]]   (run from the repository root)
 set -euo pipefail
 
@@ -15,7 +16,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/scripts/lib.sh"
 source "$root/tests/e2e/lib/game.sh"
 
-[ "$minutes" -ge 4 ] || { echo "soak.sh: MINUTES must be 4 or more (two games)" >&2; exit 2; }
+[ "$minutes" -ge 6 ] || { echo "soak.sh: MINUTES must be 6 or more (two games)" >&2; exit 2; }
 
 fail() {
   echo "soak.sh: $*" >&2
@@ -25,7 +26,7 @@ fail() {
 
 start_display >/dev/null
 trap cleanup EXIT
-LD_PRELOAD=$orb_preload "$bin/orb" --seed "$seed" --autoplay=$((minutes / 2)) \
+LD_PRELOAD=$orb_preload "$bin/orb" --seed "$seed" --autoplay=$((minutes / 3)) \
   >"$work/out" 2>"$work/err" &
 game_pid=$!
 

@@ -19,6 +19,8 @@ constexpr double cruise = 45.0;
 constexpr double brakingShare = 0.6;
 // Room the pilot leaves between the ship and anything it flies past.
 constexpr double clearance = 250.0;
+// Room it keeps, at the least, between the ship and anything it flies towards.
+constexpr double margin = 40.0;
 // How far ahead the pilot looks for something in its way.
 constexpr double lookAhead = 8000.0;
 // A rock this near, after a delivery, is worth shooting.
@@ -123,6 +125,35 @@ const Obj *inTheWay(const InGame &world, const Obj &goal, Vec way, double reach)
   return nearest;
 }
 
+// `wanted`, less whatever part of it would close on something, on a course that meets it,
+// faster than the ship could still stop before they touch.
+Vec keepClear(const InGame &world, Vec wanted)
+{
+  const Ship &ship = *world.ship;
+  for (const std::shared_ptr<Obj> &o : world.objects)
+  {
+    const Vec to = between(ship.position, o->position);
+    const double dist = length(to);
+    const Vec rel{wanted.x - o->velocity.x, wanted.y - o->velocity.y};
+    const double speed = length(rel);
+    if (dist <= 0 || speed <= 0)
+      continue;
+    const double closing = (rel.x * to.x + rel.y * to.y) / dist;
+    const double miss = std::abs(to.x * rel.y - to.y * rel.x) / speed;
+    const double contact = 0.5 * (o->size + ship.size);
+    if (closing <= 0 || miss >= contact + margin)
+      continue;
+    const double gap = std::max(0.0, dist - contact - margin);
+    const double allowed = std::sqrt(2 * brakingShare * thrustRate(ship) * gap);
+    if (closing > allowed)
+    {
+      wanted.x -= (closing - allowed) * to.x / dist;
+      wanted.y -= (closing - allowed) * to.y / dist;
+    }
+  }
+  return wanted;
+}
+
 // The velocity that takes the ship to `stop` units from `goal` and keeps it there: along the
 // way at the speed from which it can still brake in time, round whatever lies across the way.
 Vec approach(const InGame &world, const Obj &goal, double stop)
@@ -137,15 +168,20 @@ Vec approach(const InGame &world, const Obj &goal, double stop)
 
   if (const Obj *block = inTheWay(world, goal, way, left))
   {
-    // Aim beside it, on the side the way already passes.
+    // Aim beside it: on the side the ship already drifts to, else on the side the way already
+    // passes, so that the choice holds from one tick to the next.
     const Vec at = between(ship.position, block->position);
-    const double side = at.x * way.y - at.y * way.x >= 0 ? 1.0 : -1.0;
+    const Vec across{way.y, -way.x};
+    const double lean = (ship.velocity.x - block->velocity.x) * across.x +
+                        (ship.velocity.y - block->velocity.y) * across.y;
+    const double offLine = at.x * across.x + at.y * across.y;
+    const double side = std::abs(lean) > 0.5 ? std::copysign(1.0, lean) : offLine >= 0 ? -1.0 : 1.0;
     const double off = 0.5 * (block->size + ship.size) + 2 * clearance;
-    const Vec aside{at.x + side * way.y * off, at.y - side * way.x * off};
+    const Vec aside{at.x + side * across.x * off, at.y + side * across.y * off};
     const double d = std::max(length(aside), 1e-9);
     way = {aside.x / d, aside.y / d};
   }
-  return {goal.velocity.x + speed * way.x, goal.velocity.y + speed * way.y};
+  return keepClear(world, {goal.velocity.x + speed * way.x, goal.velocity.y + speed * way.y});
 }
 
 double bearing(const Ship &ship, const Obj &o)
