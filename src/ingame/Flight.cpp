@@ -72,9 +72,10 @@ void InGame::ship_thrust()
     if (held(BKS_X))
     {
       const double step = turnStep / ship->mass;
-      ship->angularVelocity = std::abs(ship->angularVelocity) <= step
-                                  ? 0.0
-                                  : ship->angularVelocity - std::copysign(step, ship->angularVelocity);
+      ship->angularVelocity =
+          std::abs(ship->angularVelocity) <= step
+              ? 0.0
+              : ship->angularVelocity - std::copysign(step, ship->angularVelocity);
       active = true;
     }
     if (active && !moveSoundOn)

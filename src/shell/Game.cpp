@@ -70,10 +70,11 @@ void Game::loop()
   world->loop();
 }
 
-void Game::autoplay(Autopilot::Plan plan)
+void Game::autoplay(std::optional<Autopilot::Plan> plan)
 {
   autopilotPlan = plan;
-  pilot = Autopilot(plan);
+  pilot = Autopilot(plan.value_or(Autopilot::Plan{}));
+  menuTicks = 0;
 }
 
 void Game::playGame()

@@ -33,8 +33,11 @@ class Game
   // that ended it); otherwise the menus' tick. Under the scripted player, its keys and button
   // come before the world's tick, and on the menu it presses Play.
   void loop();
-  // Hands the controls to the scripted player, for this game and every one after it.
-  void autoplay(Autopilot::Plan plan);
+  // Hands the controls to the scripted player, for this game and every one after it; none
+  // hands them back.
+  void autoplay(std::optional<Autopilot::Plan> plan);
+  // Ticks the scripted player spends on the menu before it presses Play.
+  static constexpr int menuPause = 180;
   // A mouse press at the current pointer position: acts on the command word of the visible
   // button under it. In a game every press plays "button" first, also one that hits nothing.
   void manageClick();
@@ -60,9 +63,6 @@ class Game
   void command(const std::string &word);
   // The game's actions on the command word of a press.
   void playInGame(const std::string &word);
-
-  // Ticks the scripted player spends on the menu before it presses Play.
-  static constexpr int menuPause = 180;
 
   std::optional<Autopilot::Plan> autopilotPlan;
   Autopilot pilot;

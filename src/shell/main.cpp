@@ -36,7 +36,7 @@ int main(int argc, char **argv)
     orb::LayoutPictures pictures = orb::loadLayoutPictures();
     orb::registerLayout(game.buttons, pictures, game.font);
     if (options->autoplay)
-      game.autoplay({true, 60.0 * options->autoplayMinutes});
+      game.autoplay(orb::Autopilot::Plan{true, 60.0 * options->autoplayMinutes});
     bunny_set_key_response(orb::key);
     bunny_set_click_response(orb::mouusse);
     bunny_set_display_function(orb::display);

@@ -101,8 +101,8 @@ TEST_F(Balance, FromTheStartThePilotDeliversInsideTheBandWithinThreeMinutesInMos
                 outcome.clear();
               }
               else
-                outcome = "delivered from " + std::to_string(d) + ", size " +
-                          std::to_string(target.size);
+                outcome =
+                    "delivered from " + std::to_string(d) + ", size " + std::to_string(target.size);
               return;
             }
           }
@@ -139,15 +139,14 @@ TEST_F(Balance, ThePilotDestroysARockAheadAtTheWeaponsOwnPaceInThePromisedHits)
         SetUp();
         Ship &ship = *world->ship;
         // The world as it is, less what lies near the ship, so that only this rock is shot at.
-        std::erase_if(world->objects,
-                      [&](const std::shared_ptr<Obj> &o)
+        std::erase_if(world->objects, [&](const std::shared_ptr<Obj> &o)
                       { return std::hypot(o->position.x, o->position.y) < 3000; });
         std::size_t index = 0;
         while (index < ship.weapons.size() && ship.weapons[index]->name != gun.name)
           ++index;
         ASSERT_LT(index, ship.weapons.size());
-        std::shared_ptr<Obj> rock = place(rockConf, distance * std::cos(bearing),
-                                          distance * std::sin(bearing));
+        std::shared_ptr<Obj> rock =
+            place(rockConf, distance * std::cos(bearing), distance * std::sin(bearing));
         const std::weak_ptr<Obj> alive = rock;
         rock.reset();
 
@@ -173,19 +172,18 @@ TEST_F(Balance, ThePilotDestroysARockAheadAtTheWeaponsOwnPaceInThePromisedHits)
                 if (fly(pilot) == "tiiiire" && ready && w.cooldown < w.maxCooldown)
                   ++shots;
                 for (const std::shared_ptr<Proj> &p : world->projectiles)
-                  if (near.contains(p->id) && (near[p->id].x != p->velocity.x ||
-                                               near[p->id].y != p->velocity.y))
+                  if (near.contains(p->id) &&
+                      (near[p->id].x != p->velocity.x || near[p->id].y != p->velocity.y))
                     hits.insert(p->id);
                 const std::shared_ptr<Obj> r = alive.lock();
                 if (shots > 0 && r)
                 {
                   const double dx = r->position.x - ship.position.x;
                   const double dy = r->position.y - ship.position.y;
-                  const double off = std::remainder(std::atan2(dy, dx) - world->viewAngle(),
-                                                    2 * std::numbers::pi);
+                  const double off =
+                      std::remainder(std::atan2(dy, dx) - world->viewAngle(), 2 * std::numbers::pi);
                   outOfSight = outOfSight || world->navMode ||
-                               std::abs(off) >= std::numbers::pi / 4 ||
-                               std::hypot(dx, dy) >= seen;
+                               std::abs(off) >= std::numbers::pi / 4 || std::hypot(dx, dy) >= seen;
                 }
               }
             });
@@ -238,8 +236,8 @@ TEST_F(Balance, AfterTheHardestRamTheShipSurvivesThePlanetMovesLessThanItsSizeIn
     EXPECT_GE(ship.health, 0);
     EXPECT_LT(ship.health, ship.maxHealth) << "the planet was never touched";
     EXPECT_LT(moved, planetConf.size) << "after a ram at " << hardest << " units per tick";
-    RecordProperty(file, std::to_string(hardest) + " units per tick, moved " +
-                             std::to_string(moved));
+    RecordProperty(file,
+                   std::to_string(hardest) + " units per tick, moved " + std::to_string(moved));
   }
 }
 

@@ -120,9 +120,8 @@ TEST_F(Flight, TheStopKeyCountersTheSpinAtTheTurnRateDownToNone)
     // Ticks with X held until the spin is gone.
     int ticks;
   };
-  const Case cases[] = {{3 * step, 3},     {-3 * step, 3}, {2.5 * step, 3},
-                        {-0.4 * step, 1},  {step, 1},      {0, 0},
-                        {40.2 * step, 41}, {-1e-9, 1}};
+  const Case cases[] = {{3 * step, 3}, {-3 * step, 3}, {2.5 * step, 3},   {-0.4 * step, 1},
+                        {step, 1},     {0, 0},         {40.2 * step, 41}, {-1e-9, 1}};
   for (const Case &c : cases)
   {
     SCOPED_TRACE(c.spin / step);
