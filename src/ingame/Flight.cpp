@@ -68,6 +68,16 @@ void InGame::ship_thrust()
       ship->angularVelocity += turnStep / ship->mass;
       active = true;
     }
+    // The turn keys only add spin; this one counters it at the same rate, down to none.
+    if (held(BKS_X))
+    {
+      const double step = turnStep / ship->mass;
+      ship->angularVelocity =
+          std::abs(ship->angularVelocity) <= step
+              ? 0.0
+              : ship->angularVelocity - std::copysign(step, ship->angularVelocity);
+      active = true;
+    }
     if (active && !moveSoundOn)
     {
       playLoop("shipMove");

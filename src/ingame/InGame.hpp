@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "audio/Audio.hpp"
@@ -92,6 +93,11 @@ class InGame
 
   // The send button: scores by the distance to the target, then draws a new one.
   void deliver();
+  // A button's command word, as the shell hands on a click: "SendPackage" (the "deliver"
+  // sound, then deliver), "tiiiire" (shoot), "GoWeapon" and "GoNav" (switch view),
+  // "NextWeapon" and "PrevWeapon", the last three behind a curtain of `curtain` seconds.
+  // Other words do nothing.
+  void press(const std::string &word, double curtain);
   // Draws a target among the planets other than the current one; with no such planet the
   // target stays. The first beacon moves onto the target.
   void findNewPlanetToDeliver();

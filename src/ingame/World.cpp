@@ -97,6 +97,23 @@ std::shared_ptr<Weapon> InGame::weapon() const
   return ship->weapons[static_cast<std::size_t>(currentWeapon)];
 }
 
+void InGame::press(const std::string &word, double curtain)
+{
+  if (word == "SendPackage")
+  {
+    play("deliver");
+    deliver();
+  }
+  else if (word == "PrevWeapon")
+    changePlan(previousWeapon, curtain);
+  else if (word == "NextWeapon")
+    changePlan(nextWeapon, curtain);
+  else if (word == "tiiiire")
+    shoot();
+  else if (word == "GoWeapon" || word == "GoNav")
+    changePlan(switchView, curtain);
+}
+
 void InGame::play(const char *name)
 {
   if (audio)

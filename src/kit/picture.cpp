@@ -16,6 +16,8 @@ namespace
 
 constexpr unsigned int maxSide = 16384;
 
+// Textures alive on the card, each counted once however many pictures share it, and render
+// targets.
 std::size_t textures = 0;
 std::size_t targets = 0;
 
@@ -24,7 +26,7 @@ kit::Picture *impl(t_bunny_picture *picture)
   return static_cast<kit::Picture *>(picture);
 }
 
-kit::Picture *newPicture(std::shared_ptr<const sf::Image> image)
+kit::Picture *newPicture(sf::Vector2u size)
 {
   kit::Picture *picture = new (std::nothrow) kit::Picture;
   if (!picture)
@@ -33,16 +35,46 @@ kit::Picture *newPicture(std::shared_ptr<const sf::Image> image)
     return nullptr;
   }
   picture->type = BUNNY_PICTURE_BUFFER;
-  picture->width = image->getSize().x;
-  picture->height = image->getSize().y;
-  picture->image = std::move(image);
+  picture->width = size.x;
+  picture->height = size.y;
   return picture;
+}
+
+kit::Picture *newPicture(std::shared_ptr<const sf::Image> image)
+{
+  kit::Picture *picture = newPicture(image->getSize());
+  if (picture)
+    picture->image = std::move(image);
+  return picture;
+}
+
+// The textures of loaded pictures, by source, while any picture holds them.
+std::map<std::string, std::weak_ptr<const sf::Texture>> &uploaded()
+{
+  static std::map<std::string, std::weak_ptr<const sf::Texture>> textures;
+  return textures;
+}
+
+std::shared_ptr<const sf::Texture> sharedTexture(const std::string &source)
+{
+  auto found = uploaded().find(source);
+  return found == uploaded().end() ? nullptr : found->second.lock();
+}
+
+std::shared_ptr<const sf::Texture> counted(std::unique_ptr<sf::Texture> texture)
+{
+  // Counted first: should the shared pointer fail, its deleter runs and evens the count.
+  ++textures;
+  return std::shared_ptr<const sf::Texture>(texture.release(),
+                                            [](const sf::Texture *t)
+                                            {
+                                              --textures;
+                                              delete t;
+                                            });
 }
 
 void dropTexture(kit::Picture *picture)
 {
-  if (picture->texture)
-    --textures;
   picture->texture.reset();
 }
 
@@ -224,15 +256,26 @@ const sf::Texture *textureOf(t_bunny_picture *picture)
     errno = ENXIO;
     return nullptr;
   }
+  if (!p->source.empty())
+    if (auto shared = sharedTexture(p->source))
+    {
+      p->texture = std::move(shared);
+      p->image.reset();
+      return p->texture.get();
+    }
   auto texture = std::make_unique<sf::Texture>();
   if (!texture->loadFromImage(*p->image))
   {
     errno = ENOMEM;
     return nullptr;
   }
-  p->texture = std::move(texture);
+  p->texture = counted(std::move(texture));
   p->image.reset();
-  ++textures;
+  if (!p->source.empty())
+  {
+    std::erase_if(uploaded(), [](const auto &entry) { return entry.second.expired(); });
+    uploaded()[p->source] = p->texture;
+  }
   return p->texture.get();
 }
 
@@ -261,6 +304,8 @@ sf::RenderTarget *renderTarget(t_bunny_buffer *buffer)
   sf::Sprite sprite(*before);
   target->draw(sprite, sf::RenderStates(sf::BlendNone));
   dropTexture(p);
+  // Drawn into, it no longer shows its file: nothing of it is shared from now on.
+  p->source.clear();
   p->target = std::move(target);
   p->targetDirty = true;
   ++targets;
@@ -291,21 +336,27 @@ namespace
 {
 
 // The game gives every object its own picture, loaded from its file: a hundred rocks would
-// decode the same file a hundred times. Decoded pixels are shared while any picture holds them,
-// keyed by path and by the file's size and modification time, so a file changed on disk is
-// decoded afresh. Null, with errno saying why, when the path is no picture file.
-std::shared_ptr<const sf::Image> decode(const char *path)
+// decode the same file a hundred times and put a hundred copies of it on the card. Pictures of
+// one file share its decoded pixels and its texture while any picture holds them, under a key
+// made of the path and of the file's size and modification time, so a file changed on disk is
+// decoded afresh. The key is empty, with errno saying why, when the path is no regular file.
+std::string sourceKey(const char *path)
 {
   struct stat st;
   if (stat(path, &st) != 0)
-    return nullptr; // stat's own errno: ENOENT, EACCES...
+    return {}; // stat's own errno: ENOENT, EACCES...
   if (!S_ISREG(st.st_mode))
   {
     errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL; // a FIFO or a device would block or never end
-    return nullptr;
+    return {};
   }
-  std::string key = std::string(path) + '\0' + std::to_string(st.st_size) + '\0' +
-                    std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec);
+  return std::string(path) + '\0' + std::to_string(st.st_size) + '\0' +
+         std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec);
+}
+
+// The decoded pixels of the file under `key`; null, with errno set, when it is no picture.
+std::shared_ptr<const sf::Image> decode(const std::string &key, const char *path)
+{
   static std::map<std::string, std::weak_ptr<const sf::Image>> decoded;
   if (auto shared = decoded[key].lock())
     return shared;
@@ -320,6 +371,11 @@ std::shared_ptr<const sf::Image> decode(const char *path)
   return image;
 }
 
+bool fitsTheCard(sf::Vector2u size)
+{
+  return size.x > 0 && size.y > 0 && size.x <= maxSide && size.y <= maxSide;
+}
+
 } // namespace
 
 t_bunny_picture *bunny_load_picture(const char *path)
@@ -330,16 +386,32 @@ t_bunny_picture *bunny_load_picture(const char *path)
     errno = EINVAL;
     return nullptr;
   }
-  std::shared_ptr<const sf::Image> image = decode(path);
-  if (!image)
+  const std::string key = sourceKey(path);
+  if (key.empty())
     return nullptr;
-  sf::Vector2u size = image->getSize();
-  if (size.x == 0 || size.y == 0 || size.x > maxSide || size.y > maxSide)
+  kit::Picture *picture = nullptr;
+  // Already on the card: no need to decode it again.
+  if (auto texture = sharedTexture(key))
   {
-    errno = EINVAL;
-    return nullptr;
+    picture = newPicture(texture->getSize());
+    if (picture)
+      picture->texture = std::move(texture);
   }
-  return newPicture(std::move(image));
+  else
+  {
+    std::shared_ptr<const sf::Image> image = decode(key, path);
+    if (!image)
+      return nullptr;
+    if (!fitsTheCard(image->getSize()))
+    {
+      errno = EINVAL;
+      return nullptr;
+    }
+    picture = newPicture(std::move(image));
+  }
+  if (picture)
+    picture->source = key;
+  return picture;
 }
 
 void bunny_delete_clipable(t_bunny_picture *picture)

@@ -20,12 +20,16 @@ bool displayAvailable();
 void quietBackend();
 
 // A picture lives in one of three forms: pixels in memory (loaded or created, no display
-// needed), a texture (first drawn), or a render target (first drawn into). Pixels are never
-// written in place, so pictures loaded from the same file share one decoded copy.
+// needed), a texture (first drawn), or a render target (first drawn into). Pixels and textures
+// are never written in place, so pictures loaded from the same file share one decoded copy and
+// one texture: a hundred rocks cost the card one rock.
 struct Picture : s_bunny_picture
 {
   std::shared_ptr<const sf::Image> image;
-  std::unique_ptr<sf::Texture> texture;
+  std::shared_ptr<const sf::Texture> texture;
+  // Which file, as it was on disk, a loaded picture holds (empty for one made in memory or
+  // drawn into): the key its pixels and texture are shared under.
+  std::string source;
   std::unique_ptr<sf::RenderTexture> target;
   bool targetDirty = false; // drawn into since its texture was last brought up to date
 };

@@ -22,21 +22,59 @@ std::optional<unsigned int> number(std::string_view text)
   return value;
 }
 
+// The value of "--name=VALUE" in `arg`, or empty when `arg` is not of that form.
+std::optional<std::string_view> attached(std::string_view arg, std::string_view name)
+{
+  if (arg.size() > name.size() && arg.starts_with(name) && arg[name.size()] == '=')
+    return arg.substr(name.size() + 1);
+  return std::nullopt;
+}
+
 } // namespace
 
-std::optional<unsigned int> seedFromCommandLine(int argc, const char *const *argv,
-                                                unsigned int timeSeed)
+std::optional<Options> optionsFromCommandLine(int argc, const char *const *argv,
+                                              unsigned int timeSeed)
 {
-  if (argc <= 1)
-    return timeSeed;
-  std::string_view first = argv[1];
-  constexpr std::string_view option = "--seed";
-  if (argc == 3 && first == option)
-    return number(argv[2]);
-  if (argc == 2 && first.size() > option.size() && first.starts_with(option) &&
-      first[option.size()] == '=')
-    return number(first.substr(option.size() + 1));
-  return std::nullopt;
+  constexpr std::string_view seedOption = "--seed";
+  constexpr std::string_view autoplayOption = "--autoplay";
+  Options options;
+  bool seedGiven = false;
+
+  options.seed = timeSeed;
+  for (int i = 1; i < argc; ++i)
+  {
+    const std::string_view arg = argv[i];
+    std::optional<unsigned int> value;
+    if (arg == seedOption || attached(arg, seedOption))
+    {
+      if (seedGiven)
+        return std::nullopt;
+      if (arg == seedOption)
+        value = ++i < argc ? number(argv[i]) : std::nullopt;
+      else
+        value = number(*attached(arg, seedOption));
+      if (!value)
+        return std::nullopt;
+      options.seed = *value;
+      seedGiven = true;
+    }
+    else if (arg == autoplayOption || attached(arg, autoplayOption))
+    {
+      if (options.autoplay)
+        return std::nullopt;
+      if (arg != autoplayOption)
+      {
+        value = number(*attached(arg, autoplayOption));
+        if (!value || *value == 0)
+          return std::nullopt;
+        options.autoplayMinutes = *value;
+      }
+      options.autoplay = true;
+    }
+    else
+      return std::nullopt;
+  }
+  return options;
 }
 
 } // namespace orb

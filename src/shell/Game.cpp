@@ -49,17 +49,41 @@ void Game::loop()
   if (!playing)
   {
     menus->loop();
+    // The scripted player reads the menu for a moment, then presses Play.
+    if (autopilotPlan && ++menuTicks >= menuPause)
+    {
+      menuTicks = 0;
+      command("GoInGame");
+    }
     return;
   }
   // A health of exactly 0 goes on.
   if (world->ship->health < 0)
     gameover();
+  if (playing && autopilotPlan)
+  {
+    const Autopilot::Move move = pilot.decide(*world);
+    Autopilot::holdKeys(move);
+    if (!move.button.empty())
+      playInGame(move.button);
+  }
   world->loop();
+}
+
+void Game::autoplay(std::optional<Autopilot::Plan> plan)
+{
+  autopilotPlan = plan;
+  pilot = Autopilot(plan.value_or(Autopilot::Plan{}));
+  menuTicks = 0;
 }
 
 void Game::playGame()
 {
+  // The old world goes before the new one is built, so that two never live at once.
+  world.reset();
   world = std::make_shared<InGame>(audio);
+  if (autopilotPlan)
+    pilot = Autopilot(*autopilotPlan);
   playing = true;
 }
 
@@ -77,7 +101,11 @@ void Game::gameover()
 
 void Game::manageClick()
 {
-  std::string word = buttons.checkClick(Pos(*bunny_get_mouse_position()));
+  command(buttons.checkClick(Pos(*bunny_get_mouse_position())));
+}
+
+void Game::command(const std::string &word)
+{
   if (playing)
   {
     playInGame(word);
@@ -114,19 +142,7 @@ void Game::manageClick()
 void Game::playInGame(const std::string &word)
 {
   audio->SFX_player("button");
-  if (word == "SendPackage")
-  {
-    audio->SFX_player("deliver");
-    world->deliver();
-  }
-  else if (word == "PrevWeapon")
-    world->changePlan(InGame::previousWeapon, viewChange);
-  else if (word == "NextWeapon")
-    world->changePlan(InGame::nextWeapon, viewChange);
-  else if (word == "tiiiire")
-    world->shoot();
-  else if (word == "GoWeapon" || word == "GoNav")
-    world->changePlan(InGame::switchView, viewChange);
+  world->press(word, viewChange);
 }
 
 } // namespace orb

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "audio/Audio.hpp"
 #include "canvas/Bpixelarray.hpp"
+#include "ingame/Autopilot.hpp"
 #include "ingame/InGame.hpp"
 #include "kit/window.h"
 #include "ui/ButonManager.hpp"
@@ -28,8 +30,14 @@ class Game
   // One frame: clear the canvas to opaque black, let the current screen draw, show it.
   void display();
   // One tick: in a game, the game-over test and then one tick of the world (also in the tick
-  // that ended it); otherwise the menus' tick.
+  // that ended it); otherwise the menus' tick. Under the scripted player, its keys and button
+  // come before the world's tick, and on the menu it presses Play.
   void loop();
+  // Hands the controls to the scripted player, for this game and every one after it; none
+  // hands them back.
+  void autoplay(std::optional<Autopilot::Plan> plan);
+  // Ticks the scripted player spends on the menu before it presses Play.
+  static constexpr int menuPause = 180;
   // A mouse press at the current pointer position: acts on the command word of the visible
   // button under it. In a game every press plays "button" first, also one that hits nothing.
   void manageClick();
@@ -51,8 +59,14 @@ class Game
   // Seconds of curtain before a requested view or weapon takes effect.
   static constexpr double viewChange = 1.0;
 
+  // The actions on the command word of a press, in a game or on the menu.
+  void command(const std::string &word);
   // The game's actions on the command word of a press.
   void playInGame(const std::string &word);
+
+  std::optional<Autopilot::Plan> autopilotPlan;
+  Autopilot pilot;
+  int menuTicks = 0;
 };
 
 } // namespace orb

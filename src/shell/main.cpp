@@ -11,9 +11,9 @@
 
 int main(int argc, char **argv)
 {
-  std::optional<unsigned int> seed =
-      orb::seedFromCommandLine(argc, argv, static_cast<unsigned int>(std::time(nullptr)));
-  if (!seed)
+  std::optional<orb::Options> options =
+      orb::optionsFromCommandLine(argc, argv, static_cast<unsigned int>(std::time(nullptr)));
+  if (!options)
   {
     std::cerr << orb::usageLine << std::endl;
     return 2;
@@ -21,8 +21,8 @@ int main(int argc, char **argv)
   if (!orb::enterDataDir())
     return 1;
   // Printed whatever its source, so that any game can be replayed with --seed.
-  std::cout << "seed " << *seed << std::endl;
-  std::srand(*seed);
+  std::cout << "seed " << options->seed << std::endl;
+  std::srand(options->seed);
   t_bunny_window *window = nullptr;
   {
     orb::Game game(1280, 720);
@@ -35,6 +35,8 @@ int main(int argc, char **argv)
     // Declared after the game, so released before it.
     orb::LayoutPictures pictures = orb::loadLayoutPictures();
     orb::registerLayout(game.buttons, pictures, game.font);
+    if (options->autoplay)
+      game.autoplay(orb::Autopilot::Plan{true, 60.0 * options->autoplayMinutes});
     bunny_set_key_response(orb::key);
     bunny_set_click_response(orb::mouusse);
     bunny_set_display_function(orb::display);

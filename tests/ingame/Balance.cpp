@@ -1,82 +1,255 @@
-// The game's own data files played through the world's rules: weapons, ramming and the radar
-// keep the game playable and fair.
+// The game's own data files played through the world's rules by the scripted player, as a
+// person plays them: whole worlds, nothing put back between two actions.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <set>
 #include <numbers>
+#include <sstream>
 
 #include "Fixtures.hpp"
+#include "ingame/Autopilot.hpp"
 
 namespace orb
 {
 namespace
 {
 
-// Contacts are tried at this many phases of one tick's travel.
-constexpr int phases = 25;
+constexpr int ticksPerSecond = 60;
+// The curtain the shell gives a view or weapon change.
+constexpr double curtain = 1.0;
 
 class Balance : public test::WorldTest
 {
  protected:
-  void SetUp() override
+  // One tick as the program plays it with the pilot at the controls: its keys replace the held
+  // ones, its button is pressed, the world ticks, and the frame applies a finished curtain.
+  // Returns the button pressed.
+  std::string fly(Autopilot &pilot)
   {
-    WorldTest::SetUp();
-    emptyWorld();
-    test::captureStdout([&] { rockConf.LoadConfFile("res/rock.dab"); });
+    const Autopilot::Move move = pilot.decide(*world);
+    Autopilot::holdKeys(move);
+    if (!move.button.empty())
+      world->press(move.button, curtain);
+    world->loop();
+    world->checkTimer(buttons);
+    return move.button;
   }
 
-  ObjConf rockConf;
+  ObjConf load(const char *path)
+  {
+    ObjConf conf;
+    test::captureStdout([&] { conf.LoadConfFile(path); });
+    return conf;
+  }
+
+  // A fresh ship at full health flying head on at `speed` into an object at the origin, with
+  // nothing else about; they touch after `phase` of a tick's travel.
+  std::shared_ptr<Obj> ram(const ObjConf &conf, double speed, double phase)
+  {
+    emptyWorld();
+    test::captureStdout([&] { world->ship = std::make_shared<Ship>(shipConf, 1); });
+    world->ship->radarAccuracy = -1;
+    Ship &ship = *world->ship;
+    const double r = 0.5 * (ship.size + conf.size);
+    ship.position = {-r - speed * phase, 0, 0};
+    ship.velocity = {speed, 0, 0};
+    return place(conf, 0, 0);
+  }
+
+  ButonManager buttons;
+  ShipConf shipConf = [this]
+  {
+    ShipConf conf;
+    test::captureStdout([&] { conf.LoadConfFile("res/ships/testShip.dab"); });
+    return conf;
+  }();
 };
 
-TEST_F(Balance, EachWeaponDestroysARockInTwoToFiveHits)
+TEST_F(Balance, FromTheStartThePilotDeliversInsideTheBandWithinThreeMinutesInMostWorlds)
 {
-  Ship &ship = *world->ship;
-  ASSERT_GE(ship.weapons.size(), 3u);
-  for (std::size_t w = 0; w < ship.weapons.size(); ++w)
-    for (int p = 0; p < phases; ++p)
-    {
-      world->currentWeapon = static_cast<int>(w);
-      Weapon &gun = *world->weapon();
-      const double x = 400 + gun.launchForce * (p + 0.5) / phases;
-      world->objects.clear();
-      auto rock = place(rockConf, x, 0);
-      int hits = 0;
-      test::captureStdout(
-          [&]
+  constexpr unsigned worlds = 20;
+  constexpr int limit = 3 * 60 * ticksPerSecond;
+  int delivered = 0;
+  std::ostringstream missed;
+
+  for (unsigned seed = 1; seed <= worlds; ++seed)
+  {
+    world = test::buildWorld(seed, audio);
+    Autopilot pilot;
+    std::string outcome = "no delivery in time";
+    test::captureStdout(
+        [&]
+        {
+          for (int t = 0; t < limit; ++t)
           {
-            while (rock->health > 0 && hits < 10)
+            if (world->ship->health < 0)
             {
-              // Aimed at the rock again, at rest, with the gun ready and the battery full.
-              ship.position = {0, 0, 0};
-              ship.velocity = {0, 0, 0};
-              rock->position = {x, 0, 0};
-              rock->velocity = {0, 0, 0};
-              gun.cooldown = gun.maxCooldown;
-              ship.batteryA.charge = 100;
-              world->shoot();
-              ++hits;
-              for (int t = 0; t < 300 && !world->projectiles.empty(); ++t)
-                world->loop();
+              outcome = "ship lost";
+              return;
             }
-          });
-      EXPECT_TRUE(world->objects.empty()) << gun.name << " phase " << p;
-      EXPECT_GE(hits, 2) << gun.name << " phase " << p;
-      EXPECT_LE(hits, 5) << gun.name << " phase " << p;
+            const int before = world->score->points;
+            const Obj &target = *world->target;
+            const double d = std::hypot(world->ship->position.x - target.position.x,
+                                        world->ship->position.y - target.position.y);
+            if (fly(pilot) == "SendPackage")
+            {
+              if (world->score->points - before == Score::goodDelivery)
+              {
+                ++delivered;
+                outcome.clear();
+              }
+              else
+                outcome =
+                    "delivered from " + std::to_string(d) + ", size " + std::to_string(target.size);
+              return;
+            }
+          }
+        });
+    if (!outcome.empty())
+      missed << " seed " << seed << ": " << outcome << ";";
+  }
+  RecordProperty("delivered", delivered);
+  EXPECT_GE(delivered, 18) << "delivered in " << delivered << " of " << worlds << " worlds;"
+                           << missed.str();
+}
+
+struct Gun
+{
+  const char *name;
+  // What res/rock.dab promises.
+  int fewestHits;
+  int mostHits;
+};
+
+TEST_F(Balance, ThePilotDestroysARockAheadAtTheWeaponsOwnPaceInThePromisedHits)
+{
+  const Gun guns[] = {{"Light gun", 3, 4}, {"Heavy cannon", 2, 3}, {"Arc turret", 3, 4}};
+  const ObjConf rockConf = load("res/rock.dab");
+  // The rock is drawn in the weapon view while it is nearer than this.
+  const double seen = 6 * rockConf.size * rockConf.size / 40;
+
+  for (const Gun &gun : guns)
+    for (double distance : {300.0, 380.0, 470.0, 550.0, 640.0, 720.0, 800.0})
+      for (double bearing : {-0.2, 0.0, 0.3})
+      {
+        SCOPED_TRACE(std::string(gun.name) + " at " + std::to_string(distance) + ", bearing " +
+                     std::to_string(bearing));
+        SetUp();
+        Ship &ship = *world->ship;
+        // The world as it is, less what lies near the ship, so that only this rock is shot at.
+        std::erase_if(world->objects, [&](const std::shared_ptr<Obj> &o)
+                      { return std::hypot(o->position.x, o->position.y) < 3000; });
+        std::size_t index = 0;
+        while (index < ship.weapons.size() && ship.weapons[index]->name != gun.name)
+          ++index;
+        ASSERT_LT(index, ship.weapons.size());
+        std::shared_ptr<Obj> rock =
+            place(rockConf, distance * std::cos(bearing), distance * std::sin(bearing));
+        const std::weak_ptr<Obj> alive = rock;
+        rock.reset();
+
+        Autopilot pilot;
+        pilot.attack(alive.lock(), static_cast<int>(index));
+        int shots = 0;
+        // Shots that met the rock: near it, they came out of a tick with another velocity.
+        std::set<int> hits;
+        bool outOfSight = false;
+        test::captureStdout(
+            [&]
+            {
+              for (int t = 0; t < 60 * ticksPerSecond && !alive.expired(); ++t)
+              {
+                const Weapon &w = *ship.weapons[index];
+                const bool ready = w.cooldown == w.maxCooldown;
+                std::map<int, AcuPos> near;
+                for (const std::shared_ptr<Proj> &p : world->projectiles)
+                  if (p->projType != Proj::pingType &&
+                      std::hypot(p->position.x - alive.lock()->position.x,
+                                 p->position.y - alive.lock()->position.y) < 2 * rockConf.size)
+                    near[p->id] = p->velocity;
+                if (fly(pilot) == "tiiiire" && ready && w.cooldown < w.maxCooldown)
+                  ++shots;
+                for (const std::shared_ptr<Proj> &p : world->projectiles)
+                  if (near.contains(p->id) &&
+                      (near[p->id].x != p->velocity.x || near[p->id].y != p->velocity.y))
+                    hits.insert(p->id);
+                const std::shared_ptr<Obj> r = alive.lock();
+                if (shots > 0 && r)
+                {
+                  const double dx = r->position.x - ship.position.x;
+                  const double dy = r->position.y - ship.position.y;
+                  const double off =
+                      std::remainder(std::atan2(dy, dx) - world->viewAngle(), 2 * std::numbers::pi);
+                  outOfSight = outOfSight || world->navMode ||
+                               std::abs(off) >= std::numbers::pi / 4 || std::hypot(dx, dy) >= seen;
+                }
+              }
+            });
+        const int hit = static_cast<int>(hits.size());
+        EXPECT_TRUE(alive.expired()) << "not destroyed after " << hit << " hits";
+        EXPECT_GE(hit, gun.fewestHits);
+        EXPECT_LE(hit, gun.mostHits);
+        EXPECT_FALSE(outOfSight);
+        RecordProperty(std::string(gun.name) + " at " + std::to_string(distance) + ", bearing " +
+                           std::to_string(bearing),
+                       std::to_string(hit) + " hits, " + std::to_string(shots) + " shots");
+      }
+}
+
+TEST_F(Balance, AfterTheHardestRamTheShipSurvivesThePlanetMovesLessThanItsSizeInAMinute)
+{
+  constexpr int phases = 5;
+  for (const char *file : {"res/planet.dab", "res/planet1.dab", "res/planet2.dab",
+                           "res/planet3.dab", "res/planetf.dab"})
+  {
+    SCOPED_TRACE(file);
+    const ObjConf planetConf = load(file);
+    double hardest = 0;
+    int hardestPhase = 0;
+    // Head on, drifting without thrust, faster and faster until no phase of the last tick's
+    // travel leaves the ship alive.
+    for (double speed = 0.5; speed <= Obj::maxVelocity; speed += 0.5)
+    {
+      bool anySurvived = false;
+      for (int p = 0; p < phases; ++p)
+      {
+        ram(planetConf, speed, (p + 0.5) / phases);
+        ticks(ticksPerSecond);
+        if (world->ship->health >= 0)
+        {
+          anySurvived = true;
+          hardest = speed;
+          hardestPhase = p;
+        }
+      }
+      if (!anySurvived)
+        break;
     }
+    ASSERT_GE(hardest, 2.0) << "a gentle bump kills";
+
+    const std::shared_ptr<Obj> planet = ram(planetConf, hardest, (hardestPhase + 0.5) / phases);
+    ticks(60 * ticksPerSecond);
+    const Ship &ship = *world->ship;
+    const double moved = std::hypot(planet->position.x, planet->position.y);
+    EXPECT_GE(ship.health, 0);
+    EXPECT_LT(ship.health, ship.maxHealth) << "the planet was never touched";
+    EXPECT_LT(moved, planetConf.size) << "after a ram at " << hardest << " units per tick";
+    RecordProperty(file,
+                   std::to_string(hardest) + " units per tick, moved " + std::to_string(moved));
+  }
 }
 
 TEST_F(Balance, RammingARockAtFullSpeedCostsUnderAFifthOfTheShipsHealth)
 {
+  const ObjConf rockConf = load("res/rock.dab");
   test::Keys held({BKS_Z}); // still pushing into it
-  for (int p = 0; p < phases; ++p)
+  for (int p = 0; p < 25; ++p)
   {
-    SetUp();
-    Ship &ship = *world->ship;
-    auto rock = place(rockConf, 0, 0);
-    const double r = 0.5 * ship.size + 0.5 * rock->size;
-    ship.position = {-r - Obj::maxVelocity * (p + 0.5) / phases - Obj::maxVelocity, 0, 0};
-    ship.velocity = {Obj::maxVelocity, 0, 0};
+    ram(rockConf, Obj::maxVelocity, 1 + (p + 0.5) / 25);
     ticks(120);
+    const Ship &ship = *world->ship;
     EXPECT_GT(ship.health, 0.8 * ship.maxHealth) << "phase " << p;
     EXPECT_LT(ship.health, ship.maxHealth) << "the rock was never hit";
   }
@@ -84,6 +257,8 @@ TEST_F(Balance, RammingARockAtFullSpeedCostsUnderAFifthOfTheShipsHealth)
 
 TEST_F(Balance, RadarPingsCoverTheRadarRangeAndNoRockSlipsBetweenThem)
 {
+  emptyWorld();
+  const ObjConf rockConf = load("res/rock.dab");
   ShipConf conf;
   test::captureStdout([&] { conf.LoadConfFile("res/ships/testShip.dab"); });
   ASSERT_GT(conf.radarAccuracy, 0);
@@ -104,6 +279,7 @@ TEST_F(Balance, RadarPingsCoverTheRadarRangeAndNoRockSlipsBetweenThem)
 
 TEST_F(Balance, ShipCrossesTheWorldAtFullSpeedInUnderTwoMinutes)
 {
+  emptyWorld();
   test::Keys held({BKS_Z});
   Ship &ship = *world->ship;
   int ticks = 0;

@@ -110,6 +110,46 @@ TEST_F(Flight, TurnKeysChangeTheSpinAndReleasingKeepsIt)
   EXPECT_DOUBLE_EQ(ship.angularVelocity, 2 * 0.1 / ship.mass);
 }
 
+TEST_F(Flight, TheStopKeyCountersTheSpinAtTheTurnRateDownToNone)
+{
+  Ship &ship = *world->ship;
+  const double step = 0.1 / ship.mass;
+  struct Case
+  {
+    double spin;
+    // Ticks with X held until the spin is gone.
+    int ticks;
+  };
+  const Case cases[] = {{3 * step, 3}, {-3 * step, 3}, {2.5 * step, 3},   {-0.4 * step, 1},
+                        {step, 1},     {0, 0},         {40.2 * step, 41}, {-1e-9, 1}};
+  for (const Case &c : cases)
+  {
+    SCOPED_TRACE(c.spin / step);
+    ship.angularVelocity = c.spin;
+    Keys held({BKS_X});
+    for (int t = 0; t < c.ticks; ++t)
+    {
+      const double before = ship.angularVelocity;
+      world->ship_thrust();
+      // Never past zero, never by more than one turn step.
+      EXPECT_GE(ship.angularVelocity * before, 0);
+      EXPECT_NEAR(std::abs(before) - std::abs(ship.angularVelocity),
+                  std::min(step, std::abs(before)), 1e-12);
+    }
+    EXPECT_EQ(ship.angularVelocity, 0);
+    world->ship_thrust();
+    EXPECT_EQ(ship.angularVelocity, 0) << "held on, it keeps the ship still";
+  }
+  // It fires the same thrusters as turning, with their sound, and pushes nothing.
+  ship.angularVelocity = step;
+  test::silence(*audio);
+  world->moveSoundOn = false;
+  Keys held({BKS_X});
+  EXPECT_EQ(sounds([&] { world->ship_thrust(); }), std::set<std::string>{"shipMove"});
+  EXPECT_EQ(ship.force.x, 0);
+  EXPECT_EQ(ship.force.y, 0);
+}
+
 TEST_F(Flight, EngineSoundRunsWhileAnyFlightKeyIsHeld)
 {
   {

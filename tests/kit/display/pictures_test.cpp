@@ -230,6 +230,36 @@ TEST(Pictures, BecomeTexturesWhenDrawnAndTargetsWhenDrawnInto)
   EXPECT_EQ(bunny_render_target_count(), targets);
 }
 
+TEST(Pictures, LoadedFromOneFileTheyShareOneTextureUntilOneIsDrawnInto)
+{
+  fixture::TempDir dir;
+  const std::vector<t_bunny_color> source{red, blue, blue, red};
+  fixture::writeTga(dir.path() / "rock.tga", 2, 2, source);
+  std::size_t textures = bunny_texture_count();
+  {
+    Picture canvas(8, 8);
+    Picture first(dir.path() / "rock.tga");
+    ASSERT_TRUE(bunny_blit(canvas.p, first.p, nullptr));
+    {
+      Picture second(dir.path() / "rock.tga");
+      Picture third(dir.path() / "rock.tga");
+      ASSERT_TRUE(bunny_blit(canvas.p, second.p, nullptr));
+      ASSERT_TRUE(bunny_blit(canvas.p, third.p, nullptr));
+      EXPECT_EQ(bunny_texture_count(), textures + 1) << "three pictures of one file, drawn";
+      // Drawn into, the third no longer shows the file; the others still do.
+      fill(third, red);
+      EXPECT_EQ(third.pixels(), std::vector<t_bunny_color>(4, red));
+      EXPECT_EQ(second.pixels(), source);
+    }
+    EXPECT_EQ(first.pixels(), source);
+    Picture later(dir.path() / "rock.tga");
+    ASSERT_TRUE(bunny_blit(canvas.p, later.p, nullptr));
+    EXPECT_EQ(later.pixels(), source);
+    EXPECT_EQ(bunny_texture_count(), textures + 1) << "a picture loaded after the upload";
+  }
+  EXPECT_EQ(bunny_texture_count(), textures);
+}
+
 TEST(Pictures, BlitCopiesUnscaledAtThePosition)
 {
   Picture sprite(2, 2);

@@ -1,5 +1,6 @@
 // The two screens of the game and the switches between them, with presses sent through the
 // kit as the window would send them.
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -56,6 +57,8 @@ class GameScreens : public ::testing::Test
   }
   void TearDown() override
   {
+    game->autoplay(std::nullopt);
+    test::releaseKeys();
     bunny_set_click_response(nullptr);
     silence();
   }
@@ -276,6 +279,33 @@ TEST_F(GameScreens, PlayAgainStartsAFreshWorld)
   EXPECT_GT(game->world->ship->health, 0);
   EXPECT_EQ(game->world->objects.size(), 110u);
   EXPECT_EQ(wordAt(send), "SendPackage");
+}
+
+TEST_F(GameScreens, TheScriptedPlayerPressesPlayFliesAndPlaysAgainAfterDeath)
+{
+  std::srand(1);
+  game->autoplay(Autopilot::Plan{});
+  for (int t = 1; t < Game::menuPause; ++t)
+    tick();
+  ASSERT_FALSE(game->playing) << "it reads the menu first";
+  tick();
+  ASSERT_TRUE(game->playing);
+  EXPECT_EQ(wordAt(send), "SendPackage") << "through Play, as a click";
+  std::weak_ptr<InGame> first = game->world;
+  const AcuPos start = game->world->ship->position;
+  for (int t = 0; t < 300; ++t)
+    tick();
+  const AcuPos now = game->world->ship->position;
+  EXPECT_GT(std::hypot(now.x - start.x, now.y - start.y), 100) << "its keys fly the ship";
+
+  game->world->ship->health = -1;
+  tick();
+  ASSERT_FALSE(game->playing);
+  for (int t = 0; t < Game::menuPause; ++t)
+    tick();
+  ASSERT_TRUE(game->playing) << "the next game";
+  EXPECT_TRUE(first.expired()) << "the first world is gone";
+  EXPECT_EQ(game->world->score->points, 0);
 }
 
 } // namespace
