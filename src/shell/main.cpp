@@ -35,6 +35,7 @@ int main(int argc, char **argv)
     // Declared after the game, so released before it.
     orb::LayoutPictures pictures = orb::loadLayoutPictures();
     orb::registerLayout(game.buttons, pictures, game.font);
+    game.showMenuTexts();
     bunny_set_key_response(orb::key);
     bunny_set_click_response(orb::mouusse);
     bunny_set_display_function(orb::display);

@@ -30,7 +30,7 @@ FIRE = (1024, 590, 120, 120)
 NEXT = (1230, 590, 40, 120)
 BACK_NAV = (384, 674, 512, 36)
 # The option screen's plate, x, y, width, height, as the menu draws it.
-OPTION_PANEL = (140, 330, 680, 230)
+OPTION_PANEL = (140, 330, 680, 240)
 
 # The delivery band's ruler, x0, y0, x1, y1: the game draws the zones and the marker.
 BAND_RULER = (990, 512, 1260, 534)

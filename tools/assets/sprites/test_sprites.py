@@ -166,7 +166,7 @@ class PictureSetTest(unittest.TestCase):
         "sprit/turretTab.png": (1280, 720), "sprit/btnSwapToWeap.png": (306, 36), "font.png": (1270, 14),
         "sprit/btnSwapToWeapHover.png": (306, 36), "sprit/btnSwapToWeapPressed.png": (306, 36),
         "sprit/menuButtonHover.png": (100, 50), "sprit/menuButtonPressed.png": (100, 50),
-        "sprit/keysPanel.png": (427, 720), "sprit/optionPanel.png": (680, 230), "sprite/burst.png": (64, 64),
+        "sprit/keysPanel.png": (427, 720), "sprit/optionPanel.png": (680, 240), "sprite/burst.png": (64, 64),
     }
 
     def test_every_picture_is_generated_and_committed_at_its_size(self):
