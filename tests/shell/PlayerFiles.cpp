@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../kit/tga.hpp"
+#include "Environment.hpp"
 #include "shell/PlayerFiles.hpp"
 
 namespace orb
@@ -148,34 +148,6 @@ TEST(Scores, TheLastGameAlwaysTheBestOnlyWhenBeaten)
   }
 }
 
-// Sets an environment variable for as long as it lives, then puts the former value back.
-class Variable
-{
- public:
-  Variable(const char *name, const char *value) : name(name)
-  {
-    if (const char *old = std::getenv(name))
-      former = old;
-    if (value)
-      ::setenv(name, value, 1);
-    else
-      ::unsetenv(name);
-  }
-  ~Variable()
-  {
-    if (former)
-      ::setenv(name, former->c_str(), 1);
-    else
-      ::unsetenv(name);
-  }
-  Variable(const Variable &) = delete;
-  Variable &operator=(const Variable &) = delete;
-
- private:
-  const char *name;
-  std::optional<std::string> former;
-};
-
 TEST(PlayerDir, TheVariableWhenAbsoluteElseUnderHome)
 {
   struct Case
@@ -189,13 +161,13 @@ TEST(PlayerDir, TheVariableWhenAbsoluteElseUnderHome)
                  Case{"relative/data", "/home/p", "/home/p/.local/share/orb"},
                  Case{nullptr, nullptr, ""}, Case{nullptr, "not/absolute", ""}})
   {
-    Variable data("XDG_DATA_HOME", c.variable);
-    Variable home("HOME", c.home);
+    test::Variable data("XDG_DATA_HOME", c.variable);
+    test::Variable home("HOME", c.home);
     EXPECT_EQ(playerDir("XDG_DATA_HOME", ".local/share"), fs::path(c.expected))
         << (c.variable ? c.variable : "(unset)") << " " << (c.home ? c.home : "(unset)");
     EXPECT_EQ(scoresFile().empty(), *c.expected == '\0');
   }
-  Variable config("XDG_CONFIG_HOME", "/x/config");
+  test::Variable config("XDG_CONFIG_HOME", "/x/config");
   EXPECT_EQ(settingsFile(), fs::path("/x/config/orb/settings.dab"));
 }
 
