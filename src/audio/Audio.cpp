@@ -116,6 +116,14 @@ Audio::~Audio()
     bunny_delete_sound(effect);
 }
 
+void Audio::setVolumes(double musicVolume, double effectsVolume)
+{
+  for (auto &[name, sound] : musics)
+    bunny_sound_volume(sound, musicVolume);
+  for (auto &[name, sound] : effects)
+    bunny_sound_volume(sound, name == musicEffect ? musicVolume : effectsVolume);
+}
+
 void Audio::music_player(const std::string &name)
 {
   stop_music();

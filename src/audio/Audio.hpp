@@ -30,6 +30,9 @@ class Audio
       "BigKaboom",    "airRelease", "button",     "commandRoom",        "deliver",
       "deliveryGood", "explosion",  "shipMove",   "tolvane space boss", "sonar",
       "startGame",    "tankShot",   "turretRoom", "turretTurn"};
+  // The effect the game loops as its music: its loudness follows the music's, not the
+  // effects'.
+  static constexpr std::string_view musicEffect = "tolvane space boss";
   // Names filed besides the played effects and the fallback music, over both directories.
   // Each loaded sound holds one of OpenAL's sources, of which a context has 256 by default, so
   // crowded directories must not exhaust them; what is left out is named on standard error.
@@ -54,6 +57,10 @@ class Audio
   // Sets whether the named effect repeats; call before SFX_player to loop it.
   void SFX_player_loop(const std::string &name, bool loop);
   void SFX_player_stop(const std::string &name);
+
+  // Loudness in percent, 0 to 100: the musics (and the music effect) at musicVolume, every
+  // other effect at effectsVolume. Applies to every sound, playing or not, until the next call.
+  void setVolumes(double musicVolume, double effectsVolume);
 
   // Sounds by name, null where the file could not be loaded.
   const std::map<std::string, t_bunny_effect *> &effectSounds() const { return effects; }

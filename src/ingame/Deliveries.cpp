@@ -18,11 +18,7 @@ void InGame::loop()
 
 void InGame::deliver()
 {
-  const double d =
-      std::hypot(ship->position.x - target->position.x, ship->position.y - target->position.y);
-  const double s = target->size;
-
-  if (s < d && d < s + deliveryBand)
+  if (bandReading().inside())
   {
     score->scoring(Score::goodDelivery);
     play("deliveryGood");
@@ -30,6 +26,13 @@ void InGame::deliver()
   else
     score->scoring(Score::missedDelivery);
   findNewPlanetToDeliver();
+}
+
+BandReading InGame::bandReading() const
+{
+  const double d =
+      std::hypot(ship->position.x - target->position.x, ship->position.y - target->position.y);
+  return BandReading{d, target->size, target->size + deliveryBand};
 }
 
 void InGame::findNewPlanetToDeliver()

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ingame/InGame.hpp"
+#include "ingame/Texts.hpp"
 #include "kit/window.h"
 
 namespace orb
@@ -27,6 +28,8 @@ constexpr double pi = std::numbers::pi;
 constexpr double horizon = 250.0;
 constexpr double panoramaWidth = 5120.0;
 constexpr double panoramaRange = 10000.0;
+// Nearer than this the panorama draws nothing, shots included.
+constexpr double shotNearest = 50.0;
 
 // Where the score and the health are centred.
 const AcuPos scoreAt{100, 70, 0};
@@ -36,40 +39,6 @@ Pos mouse()
 {
   return Pos(*bunny_get_mouse_position());
 }
-
-// The one-line texts of a frame (tape numbers, score, health) as the glyph quads drawText
-// would draw with one kit call each, gathered into one call: some fifty calls fewer per frame,
-// and the same pixels, since one call blends the glyphs in the same order.
-class Texts
-{
- public:
-  // words centred on `centre`, as drawText centres them at scale 1.
-  void add(const std::string &words, AcuPos centre)
-  {
-    double x = centre.x - static_cast<double>(words.size() * 10) / 2;
-    double y = centre.y - 16.0 / 2;
-    for (char c : words)
-    {
-      int code = static_cast<signed char>(c);
-      quads.push_back({{x, y}, {10 * code, 0}, white});
-      quads.push_back({{x + 10, y}, {10 * code + 10, 0}, white});
-      quads.push_back({{x + 10, y + 14}, {10 * code + 10, 14}, white});
-      quads.push_back({{x, y + 14}, {10 * code, 14}, white});
-      x += 10;
-    }
-  }
-
-  void draw(Bpixelarray &canvas, const std::shared_ptr<Bpixelarray> &font)
-  {
-    if (!quads.empty() && canvas.GetClip() && font && font->GetClip())
-      bunny_set_geometry_vertices(canvas.GetClip(), BGY_QUADS, quads.data(), quads.size(),
-                                  font->GetClip());
-    quads.clear();
-  }
-
- private:
-  std::vector<t_bunny_vertex> quads;
-};
 
 // --- cockpit overlays ----------------------------------------------------------------------
 
@@ -169,7 +138,73 @@ void blitOverlay(Bpixelarray &canvas, const std::shared_ptr<Bpixelarray> &overla
                               overlay->GetClip());
 }
 
+// The end of a segment from `from`, inside the area, toward `to`, cut where it leaves the
+// area's last row or column.
+AcuPos insideRadar(AcuPos from, AcuPos to, const RadarArea &area)
+{
+  const double lo[2] = {static_cast<double>(area.x), static_cast<double>(area.y)};
+  const double hi[2] = {static_cast<double>(area.x + area.width - 1),
+                        static_cast<double>(area.y + area.height - 1)};
+  const double start[2] = {from.x, from.y};
+  const double delta[2] = {to.x - from.x, to.y - from.y};
+  double t = 1.0;
+  for (int axis = 0; axis < 2; ++axis)
+  {
+    if (start[axis] + delta[axis] * t > hi[axis])
+      t = (hi[axis] - start[axis]) / delta[axis];
+    if (start[axis] + delta[axis] * t < lo[axis])
+      t = (lo[axis] - start[axis]) / delta[axis];
+  }
+  return AcuPos{from.x + delta[0] * t, from.y + delta[1] * t, 0};
+}
+
 } // namespace
+
+void InGame::drawWorld(std::shared_ptr<Bpixelarray> canvas, const DisplayInfo &view)
+{
+  Bpixelarray &c = *canvas;
+  // Far first, near last, so that what is nearer covers what is behind it. Sprites of one file
+  // share a texture batch, and batches are drawn in the order they were opened: the queue is
+  // drawn each time the next sprite comes from another file, or a farther sprite of a file met
+  // earlier would land over a nearer one of another.
+  struct Far
+  {
+    double distance;
+    Obj *thing;
+    bool shot;
+  };
+  std::vector<Far> order;
+  order.reserve(objects.size() + projectiles.size());
+  auto distance = [&](const Obj &o)
+  { return std::hypot(o.position.x - view.centre.x, o.position.y - view.centre.y); };
+  for (const auto &obj : objects)
+    order.push_back({distance(*obj), obj.get(), false});
+  for (const auto &proj : projectiles)
+    if (proj->type != 6)
+      order.push_back({distance(*proj), proj.get(), proj->projType != Proj::pingType});
+  std::stable_sort(order.begin(), order.end(),
+                   [](const Far &a, const Far &b) { return a.distance > b.distance; });
+  const std::string *lastFile = nullptr;
+  for (const Far &far : order)
+  {
+    Obj &o = *far.thing;
+    if (!o.texture)
+      continue;
+    if (lastFile && *lastFile != o.texture->texPath)
+      c.displayTex();
+    lastFile = &o.texture->texPath;
+    if (panoramaSpot(o, view))
+      o.display(canvas, view);
+    else if (far.shot && far.distance > shotNearest && far.distance <= view.range)
+    {
+      // A shot is far smaller than anything the panorama shows: it is drawn at a size a
+      // player can follow, so that its flight and its hit can be seen.
+      const PanoramaSpot spot = panoramaPlace(o.position, shotSide(far.distance), view);
+      c.preparedTex(*o.texture, spot.corner, AcuPos{spot.side, spot.side, 0}, 0.0f);
+    }
+  }
+  c.displayTex();
+}
 
 void InGame::display(std::shared_ptr<Bpixelarray> canvas, ButonManager &buttons)
 {
@@ -178,17 +213,15 @@ void InGame::display(std::shared_ptr<Bpixelarray> canvas, ButonManager &buttons)
   const double w = size.x;
   const double h = size.y;
 
-  // The panorama; the beacon over everything else of the world.
+  // The panorama, far to near; the marks of hits over it, the beacon over everything.
   DisplayInfo view{ship->position, viewAngle(), horizon, panoramaWidth, panoramaRange, font};
-  for (const auto &obj : objects)
-    obj->display(canvas, view);
-  for (const auto &proj : projectiles)
-    if (proj->type != 6)
-      proj->display(canvas, view);
-  c.displayTex();
+  drawWorld(canvas, view);
+  hitMarks.watch(objects);
+  hitMarks.draw(c, view);
   for (const auto &balise : balises)
     balise->display(canvas, view);
   c.displayTex();
+  drawBandTag(c, *this, view);
 
   if (navMode)
   {
@@ -206,11 +239,12 @@ void InGame::display(std::shared_ptr<Bpixelarray> canvas, ButonManager &buttons)
     double vy = 200 * zoom * ship->velocity.y;
     AcuPos tip{centre.x + vx * std::cos(turn) - vy * std::sin(turn),
                centre.y + vx * std::sin(turn) + vy * std::cos(turn), 0};
-    c.setLine(centre, tip, yellow);
+    c.setLine(centre, insideRadar(centre, tip, radarArea), yellow);
     c.flushLines();
     // The delivery button lies under the panel, the view-swap bar over it.
     buttons.print(c, mouse(), "inGame", "send");
     blitOverlay(c, navTab, size);
+    drawNavigationInstruments(c, *this);
     buttons.print(c, mouse(), "inGame", "navigation");
   }
   else
@@ -220,6 +254,7 @@ void InGame::display(std::shared_ptr<Bpixelarray> canvas, ButonManager &buttons)
       c.Blit(*current->texture, AcuPos{w / 2 - 0.5 * (w / 2), h / 2 - 0.65 * (h / 2), 0},
              AcuPos{w / 2, 1.3 * (h / 2), 0});
     blitOverlay(c, turretTab, size);
+    drawWeaponInstruments(c, *this);
     // The weapon view's buttons stay clickable but are the panel's own drawing: only the
     // labels are drawn here.
     buttons.print(c, mouse(), "a", "");

@@ -10,6 +10,7 @@
 
 #include "audio/Audio.hpp"
 #include "canvas/Bpixelarray.hpp"
+#include "ingame/Instruments.hpp"
 #include "ingame/Score.hpp"
 #include "objects/Conf.hpp"
 #include "objects/Display.hpp"
@@ -22,6 +23,16 @@
 
 namespace orb
 {
+
+// Where the ship stands against the delivery band of the target: a delivery scores when the
+// distance from the target's centre lies strictly between the two edges.
+struct BandReading
+{
+  double distance;
+  double nearEdge;
+  double farEdge;
+  bool inside() const { return nearEdge < distance && distance < farEdge; }
+};
 
 class InGame
 {
@@ -69,6 +80,8 @@ class InGame
   // One frame of the game screen into canvas. Applies a view change whose curtain has run out
   // (checkTimer), which shows or hides the button groups of the views.
   void display(std::shared_ptr<Bpixelarray> canvas, ButonManager &buttons);
+  // The panorama's objects and shots, far to near.
+  void drawWorld(std::shared_ptr<Bpixelarray> canvas, const DisplayInfo &view);
   // The heading tape along the top edge.
   void displayScale(std::shared_ptr<Bpixelarray> canvas);
   // The closing curtain with t seconds left.
@@ -101,6 +114,9 @@ class InGame
   // Draws a target among the planets other than the current one; with no such planet the
   // target stays. The first beacon moves onto the target.
   void findNewPlanetToDeliver();
+
+  // The ship's distance to the target and the edges of its delivery band.
+  BandReading bandReading() const;
 
   // The weapon at currentWeapon, or null when the ship has no weapon there.
   std::shared_ptr<Weapon> weapon() const;
@@ -137,6 +153,8 @@ class InGame
   // The "turretTurn" and "shipMove" loops are playing.
   bool turretSoundOn = false;
   bool moveSoundOn = false;
+  // What the cockpit remembers between frames to show hits.
+  HitMarks hitMarks;
 
  private:
   // The sound library may be absent (tests, a machine without sound files): then silence.

@@ -4,7 +4,9 @@
 
 #include <SFML/Audio.hpp>
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -225,6 +227,18 @@ void bunny_sound_loop(t_bunny_sound *sound, bool loop)
     music->stream.setLoop(loop);
   else if (auto *effect = dynamic_cast<Effect *>(sound))
     effect->voice.setLoop(loop);
+}
+
+void bunny_sound_volume(t_bunny_sound *sound, double percent)
+{
+  if (sf::SoundSource *playing = source(sound))
+    playing->setVolume(static_cast<float>(std::isnan(percent) ? 0.0 : std::clamp(percent, 0.0, 100.0)));
+}
+
+double bunny_sound_get_volume(const t_bunny_sound *sound)
+{
+  const sf::SoundSource *playing = source(sound);
+  return playing ? playing->getVolume() : 0.0;
 }
 
 t_bunny_sound_status bunny_sound_status(const t_bunny_sound *sound)

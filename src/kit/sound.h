@@ -60,6 +60,13 @@ void bunny_sound_stop(t_bunny_sound *sound);
 // Stores whether the sound repeats; a sound already playing follows the new setting at once.
 void bunny_sound_loop(t_bunny_sound *sound, bool loop);
 
+// Sets the sound's loudness in percent of its recorded level, 0 (silent) to 100; values
+// outside are brought into that range. A sound playing now follows at once.
+void bunny_sound_volume(t_bunny_sound *sound, double percent);
+
+// The loudness last set, in percent; 100 for a sound never set and 0 for a null sound.
+double bunny_sound_get_volume(const t_bunny_sound *sound);
+
 // Whether the sound is playing now; a null sound is stopped.
 t_bunny_sound_status bunny_sound_status(const t_bunny_sound *sound);
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "canvas/Bpixelarray.hpp"
 #include "canvas/Pos.hpp"
@@ -38,5 +39,23 @@ struct DisplayRadarInfo
   double zoom;   // canvas pixels per world unit
   RadarArea area;
 };
+
+class Obj;
+
+// Where an object's sprite lies in the panorama: its top-left corner and its side, in pixels.
+struct PanoramaSpot
+{
+  AcuPos corner;
+  double side;
+};
+
+// The spot of the object in the view, or nothing when the view does not draw it (too far, too
+// near, too small). The one placement rule of the panorama: Obj::display draws there, and the
+// cockpit puts its marks on objects (hits, shots) there.
+std::optional<PanoramaSpot> panoramaSpot(const Obj &obj, const DisplayInfo &info);
+
+// The same placement without the size rules, for a thing at `position` drawn `side` pixels
+// wide: the cockpit draws shots this way where their true size would be too small to see.
+PanoramaSpot panoramaPlace(AcuPos position, double side, const DisplayInfo &info);
 
 } // namespace orb

@@ -23,44 +23,59 @@ constexpr double minDistance = 50.0;
 
 } // namespace
 
-void Obj::display(std::shared_ptr<Bpixelarray> target, DisplayInfo info)
+std::optional<PanoramaSpot> panoramaSpot(const Obj &obj, const DisplayInfo &info)
 {
-  const double dx = position.x - info.centre.x;
-  const double dy = position.y - info.centre.y;
+  const double dx = obj.position.x - info.centre.x;
+  const double dy = obj.position.y - info.centre.y;
   double apparent;
 
-  if (type == labelledType)
+  if (obj.type == labelledType)
   {
     if (!(info.range >= minDistance + 1))
-      return;
-    apparent = size;
+      return std::nullopt;
+    apparent = obj.size;
   }
   else
   {
     const double distance = std::sqrt(dx * dx + dy * dy);
 
-    apparent = size / (distance / size) * 6;
-    if (type == largeType)
+    apparent = obj.size / (distance / obj.size) * 6;
+    if (obj.type == largeType)
       apparent *= 4;
     if (!(distance <= info.range && distance > minDistance))
-      return;
+      return std::nullopt;
   }
   if (!(apparent > minApparentSize))
-    return;
+    return std::nullopt;
+  return panoramaPlace(obj.position, apparent, info);
+}
 
+PanoramaSpot panoramaPlace(AcuPos position, double side, const DisplayInfo &info)
+{
   // Bearing from the heading: 0 straight ahead, positive to the right on screen.
+  const double dx = position.x - info.centre.x;
+  const double dy = position.y - info.centre.y;
   const double c = std::cos(info.angle);
   const double s = std::sin(info.angle);
   const double bearing = std::atan2(c * dy - s * dx, c * dx + s * dy);
   const double column = 0.5 * info.width * bearing / std::numbers::pi + 0.125 * info.width;
-  const AcuPos corner{column - apparent / 2, info.horizon - apparent / 2, 0};
+  return PanoramaSpot{AcuPos{column - side / 2, info.horizon - side / 2, 0}, side};
+}
 
-  target->preparedTex(*texture, corner, AcuPos{apparent, apparent, 0}, 0.0f);
+void Obj::display(std::shared_ptr<Bpixelarray> target, DisplayInfo info)
+{
+  const std::optional<PanoramaSpot> spot = panoramaSpot(*this, info);
+  if (!spot)
+    return;
+  const AcuPos corner = spot->corner;
+  target->preparedTex(*texture, corner, AcuPos{spot->side, spot->side, 0}, 0.0f);
   if (type == labelledType && info.font)
   {
     std::ostringstream label;
     AcuPos at{corner.x + 25, corner.y - 20, 0};
 
+    const double dx = position.x - info.centre.x;
+    const double dy = position.y - info.centre.y;
     label << name << ' ' << std::sqrt(dx * dx + dy * dy) << 'm';
     target->drawText(info.font, label.str(), at, 1.0);
   }

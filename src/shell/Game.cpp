@@ -1,5 +1,9 @@
 #include "shell/Game.hpp"
 
+#include <algorithm>
+
+#include "shell/Layout.hpp"
+
 namespace orb
 {
 
@@ -14,6 +18,9 @@ Game::Game(int width, int height)
   font->Init("res/font.png");
   // Every sound is loaded now, so that no sound is first read from disk in the middle of play.
   audio = std::make_shared<Audio>();
+  settings = loadSettings(settingsPath);
+  scores = loadScores(scoresPath);
+  applySettings();
 }
 
 void Game::display()
@@ -85,6 +92,7 @@ void Game::playGame()
   if (autopilotPlan)
     pilot = Autopilot(*autopilotPlan);
   playing = true;
+  justEnded = false;
 }
 
 void Game::gameover()
@@ -97,6 +105,12 @@ void Game::gameover()
   buttons.hide("inGame");
   buttons.show("outGame");
   playing = false;
+  const int points = world->score->points;
+  newBest = !scores.best || points > *scores.best;
+  scores.record(points);
+  saveScores(scoresPath, scores);
+  justEnded = true;
+  showMenuTexts();
 }
 
 void Game::manageClick()
@@ -136,7 +150,59 @@ void Game::command(const std::string &word)
     buttons.hide("shop");
     menus->openOption();
     menus->closeShop();
+    showMenuTexts();
   }
+  else if (word == "closeOption")
+  {
+    buttons.hide("option");
+    menus->closeOption();
+  }
+  else
+    changeSettings(word);
+}
+
+void Game::changeSettings(const std::string &word)
+{
+  const int step = Settings::volumeStep;
+  if (word == "ToggleSound")
+    settings.sound = !settings.sound;
+  else if (word == "MusicDown" || word == "MusicUp")
+    settings.musicVolume = std::clamp(settings.musicVolume + (word == "MusicUp" ? step : -step), 0, 100);
+  else if (word == "EffectsDown" || word == "EffectsUp")
+    settings.effectsVolume =
+        std::clamp(settings.effectsVolume + (word == "EffectsUp" ? step : -step), 0, 100);
+  else
+    return;
+  saveSettings(settingsPath, settings);
+  applySettings();
+  showMenuTexts();
+  // What the effects now sound like.
+  audio->SFX_player("button");
+}
+
+void Game::applySettings()
+{
+  audio->setVolumes(settings.sound ? settings.musicVolume : 0,
+                    settings.sound ? settings.effectsVolume : 0);
+}
+
+void Game::showMenuTexts()
+{
+  if (justEnded && scores.last)
+    setLabelText(buttons, "outGame", lastScoreLabel,
+                 "Game over - final score " + std::to_string(*scores.last));
+  else
+    setLabelText(buttons, "outGame", lastScoreLabel,
+                 scores.last ? "Last game: " + std::to_string(*scores.last) : "No game played yet");
+  if (scores.best)
+    setLabelText(buttons, "outGame", bestScoreLabel,
+                 "Best score: " + std::to_string(*scores.best) +
+                     (justEnded && newBest ? " - a new best!" : ""));
+  else
+    setLabelText(buttons, "outGame", bestScoreLabel, "No best score yet");
+  setLabelText(buttons, "option", soundLabel, settings.sound ? "ON" : "OFF");
+  setLabelText(buttons, "option", musicLabel, std::to_string(settings.musicVolume) + " %");
+  setLabelText(buttons, "option", effectsLabel, std::to_string(settings.effectsVolume) + " %");
 }
 
 void Game::playInGame(const std::string &word)

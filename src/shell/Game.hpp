@@ -10,6 +10,7 @@
 #include "ingame/Autopilot.hpp"
 #include "ingame/InGame.hpp"
 #include "kit/window.h"
+#include "shell/PlayerFiles.hpp"
 #include "ui/ButonManager.hpp"
 #include "ui/OutGame.hpp"
 
@@ -43,8 +44,11 @@ class Game
   void manageClick();
   // Builds a fresh world, releasing the previous one, and enters the game.
   void playGame();
-  // Stops the game's sounds, shows the menu again and leaves the world as it is.
+  // Stops the game's sounds, records the final score, shows the menu again with that score
+  // and leaves the world as it is.
   void gameover();
+  // Writes the scores and the settings into the menu's labels.
+  void showMenuTexts();
 
   bool playing = false;
   t_bunny_window *window;
@@ -54,6 +58,14 @@ class Game
   std::shared_ptr<Bpixelarray> canvas;
   std::shared_ptr<Bpixelarray> font;
   std::shared_ptr<Audio> audio;
+  // What the player keeps between runs, and where; an empty path keeps nothing.
+  std::filesystem::path settingsPath = settingsFile();
+  std::filesystem::path scoresPath = scoresFile();
+  Settings settings;
+  Scores scores;
+  // Set by gameover: the menu then tells the final score of the game just ended.
+  bool justEnded = false;
+  bool newBest = false;
 
  private:
   // Seconds of curtain before a requested view or weapon takes effect.
@@ -63,6 +75,11 @@ class Game
   void command(const std::string &word);
   // The game's actions on the command word of a press.
   void playInGame(const std::string &word);
+  // The option screen's actions on the settings, saved and applied at once; other words do
+  // nothing.
+  void changeSettings(const std::string &word);
+  // The settings' volumes on the sound library, silence when the sound is off.
+  void applySettings();
 
   std::optional<Autopilot::Plan> autopilotPlan;
   Autopilot pilot;

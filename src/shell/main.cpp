@@ -35,6 +35,7 @@ int main(int argc, char **argv)
     // Declared after the game, so released before it.
     orb::LayoutPictures pictures = orb::loadLayoutPictures();
     orb::registerLayout(game.buttons, pictures, game.font);
+    game.showMenuTexts();
     if (options->autoplay)
       game.autoplay(orb::Autopilot::Plan{true, 60.0 * options->autoplayMinutes});
     bunny_set_key_response(orb::key);

@@ -29,6 +29,8 @@ OutGame::OutGame(std::shared_ptr<Audio> audio_) : audio(std::move(audio_))
   panelC = blankPanel();
   shopPanel = blankPanel();
   panelB = blankPanel();
+  optionPanel = std::make_shared<Bpixelarray>();
+  optionPanel->Init(optionPanelPath);
 }
 
 void OutGame::display(std::shared_ptr<Bpixelarray> &screen)
@@ -43,6 +45,8 @@ void OutGame::display(std::shared_ptr<Bpixelarray> &screen)
     Pos panel = shopPanel->GetSize();
     blitAt(*screen, *shopPanel, size.x * 0.25 - panel.x / 2, size.y * 0.5 - panel.y / 2);
   }
+  if (optionOpen)
+    blitAt(*screen, *optionPanel, optionPanelX, optionPanelY);
 }
 
 void OutGame::openShop()

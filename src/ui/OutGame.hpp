@@ -17,7 +17,8 @@ class OutGame
   // Keeps the sound handle (which may be empty) and creates the five blank 10 by 10 panels.
   explicit OutGame(std::shared_ptr<Audio> audio);
 
-  // Draws the panels into screen, under whatever the frame draws next.
+  // Draws the panels into screen, under whatever the frame draws next; the option screen's
+  // plate while it is open.
   void display(std::shared_ptr<Bpixelarray> &screen);
   void openShop();
   void closeShop();
@@ -35,6 +36,11 @@ class OutGame
   std::shared_ptr<Bpixelarray> shopPanel;
   std::shared_ptr<Bpixelarray> panelB;
   std::shared_ptr<Audio> audio;
+  // The plate behind the option screen's settings, drawn while it is open.
+  std::shared_ptr<Bpixelarray> optionPanel;
+  static constexpr const char *optionPanelPath = "res/sprit/optionPanel.png";
+  static constexpr double optionPanelX = 140;
+  static constexpr double optionPanelY = 330;
 };
 
 } // namespace orb

@@ -243,6 +243,32 @@ TEST_F(AudioTest, LoopedEffectPlaysUntilStopped)
       << "the effect played once never ended";
 }
 
+// The music effect goes with the musics; every other effect with the effects; a volume out of
+// range is brought into it.
+TEST_F(AudioTest, VolumesGoToMusicsAndEffectsApart)
+{
+  writeTone(music / "calm.wav", 0.2);
+  writeTone(effects / "button.wav", 0.2);
+  writeTone(effects / (std::string(Audio::musicEffect) + ".wav"), 0.2);
+  Audio audio = load();
+  const auto volume = [&](const t_bunny_sound *sound) { return bunny_sound_get_volume(sound); };
+  const t_bunny_sound *calm = audio.musicSounds().at("calm");
+  const t_bunny_sound *button = audio.effectSounds().at("button");
+  const t_bunny_sound *score = audio.effectSounds().at(std::string(Audio::musicEffect));
+  EXPECT_DOUBLE_EQ(volume(button), 100.0) << "untouched sounds play at their recorded level";
+  struct Case
+  {
+    double music, effects, expectedMusic, expectedEffects;
+  };
+  for (Case c : {Case{30, 70, 30, 70}, Case{0, 100, 0, 100}, Case{250, -5, 100, 0}})
+  {
+    audio.setVolumes(c.music, c.effects);
+    EXPECT_NEAR(volume(calm), c.expectedMusic, 0.01) << c.music;
+    EXPECT_NEAR(volume(score), c.expectedMusic, 0.01) << c.music;
+    EXPECT_NEAR(volume(button), c.expectedEffects, 0.01) << c.effects;
+  }
+}
+
 // ---------------------------------------------------------------- music
 
 TEST_F(AudioTest, SecondMusicStopsTheFirst)

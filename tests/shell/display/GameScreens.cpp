@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "../../ingame/Fixtures.hpp"
+#include "../Environment.hpp"
 #include "kit/events.h"
 #include "shell/Game.hpp"
 #include "shell/Layout.hpp"
@@ -31,6 +32,7 @@ class GameScreens : public ::testing::Test
  protected:
   static void SetUpTestSuite()
   {
+    player = new test::ScratchPlayer;
     ::testing::internal::CaptureStdout();
     game = new Game(1280, 720);
     ::testing::internal::GetCapturedStdout();
@@ -41,6 +43,8 @@ class GameScreens : public ::testing::Test
     delete game;
     game = nullptr;
     bunny_stop(window);
+    delete player;
+    player = nullptr;
   }
 
   // A fresh menu screen for each test; the window and the sounds are the suite's.
@@ -52,6 +56,8 @@ class GameScreens : public ::testing::Test
     registerLayout(game->buttons, pictures, game->font);
     game->playing = false;
     game->world.reset();
+    game->scores = Scores{};
+    game->justEnded = false;
     bunny_set_click_response(mouusse);
     silence();
   }
@@ -113,10 +119,17 @@ class GameScreens : public ::testing::Test
     return word;
   }
 
+  std::string label(const char *id) const
+  {
+    return game->buttons.groupes.at("outGame").labbels.at(id).text;
+  }
+
+  static test::ScratchPlayer *player;
   static Game *game;
   LayoutPictures pictures;
 };
 
+test::ScratchPlayer *GameScreens::player = nullptr;
 Game *GameScreens::game = nullptr;
 
 TEST_F(GameScreens, PlayShowsTheNavigationViewAndBuildsAWorld)
@@ -243,9 +256,38 @@ TEST_F(GameScreens, DeathEndsTheGameAfterOneMoreTickOfTheWorld)
 
   tick();
   EXPECT_NEAR(world.ship->radarCooldown, 0.0167, 1e-9) << "then the world stands still";
+  ::kit::setMousePosition(empty.x, empty.y);
   std::vector<t_bunny_color> pixels = frame();
   EXPECT_EQ(at(pixels, Pos(12, 582)), 0xFFFFFFFFu) << "the next frame shows the menu";
   ASSERT_EQ(game->world.get(), &world) << "the finished world is kept";
+}
+
+TEST_F(GameScreens, GameOverShowsTheFinalScoreAndKeepsTheBest)
+{
+  struct Game
+  {
+    int points;
+    const char *last;
+    const char *best;
+  };
+  for (Game g : {Game{240, "Game over - final score 240", "Best score: 240 - a new best!"},
+                 Game{-200, "Game over - final score -200", "Best score: 240"},
+                 Game{600, "Game over - final score 600", "Best score: 600 - a new best!"}})
+  {
+    startGame();
+    game->world->score->points = g.points;
+    game->world->ship->health = -1;
+    tick();
+    ASSERT_FALSE(game->playing);
+    EXPECT_EQ(label(lastScoreLabel), g.last);
+    EXPECT_EQ(label(bestScoreLabel), g.best);
+    const Scores kept = loadScores(scoresFile());
+    EXPECT_EQ(kept.last, g.points) << "kept for the next run";
+  }
+  EXPECT_EQ(loadScores(scoresFile()).best, 600);
+  game->world->ship->health = 10;
+  click(play);
+  EXPECT_FALSE(game->justEnded) << "a new game leaves the last one's result behind";
 }
 
 TEST_F(GameScreens, DeathInTheWeaponViewHidesItToo)

@@ -89,8 +89,37 @@ INSTANTIATE_TEST_SUITE_P(
                       PanelCase{"shop open", 10, true, false, Pos(315, 355)},
                       PanelCase{"odd shop panel halves round toward zero", 11, true, false,
                                 Pos(315, 355)},
-                      PanelCase{"larger shop panel", 40, true, false, Pos(300, 340)},
-                      PanelCase{"option open draws nothing more", 10, false, true, Pos(315, 355)}));
+                      PanelCase{"larger shop panel", 40, true, false, Pos(300, 340)}));
+
+// The option screen's plate lies over the middle of the menu while the screen is open, at its
+// own size, and nowhere once it is closed.
+TEST(OutGameDrawing, OptionPlateShowsWhileTheOptionScreenIsOpen)
+{
+  OutGame menus(nullptr);
+  ASSERT_NE(menus.optionPanel->GetClip(), nullptr) << OutGame::optionPanelPath;
+  const Pos size = menus.optionPanel->GetSize();
+  auto covered = [&](bool open)
+  {
+    open ? menus.openOption() : menus.closeOption();
+    auto screen = test::blackTarget(1280, 720);
+    menus.display(screen);
+    std::vector<std::uint32_t> pixels = test::pixelsOf(*screen);
+    int inside = 0, outside = 0;
+    for (int y = 0; y < 720; ++y)
+      for (int x = 0; x < 1280; ++x)
+      {
+        const bool lit = pixels[std::size_t(y) * 1280 + std::size_t(x)] != black;
+        const bool plate = x >= OutGame::optionPanelX && x < OutGame::optionPanelX + size.x &&
+                           y >= OutGame::optionPanelY && y < OutGame::optionPanelY + size.y;
+        (plate ? inside : outside) += lit;
+      }
+    return std::pair{inside, outside};
+  };
+  const auto [openInside, openOutside] = covered(true);
+  EXPECT_GT(openInside, size.x * size.y / 2);
+  EXPECT_EQ(openOutside, 0);
+  EXPECT_EQ(covered(false), std::pair(0, 0));
+}
 
 } // namespace
 } // namespace orb

@@ -16,7 +16,8 @@ import math
 
 from metal import (DARK_EDGE, brushed, panel, recess, rivet, shade, stamp_text, text_width,
                    with_alpha)
-from raster import Canvas, box, circle, clamp, polygon, rgb, ring, segment, solid, subtract, union
+from raster import (Canvas, box, circle, clamp, mix_colour, polygon, rgb, ring, segment, solid, subtract,
+                    union)
 
 W, H = 1280, 720
 
@@ -28,10 +29,22 @@ PREV = (10, 590, 40, 120)
 FIRE = (1024, 590, 120, 120)
 NEXT = (1230, 590, 40, 120)
 BACK_NAV = (384, 674, 512, 36)
+# The option screen's plate, x, y, width, height, as the menu draws it.
+OPTION_PANEL = (140, 330, 680, 240)
+
+# The delivery band's ruler, x0, y0, x1, y1: the game draws the zones and the marker.
+BAND_RULER = (990, 512, 1260, 534)
+# The weapon view's reload bar, x0, y0, x1, y1, and its battery gauge (centre, radius).
+RELOAD_BAR = (80, 668, 240, 686)
+WEAPON_BATTERY = (300, 680, 30)
 
 HULL = rgb("#3b4452")
 GREEN = rgb("#39e86b")
 ORANGE = rgb("#ff8c1a")
+
+# Gauges the game makes live: (column of the centre, caption, colour).
+NAV_DIALS = ((432, "SPEED", GREEN), (530, "SPIN", GREEN), (628, "BATTERY", ORANGE))
+CARGO_DIALS = ((1060, "CLOSING", ORANGE), (1180, "HULL", GREEN))
 
 
 def area_box(area, margin=0.0, radius=0.0):
@@ -82,8 +95,9 @@ def lamp(canvas, x, y, colour, lit=True):
                 (x - 8, y - 8, x + 8, y + 8))
 
 
-def dial(canvas, x, y, r, colour, needle):
-    """A round gauge with a fixed needle angle (radians, 0 = pointing up)."""
+def dial(canvas, x, y, r, colour, needle=None):
+    """A round gauge; with a needle angle (radians, 0 = pointing up) a painted needle, without
+    one a bare face whose needle the game draws."""
     bbox = (x - r - 4, y - r - 4, x + r + 4, y + r + 4)
     canvas.fill(circle(x, y, r + 3), solid(rgb("#8d9aab")), bbox)
     canvas.fill(circle(x, y, r), solid(rgb("#0a0e12")), bbox)
@@ -92,9 +106,22 @@ def dial(canvas, x, y, r, colour, needle):
         canvas.fill(segment(x + math.sin(a) * (r - 8), y - math.cos(a) * (r - 8),
                             x + math.sin(a) * (r - 3), y - math.cos(a) * (r - 3), 1.6),
                     solid(with_alpha(colour, 0.8)), bbox)
+    if needle is None:
+        return
     canvas.fill(segment(x, y, x + math.sin(needle) * (r - 6), y - math.cos(needle) * (r - 6), 2.4),
                 solid(rgb("#ffffff")), bbox)
     canvas.fill(circle(x, y, 3), solid(rgb("#c9d3df")), bbox)
+
+
+def caption(canvas, text, cx, y, colour):
+    """Text centred on column cx, its top at row y."""
+    stamp_text(canvas, text, int(cx - text_width(text, 1) / 2), y, 1, colour)
+
+
+def readout(canvas, cx, y, width):
+    """A dark slot centred on column cx, 20 rows from y, where the game writes a value."""
+    recess(canvas, box(cx - width / 2, y, cx + width / 2, y + 20, 3),
+           (cx - width / 2 - 2, y - 2, cx + width / 2 + 2, y + 22))
 
 
 def label_plate(canvas, text, x, y, colour, scale=1):
@@ -139,20 +166,23 @@ def nav_overlay():
     # Left block: slot for the view-swap bar, gauges and lamps above it.
     recess(canvas, area_box(SWAP_NAV, 4, 5), area_bbox(SWAP_NAV, 6))
     label_plate(canvas, "NAVIGATION", 404, 486, GREEN)
-    dial(canvas, 432, 572, 34, GREEN, -0.9)
-    dial(canvas, 530, 572, 34, GREEN, 0.4)
-    dial(canvas, 628, 572, 34, ORANGE, 1.5)
+    # The flight gauges: captions above, a slot for the value below; the game draws needles.
+    for (x, text, colour) in NAV_DIALS:
+        caption(canvas, text, x, 514, colour)
+        dial(canvas, x, 572, 34, colour)
+        readout(canvas, x, 612, 84)
     for i, (colour, lit) in enumerate(((GREEN, True), (GREEN, True), (ORANGE, False), (rgb("#ff3b3b"), False))):
         lamp(canvas, 556 + i * 34, 494, colour, lit)
-    rivet_row(canvas, 392, 690, 640, 298)
-    # Right block: vents, a status plate and rivets.
-    vents(canvas, 990, 500, 5, 120)
-    label_plate(canvas, "CARGO", 1150, 500, ORANGE)
-    for i in range(3):
-        lamp(canvas, 1162 + i * 30, 540, GREEN if i < 2 else ORANGE, True)
-    dial(canvas, 1060, 640, 40, ORANGE, -0.4)
-    dial(canvas, 1180, 640, 40, GREEN, 0.9)
-    rivet_row(canvas, 980, 1260, 700, 56)
+    rivet_row(canvas, 392, 690, 650, 298)
+    # Right block: the delivery band's ruler and the approach gauges.
+    label_plate(canvas, "DELIVERY BAND", 990, 482, ORANGE)
+    bx0, by0, bx1, by1 = BAND_RULER
+    recess(canvas, box(bx0 - 3, by0 - 3, bx1 + 3, by1 + 3, 3), (bx0 - 6, by0 - 6, bx1 + 6, by1 + 6))
+    readout(canvas, (bx0 + bx1) / 2.0, 548, bx1 - bx0 + 6)
+    for (x, text, colour) in CARGO_DIALS:
+        caption(canvas, text, x, 584, colour)
+        dial(canvas, x, 640, 40, colour)
+    rivet_row(canvas, 980, 1260, 706, 56)
     return canvas
 
 
@@ -225,10 +255,14 @@ def turret_overlay():
     chevron_button(canvas, NEXT, 1, cyan)
     fire_button(canvas, FIRE)
     back_bar(canvas, BACK_NAV, rgb("#ff69b4"))
-    label_plate(canvas, "WEAPON", 84, 612, ORANGE, 2)
-    for i in range(4):
-        lamp(canvas, 100 + i * 40, 672, ORANGE if i < 3 else rgb("#ff3b3b"), i < 3)
-    dial(canvas, 300, 680, 30, ORANGE, 0.8)
+    label_plate(canvas, "WEAPON", 84, 606, ORANGE, 2)
+    # Reload bar and battery gauge, drawn live by the game.
+    x0, y0, x1, y1 = RELOAD_BAR
+    caption(canvas, "RELOAD", x0 + 30, y0 - 18, ORANGE)
+    recess(canvas, box(x0 - 3, y0 - 3, x1 + 3, y1 + 3, 3), (x0 - 6, y0 - 6, x1 + 6, y1 + 6))
+    bx, by, br = WEAPON_BATTERY
+    caption(canvas, "BATTERY", bx, by - br - 20, ORANGE)
+    dial(canvas, bx, by, br, ORANGE)
     vents(canvas, 930, 612, 4, 70)
     rivet_row(canvas, 1180, 1180, 610)
     rivet_row(canvas, 80, 1200, 712, 140)
@@ -237,24 +271,63 @@ def turret_overlay():
 
 # --- view-swap button ----------------------------------------------------------------
 
-def swap_button():
-    """Bar of the navigation view that switches to the weapon view (drawn at 306x36)."""
+def swap_button(light=1.0, press=0):
+    """Bar of the navigation view that switches to the weapon view (drawn at 306x36). Its
+    hovered form is lit, its pressed form darker and sunk by a pixel; all keep the caption."""
     w, h = SWAP_NAV[2], SWAP_NAV[3]
     canvas = Canvas(w, h)
     plate = box(0, 0, w, h, 6)
-    panel(canvas, plate, brushed(shade(HULL, 1.3), shade(HULL, 0.7), 0, h, seed=8), (0, 0, w, h), depth=1.0)
-    canvas.fill(box(4, h - 6, w - 4, h - 3, 1.5), solid(GREEN), (0, 0, w, h))
+    panel(canvas, plate, brushed(shade(HULL, 1.3 * light), shade(HULL, 0.7 * light), 0, h, seed=8),
+          (0, 0, w, h), depth=1.0)
+    accent = shade(GREEN, light) if light <= 1.0 else mix_colour(GREEN, rgb("#ffffff"), light - 1.0)
+    canvas.fill(box(4, h - 6, w - 4, h - 3, 1.5), solid(accent), (0, 0, w, h))
     text, scale = "WEAPONS", 2
     tx = (w - text_width(text, scale)) // 2
-    stamp_text(canvas, text, tx, (h - 14 * scale) // 2, scale, rgb("#ffffff"))
+    stamp_text(canvas, text, tx + press, (h - 14 * scale) // 2 + press, scale, rgb("#ffffff"))
     # Sight on the left, arrows on the right.
-    sx, sy = 34.0, h / 2.0
+    sx, sy = 34.0 + press, h / 2.0 + press
     sight = union(ring(circle(sx, sy, 10), 2.5), segment(sx - 15, sy, sx + 15, sy, 2), segment(sx, sy - 15, sx, sy + 15, 2))
-    canvas.fill(sight, solid(GREEN), (0, 0, w, h))
+    canvas.fill(sight, solid(accent), (0, 0, w, h))
     for k in range(2):
-        ax = w - 52 + k * 14
-        arrow = union(segment(ax - 5, 9, ax + 6, sy, 4), segment(ax + 6, sy, ax - 5, h - 9, 4))
-        canvas.fill(arrow, solid(GREEN), (0, 0, w, h))
+        ax = w - 52 + k * 14 + press
+        arrow = union(segment(ax - 5, 9 + press, ax + 6, sy, 4), segment(ax + 6, sy, ax - 5, h - 9 + press, 4))
+        canvas.fill(arrow, solid(accent), (0, 0, w, h))
+    return canvas
+
+
+# --- menu ------------------------------------------------------------------------------
+
+MENU_BUTTON = (100, 50)
+YELLOW = rgb("#ffd21f")
+
+
+def menu_button(face, rim):
+    """The hovered or pressed face of a menu button; its caption is a label drawn over it."""
+    w, h = MENU_BUTTON
+    canvas = Canvas(w, h)
+    canvas.fill(box(0, 0, w, h), solid(rim), (0, 0, w, h), soft=0.01)
+    canvas.fill(box(3, 3, w - 3, h - 3), brushed(shade(face, 1.15), shade(face, 0.85), 0, h, seed=3),
+                (0, 0, w, h), soft=0.01)
+    return canvas
+
+
+def keys_panel():
+    """The menu's right third: a dark plate framed in yellow, under the key reference."""
+    w, h = 427, 720
+    canvas = Canvas(w, h)
+    canvas.fill(box(0, 0, w, h), solid(YELLOW), (0, 0, w, h), soft=0.01)
+    canvas.fill(box(8, 8, w - 8, h - 8, 6), brushed(rgb("#1d2430"), rgb("#10141b"), 0, h, seed=12),
+                (0, 0, w, h))
+    canvas.fill(box(24, 66, w - 24, 69), solid(with_alpha(YELLOW, 0.8)), (0, 60, w, 75))
+    return canvas
+
+
+def option_panel():
+    """The plate behind the option screen's settings."""
+    w, h = OPTION_PANEL[2], OPTION_PANEL[3]
+    canvas = Canvas(w, h)
+    panel(canvas, box(2, 2, w - 2, h - 2, 8), hull_paint(0, h), (0, 0, w, h))
+    recess(canvas, box(16, 46, w - 16, h - 16, 6), (12, 42, w - 12, h - 12), floor=rgb("#0c1016"))
     return canvas
 
 
@@ -262,4 +335,10 @@ PICTURES = {
     "sprit/navTab.png": nav_overlay,
     "sprit/turretTab.png": turret_overlay,
     "sprit/btnSwapToWeap.png": swap_button,
+    "sprit/btnSwapToWeapHover.png": lambda: swap_button(light=1.35),
+    "sprit/btnSwapToWeapPressed.png": lambda: swap_button(light=0.75, press=1),
+    "sprit/menuButtonHover.png": lambda: menu_button(rgb("#3fa9ff"), YELLOW),
+    "sprit/menuButtonPressed.png": lambda: menu_button(rgb("#1a4f8a"), YELLOW),
+    "sprit/keysPanel.png": keys_panel,
+    "sprit/optionPanel.png": option_panel,
 }

@@ -388,6 +388,23 @@ def ping():
     return canvas
 
 
+def burst():
+    """A hit: a white-hot core in an orange star of sparks, fading out to the edges."""
+    size, c = 64, 32.0
+    canvas = Canvas(size, size)
+    rays = 9
+
+    def paint(x, y):
+        r = math.hypot(x - c, y - c) / 31.0
+        a = math.atan2(y - c, x - c)
+        spike = 0.55 + 0.45 * abs(math.cos(a * rays / 2.0)) ** 6
+        reach = clamp(1.0 - r / spike)
+        col = mix_colour(rgb("#ff5a00"), rgb("#fff6c0"), clamp(1.0 - r * 2.2))
+        return with_alpha(col, reach ** 1.2)
+    canvas.fill(circle(c, c, 31.5), paint)
+    return canvas
+
+
 # --- projectiles -----------------------------------------------------------------
 
 def proj_light():
@@ -530,4 +547,5 @@ PICTURES = {
     "sprite/proj_arc.png": proj_arc,
     "sprite/battery.png": battery,
     "sprite/generator.png": generator,
+    "sprite/burst.png": burst,
 }

@@ -164,6 +164,9 @@ class PictureSetTest(unittest.TestCase):
         "sprite/weapon_light.png": (640, 468), "sprite/weapon_heavy.png": (640, 468),
         "sprite/weapon_arc.png": (640, 468), "sprit/navTab.png": (1280, 720),
         "sprit/turretTab.png": (1280, 720), "sprit/btnSwapToWeap.png": (306, 36), "font.png": (1270, 14),
+        "sprit/btnSwapToWeapHover.png": (306, 36), "sprit/btnSwapToWeapPressed.png": (306, 36),
+        "sprit/menuButtonHover.png": (100, 50), "sprit/menuButtonPressed.png": (100, 50),
+        "sprit/keysPanel.png": (427, 720), "sprit/optionPanel.png": (680, 240), "sprite/burst.png": (64, 64),
     }
 
     def test_every_picture_is_generated_and_committed_at_its_size(self):
