@@ -42,6 +42,12 @@ struct Tree
   }
   Tree(const Tree &) = delete;
   Tree &operator=(const Tree &) = delete;
+  void release()
+  {
+    if (root != nullptr)
+      bunny_delete_configuration(root);
+    root = nullptr;
+  }
 };
 
 bool nameChar(char c)
@@ -332,36 +338,72 @@ std::string readsAs(const std::string &value, const std::string &spelled)
   return value;
 }
 
-// Deep comparison of the values as stored (nothing is computed), skipping the value of
-// valueSkip (a node of a) and the children absentA (of a) and absentB (of b).
-bool sameTrees(const SmallConf &a, const SmallConf &b, const SmallConf *valueSkip,
-               const SmallConf *absentA, const SmallConf *absentB, unsigned depth = 0)
+// A digest of the values as stored (nothing is computed), of every node, its name, value and
+// place, leaving out the value of valueSkip and the whole of absent. Two trees with the same
+// digest read the same at every path; the digest lets the original tree go before the edited
+// one is read, so an edit holds one tree at a time.
+class Digest
 {
-  if (depth > kMaxDepth)
-    return false;
-  if (&a != valueSkip &&
-      (a.has_value != b.has_value ||
-       (a.has_value && (a.value_type != b.value_type || a.value_text != b.value_text)) ||
-       (a.expression == nullptr) != (b.expression == nullptr)))
-    return false;
-  std::vector<const SmallConf *> ca, cb;
-  for (const SmallConf *child : a.children)
-    if (child != absentA)
-      ca.push_back(child);
-  for (const SmallConf *child : b.children)
-    if (child != absentB)
-      cb.push_back(child);
-  if (ca.size() != cb.size() || a.elements.size() != b.elements.size())
-    return false;
-  for (std::size_t i = 0; i < ca.size(); ++i)
-    if (ca[i]->name != cb[i]->name ||
-        !sameTrees(*ca[i], *cb[i], valueSkip, absentA, absentB, depth + 1))
-      return false;
-  for (std::size_t i = 0; i < a.elements.size(); ++i)
-    if (!sameTrees(*a.elements[i], *b.elements[i], valueSkip, absentA, absentB, depth + 1))
-      return false;
-  return true;
-}
+ public:
+  Digest(const SmallConf *valueSkip, const SmallConf *absent) : valueSkip(valueSkip), absent(absent)
+  {
+  }
+
+  std::uint64_t of(const SmallConf &root)
+  {
+    node(root, 0);
+    return hash;
+  }
+
+ private:
+  void mix(const void *data, std::size_t size)
+  {
+    const auto *bytes = static_cast<const unsigned char *>(data);
+    for (std::size_t i = 0; i < size; ++i)
+      hash = (hash ^ bytes[i]) * 1099511628211ull;
+  }
+  void mix(std::string_view text)
+  {
+    mix(text.data(), text.size());
+    const std::size_t size = text.size();
+    mix(&size, sizeof(size));
+  }
+  void mark(char what) { mix(&what, 1); }
+
+  void node(const SmallConf &n, unsigned depth)
+  {
+    if (depth > kMaxDepth)
+    {
+      mark('!');
+      return;
+    }
+    if (&n != valueSkip)
+    {
+      const unsigned char state[] = {n.has_value, n.value_type, n.expression != nullptr};
+      mix(state, sizeof(state));
+      if (n.has_value)
+        mix(n.value_text);
+    }
+    for (const SmallConf *child : n.children)
+      if (child != absent)
+      {
+        mark('{');
+        mix(child->name);
+        node(*child, depth + 1);
+      }
+    for (const SmallConf *element : n.elements)
+      if (element != absent)
+      {
+        mark('[');
+        node(*element, depth + 1);
+      }
+    mark('}');
+  }
+
+  const SmallConf *valueSkip;
+  const SmallConf *absent;
+  std::uint64_t hash = 14695981039346656037ull;
+};
 
 SmallConf *find(SmallConf *root, const std::string &path)
 {
@@ -717,36 +759,34 @@ EditOutcome editFile(const std::string &file, const std::string &path,
       value ? editor.set(path, *value) : editor.remove(path);
   if (candidates.empty())
     return {false, editor.problem()};
+  // What the check of an edited text needs of the original, taken before the tree goes.
+  const bool added = editor.added();
+  const bool addedAtRoot = added && editor.addedParent() == original.root;
+  const std::string addedParent = added && !addedAtRoot ? editor.addedParent()->address() : "";
+  const std::uint64_t before =
+      Digest(value && !added ? editor.edited() : nullptr, value ? nullptr : editor.edited())
+          .of(*original.root);
+  original.release();
   for (const Candidate &candidate : candidates)
   {
     const std::string temporary = writeTemporary(file, candidate.text);
     if (temporary.empty())
       return {false, file + ": " + bunny_strerror(errno)};
-    Tree edited(bunny_load_configuration(format, temporary.c_str(), nullptr, ""));
-    bool ok = edited.root != nullptr;
-    if (ok && value && !editor.added())
+    bool ok = false;
     {
-      SmallConf *now = find(edited.root, path);
+      Tree edited(bunny_load_configuration(format, temporary.c_str(), nullptr, ""));
+      SmallConf *now = edited.root ? find(edited.root, path) : nullptr;
       const char *text = nullptr;
-      ok = now != nullptr && now->GetString(text) && editor.expected() == text &&
-           sameTrees(*original.root, *edited.root, editor.edited(), nullptr, nullptr);
-    }
-    else if (ok && value)
-    {
-      SmallConf *now = find(edited.root, path);
-      const char *text = nullptr;
-      SmallConf *parentNow =
-          editor.addedParent() == original.root ? edited.root
-                                                : find(edited.root, editor.addedParent()->address());
-      ok = now != nullptr && now->GetString(text) && editor.expected() == text &&
-           parentNow != nullptr &&
-           sameTrees(*original.root, *edited.root, nullptr, nullptr,
-                     parentNow->child(editor.addedName(), false));
-    }
-    else if (ok)
-    {
-      ok = find(edited.root, path) == nullptr &&
-           sameTrees(*original.root, *edited.root, nullptr, editor.edited(), nullptr);
+      if (edited.root == nullptr)
+        ok = false;
+      else if (!value)
+        ok = now == nullptr && Digest(nullptr, nullptr).of(*edited.root) == before;
+      else if (now == nullptr || !now->GetString(text) || editor.expected() != text)
+        ok = false;
+      else if (!added)
+        ok = Digest(now, nullptr).of(*edited.root) == before;
+      else if (SmallConf *parent = addedAtRoot ? edited.root : find(edited.root, addedParent))
+        ok = Digest(nullptr, parent->child(editor.addedName(), false)).of(*edited.root) == before;
     }
     if (ok && rename(temporary.c_str(), file.c_str()) == 0)
       return {true, ""};

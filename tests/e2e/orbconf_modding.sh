@@ -45,6 +45,13 @@ for format in dab json lua; do
   expect 0 "2.50" "" -- get "$work/back.$format" Ship.mass
   expect 0 "b.dab" "" -- get "$work/back.$format" "Ship.weapon[1]"
 done
+# Every data file of the game goes into the formats that hold named scopes two deep.
+for file in res/*.dab res/*/*.dab; do
+  for format in dab json lua ini; do
+    "$orbconf" convert "$file" --to "$format" >/dev/null 2>"$work/err" ||
+      fail "convert $file --to $format: $(cat "$work/err")"
+  done
+done
 printf '1;two\n3;4\n' >"$work/t.csv"
 expect 0 "(1 \"two\")
 (3 4)" "" -- convert "$work/t.csv" --to lisp
