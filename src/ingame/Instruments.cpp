@@ -13,19 +13,14 @@ namespace orb
 namespace
 {
 
-constexpr unsigned int colour(unsigned int r, unsigned int g, unsigned int b)
-{
-  return 0xFF000000u | b << 16 | g << 8 | r;
-}
-
-constexpr unsigned int white = colour(255, 255, 255);
-constexpr unsigned int hub = colour(201, 211, 223);
-constexpr unsigned int warning = colour(235, 50, 40);
-constexpr unsigned int bandGreen = colour(40, 170, 70);
-constexpr unsigned int nearRed = colour(170, 35, 30);
-constexpr unsigned int farDark = colour(40, 52, 70);
-constexpr unsigned int reloading = colour(230, 140, 20);
-constexpr unsigned int healthBack = colour(90, 20, 20);
+constexpr unsigned int white = 0xFFFFFFFF;
+constexpr unsigned int hub = 0xFFDFD3C9;
+constexpr unsigned int healthBack = 0xFF14145A;
+using gaugeColour::warning;
+using gaugeColour::reloading;
+constexpr unsigned int bandGreen = gaugeColour::inBand;
+constexpr unsigned int nearRed = gaugeColour::tooNear;
+constexpr unsigned int farDark = gaugeColour::beyond;
 
 // Gauge faces are painted from -2.2 to +2.2 radians about the upright.
 constexpr double sweep = 2.2;
@@ -165,6 +160,11 @@ void HitMarks::watch(const std::vector<std::shared_ptr<Obj>> &objects)
       mark.flash = flashFrames;
       mark.shown = healthFrames;
     }
+    else
+    {
+      mark.flash = std::max(mark.flash - 1, 0);
+      mark.shown = std::max(mark.shown - 1, 0);
+    }
     mark.position = obj->position;
     mark.size = obj->size;
     mark.type = obj->type;
@@ -175,13 +175,20 @@ void HitMarks::watch(const std::vector<std::shared_ptr<Obj>> &objects)
   for (auto it = marks.begin(); it != marks.end();)
   {
     Mark &mark = it->second;
+    if (mark.seen == frame)
+    {
+      ++it;
+      continue;
+    }
+    // Gone since the last frame: destroyed. A burst where it stood, no health to show.
     if (mark.seen + 1 == frame)
     {
-      // Gone since the last frame: destroyed. A burst where it stood, no health to show.
       mark.flash = flashFrames;
       mark.shown = 0;
     }
-    if (mark.seen != frame && mark.flash == 0)
+    else
+      mark.flash = std::max(mark.flash - 1, 0);
+    if (mark.flash == 0)
       it = marks.erase(it);
     else
       ++it;
@@ -196,7 +203,7 @@ void HitMarks::draw(Bpixelarray &c, const DisplayInfo &view)
     burst->Init(burstPath);
   }
   Texts texts;
-  for (auto &[id, mark] : marks)
+  for (const auto &[id, mark] : marks)
   {
     if (mark.flash == 0 && mark.shown == 0)
       continue;
@@ -221,8 +228,6 @@ void HitMarks::draw(Bpixelarray &c, const DisplayInfo &view)
       texts.add(std::to_string(std::max(mark.health, 0)) + "/" + std::to_string(mark.maxHealth),
                 AcuPos{middle, top - 10, 0});
     }
-    mark.flash = std::max(mark.flash - 1, 0);
-    mark.shown = std::max(mark.shown - 1, 0);
   }
   c.displayTex();
   c.flushShapes();

@@ -16,6 +16,21 @@ namespace orb
 
 class InGame;
 
+// The colours that tell a state at a glance, in the kit's colour words.
+namespace gaugeColour
+{
+// The delivery band, and a weapon ready to fire.
+inline constexpr unsigned int inBand = 0xFF46AA28;
+// Nearer than the band.
+inline constexpr unsigned int tooNear = 0xFF1E23AA;
+// Beyond the band.
+inline constexpr unsigned int beyond = 0xFF463428;
+// A weapon reloading.
+inline constexpr unsigned int reloading = 0xFF148CE6;
+// Brake now, no power to fire, the hull or the battery low.
+inline constexpr unsigned int warning = 0xFF2832EB;
+} // namespace gaugeColour
+
 // Marks on objects that were hit: a burst over the object for a few frames and its remaining
 // health for a while longer; a burst where a destroyed object stood. Frames, not ticks, count
 // the marks down: they are something to see, not a rule of the game.
@@ -39,9 +54,10 @@ class HitMarks
     unsigned long seen = 0;
   };
 
-  // Compares every object's health with the last frame's: a loss starts its marks, an object
-  // gone starts a burst where it stood. Marks of objects gone are dropped once shown, so the
-  // table never holds more than the world plus the bursts of a few frames.
+  // Once per frame: compares every object's health with the last frame's: a loss starts its
+  // marks, an object gone starts a burst where it stood; other marks count down a frame.
+  // Marks of objects gone are dropped once shown, so the table never holds more than the world
+  // plus the bursts of a few frames.
   void watch(const std::vector<std::shared_ptr<Obj>> &objects);
   // Draws the marks in the view: bursts as sprites, then health bars and numbers.
   void draw(Bpixelarray &canvas, const DisplayInfo &view);

@@ -1,5 +1,6 @@
 // The cockpit drawn into a 1280x720 canvas and read back: the heading tape, the radar, the
 // panorama, the panels and the curtain.
+#include <cctype>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -8,6 +9,7 @@
 
 #include "../../kit/display/require_display.hpp"
 #include "../Fixtures.hpp"
+#include "ingame/Instruments.hpp"
 #include "kit/events.h"
 
 namespace orb::test
@@ -360,6 +362,265 @@ TEST_F(Cockpit, ViewChangesOnTheFrameAfterTheCurtain)
   Pixels weapon = frame();
   EXPECT_NE(at(weapon, 800, 600), 0xFF0000FFu);
   EXPECT_NE(at(weapon, 1250, 580), black);
+}
+
+// ---------------------------------------------------------------- what a player reads
+
+// Far first, near last: three things straight ahead, the farthest and the nearest from one
+// file and the middle one from another, so that drawing by file would put the middle one over
+// the nearest.
+TEST_F(Cockpit, NearerThingsCoverFartherOnesWhateverTheirOrderInTheWorld)
+{
+  ObjConf planet = objConf(1, 200);
+  planet.texPath = "res/sprite/planet.png";
+  ObjConf rock = objConf(1, 200);
+  rock.texPath = "res/sprite/rock.png";
+  auto far = place(planet, 3000, 0);
+  auto middle = place(rock, 1500, 0);
+  auto near = place(planet, 600, 0);
+  // Each world seen afresh: things gone from one frame to the next would burst as destroyed.
+  auto centreOf = [&](std::vector<std::shared_ptr<Obj>> order)
+  {
+    world->objects = std::move(order);
+    world->hitMarks = HitMarks{};
+    return at(frame(), 640, 250);
+  };
+  const t_bunny_color nearAlone = centreOf({near});
+  ASSERT_NE(centreOf({middle}), nearAlone) << "the probe must tell the two apart";
+  for (auto order : {std::vector{far, middle, near}, std::vector{near, middle, far},
+                     std::vector{middle, near, far}})
+    EXPECT_EQ(centreOf(order), nearAlone);
+}
+
+TEST_F(Cockpit, VelocityNeedleStaysInsideTheRadar)
+{
+  world->navTab = nullptr;
+  world->zoom = InGame::maxZoom;
+  for (AcuPos v : {AcuPos{50, 0, 0}, AcuPos{0, 50, 0}, AcuPos{-50, -50, 0}, AcuPos{30, -50, 0}})
+  {
+    world->ship->velocity = v;
+    Pixels pixels = frame();
+    int inside = 0, outside = 0;
+    // Below the heading tape, whose lubber line is yellow too.
+    for (int y = 40; y < 720; ++y)
+      for (int x = 0; x < 1280; ++x)
+        if (at(pixels, x, y) == yellow)
+          (x < 360 && y >= 360 ? inside : outside) += 1;
+    EXPECT_EQ(outside, 0) << v.x << ", " << v.y;
+    EXPECT_GT(inside, 150) << "the needle reaches the edge " << v.x << ", " << v.y;
+  }
+}
+
+struct GaugeCase
+{
+  const char *what;
+  void (*set)(InGame &);
+  AcuPos centre;
+  double fraction; // of the gauge's sweep, 0 empty, 0.5 upright, 1 full
+};
+
+class Gauges : public Cockpit, public testing::WithParamInterface<GaugeCase>
+{
+};
+
+// A white needle pixel 20 pixels out from the gauge's hub, where the value points.
+TEST_P(Gauges, NeedlesPointAtTheirValue)
+{
+  const GaugeCase &c = GetParam();
+  c.set(*world);
+  Pixels pixels = frame();
+  const double a = -2.2 + 4.4 * c.fraction;
+  const int x = static_cast<int>(std::lround(c.centre.x + 20 * std::sin(a)));
+  const int y = static_cast<int>(std::lround(c.centre.y - 20 * std::cos(a)));
+  EXPECT_EQ(at(pixels, x, y), white) << c.what << " at " << x << ", " << y;
+  // And not where the opposite value would point.
+  const double b = -2.2 + 4.4 * (1 - c.fraction);
+  if (std::abs(c.fraction - 0.5) > 0.1)
+  {
+    EXPECT_NE(at(pixels, static_cast<int>(std::lround(c.centre.x + 20 * std::sin(b))),
+                  static_cast<int>(std::lround(c.centre.y - 20 * std::cos(b)))),
+              white)
+        << c.what;
+  }
+}
+
+// The target straight ahead of the ship, at this distance from its centre.
+void facing(InGame &w, double distance)
+{
+  w.ship->angle = 0;
+  w.ship->position = {w.target->position.x - distance, w.target->position.y, 0};
+}
+
+const AcuPos speedDial{432, 572, 0}, spinDial{530, 572, 0}, batteryDial{628, 572, 0};
+const AcuPos closingDial{1060, 640, 0}, hullDial{1180, 640, 0};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Gauges,
+    testing::Values(
+        GaugeCase{"at rest", [](InGame &) {}, speedDial, 0},
+        GaugeCase{"half the top speed", [](InGame &w) { w.ship->velocity = {0, -25, 0}; },
+                  speedDial, 0.5},
+        GaugeCase{"no spin", [](InGame &) {}, spinDial, 0.5},
+        GaugeCase{"180 degrees a second to the right",
+                  [](InGame &w) { w.ship->angularVelocity = pi * Obj::tickSeconds; }, spinDial, 1},
+        GaugeCase{"90 degrees a second to the left",
+                  [](InGame &w) { w.ship->angularVelocity = -pi / 2 * Obj::tickSeconds; },
+                  spinDial, 0.25},
+        GaugeCase{"full battery",
+                  [](InGame &w)
+                  {
+                    energy &b = w.ship->batteryA;
+                    b.charge = static_cast<double>(b.capacity) * b.percent / 100;
+                  },
+                  batteryDial, 1},
+        GaugeCase{"half a battery",
+                  [](InGame &w)
+                  {
+                    energy &b = w.ship->batteryA;
+                    b.charge = static_cast<double>(b.capacity) * b.percent / 200;
+                  },
+                  batteryDial, 0.5},
+        GaugeCase{"whole hull", [](InGame &) {}, hullDial, 1},
+        GaugeCase{"a quarter of the top speed toward the target",
+                  [](InGame &w)
+                  {
+                    facing(w, 5000);
+                    w.ship->velocity = {Obj::maxVelocity / 4, 0, 0};
+                  },
+                  closingDial, 0.75},
+        GaugeCase{"a quarter of the top speed away from it",
+                  [](InGame &w)
+                  {
+                    facing(w, 5000);
+                    w.ship->velocity = {-Obj::maxVelocity / 4, 0, 0};
+                  },
+                  closingDial, 0.25}),
+    [](const testing::TestParamInfo<GaugeCase> &info)
+    {
+      std::string name;
+      for (const char *c = info.param.what; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+      return name;
+    });
+
+struct BandCase
+{
+  const char *what;
+  double pastNearEdge; // distance from the target's centre, less its size
+  int rulerFrom, rulerTo;
+  t_bunny_color plate;
+};
+
+TEST_F(Cockpit, TheBandShowsOnTheRulerAndUnderTheBeacon)
+{
+  auto beacon = std::make_shared<Obj>(world->baliseConf, 999);
+  beacon->position = world->target->position;
+  world->balises.push_back(beacon);
+  const double size = world->target->size;
+  for (BandCase c : {BandCase{"too near", -40, 990, 1090, gaugeColour::tooNear},
+                     BandCase{"inside", 75, 1090, 1160, gaugeColour::inBand},
+                     BandCase{"far", 5000, 1160, 1261, gaugeColour::beyond}})
+  {
+    facing(*world, size + c.pastNearEdge);
+    Pixels pixels = frame();
+    // The marker is the only white above the ruler's zones.
+    std::vector<int> marker;
+    for (int x = 980; x < 1270; ++x)
+      if (at(pixels, x, 509) == white)
+        marker.push_back(x);
+    ASSERT_FALSE(marker.empty()) << c.what;
+    EXPECT_GE(marker.front(), c.rulerFrom - 2) << c.what;
+    EXPECT_LE(marker.back(), c.rulerTo + 2) << c.what;
+    // The tag's plate under the beacon, below its two lines.
+    const int plateBottom = static_cast<int>(250 + beacon->size / 2 + 6 + 38);
+    EXPECT_EQ(at(pixels, 640, plateBottom), c.plate) << c.what;
+  }
+}
+
+TEST_F(Cockpit, ReloadBarFillsUpAndTurnsGreenWhenTheWeaponIsReady)
+{
+  world->navMode = world->pendingNav = false;
+  std::shared_ptr<Weapon> gun = world->weapon();
+  ASSERT_TRUE(gun);
+  struct Case
+  {
+    const char *what;
+    double cooldown;
+    double battery;
+    t_bunny_color start, end;
+  };
+  const double full = static_cast<double>(world->ship->batteryA.capacity);
+  for (Case c : {Case{"ready", gun->maxCooldown, full, gaugeColour::inBand, gaugeColour::inBand},
+                 Case{"half way", gun->maxCooldown / 2, full, gaugeColour::reloading, 0},
+                 Case{"no power", gun->maxCooldown, 0, gaugeColour::warning, gaugeColour::warning}})
+  {
+    gun->cooldown = c.cooldown;
+    world->ship->batteryA.charge = c.battery;
+    Pixels pixels = frame();
+    EXPECT_EQ(at(pixels, 84, 677), c.start) << c.what;
+    if (c.end)
+      EXPECT_EQ(at(pixels, 236, 677), c.end) << c.what;
+    else
+      EXPECT_NE(at(pixels, 236, 677), gaugeColour::reloading) << c.what << ": the rest is empty";
+  }
+}
+
+TEST_F(Cockpit, AHitFlashesOnTheRockAndShowsItsHealth)
+{
+  ObjConf rock = objConf(1, 100);
+  rock.texPath = "res/sprite/rock.png";
+  auto target = place(rock, 600, 0);
+  // 100 across at 600: drawn 100 pixels wide from row 200; the health above it.
+  auto changedAround = [&](const Pixels &a, const Pixels &b, int x0, int x1, int y0, int y1)
+  {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x)
+        n += at(a, x, y) != at(b, x, y);
+    return n;
+  };
+  Pixels before = frame();
+  target->health -= 30;
+  Pixels hit = frame();
+  EXPECT_GT(changedAround(before, hit, 560, 720, 180, 320), 1000) << "a burst over the rock";
+  EXPECT_GT(whiteIn(hit, 600, 680, 172, 188), 20) << "its health written above it";
+  for (int i = 0; i < HitMarks::flashFrames; ++i)
+    frame();
+  Pixels later = frame();
+  EXPECT_EQ(changedAround(before, later, 560, 720, 200, 300), 0) << "the burst is over";
+  EXPECT_GT(whiteIn(later, 600, 680, 172, 188), 20) << "the health stays a while";
+
+  world->objects.clear();
+  Pixels destroyed = frame();
+  int lit = 0;
+  for (int y = 200; y < 300; ++y)
+    for (int x = 590; x < 690; ++x)
+      lit += at(destroyed, x, y) != black;
+  EXPECT_GT(lit, 1000) << "a burst where the rock stood";
+}
+
+TEST_F(Cockpit, ShotsInFlightAreDrawnPingsAreNot)
+{
+  struct Case
+  {
+    const char *file;
+    double distance;
+    bool seen;
+  };
+  for (Case c : {Case{"res/proj/lightShell.dab", 300, true}, Case{"res/proj/lightShell.dab", 800, true},
+                 Case{"res/proj/heavyShell.dab", 500, true}, Case{"res/ping.dab", 300, false}})
+  {
+    ProjConf conf;
+    captureStdout([&] { conf.LoadConfFile(c.file); });
+    world->projectiles = {std::make_shared<Proj>(conf, 500, 99)};
+    world->projectiles.front()->position = {c.distance, 0, 0};
+    Pixels pixels = frame();
+    int lit = 0;
+    for (int y = 230; y < 270; ++y)
+      for (int x = 620; x < 660; ++x)
+        lit += at(pixels, x, y) != black;
+    EXPECT_EQ(lit > 20, c.seen) << c.file << " at " << c.distance << ": " << lit;
+  }
 }
 
 } // namespace
