@@ -171,6 +171,21 @@ TEST_F(ProgramTest, WithBuildAndDeleteWorkOnTheTree)
             std::string::npos);
 }
 
+// Each part of a built path is a level of the tree: paths are bounded as nesting is.
+TEST_F(ProgramTest, BuildingALongPathIsRefused)
+{
+  std::string path = "[].a";
+  for (int i = 1; i < 60000; ++i)
+    path += ".a";
+  ASSERT_TRUE(define("f", "()", "Build " + path + ", 1\nReturn 1")) << errorText();
+  int out = 0;
+  errno = 0;
+  EXPECT_FALSE(compute("f()", out));
+  EXPECT_EQ(errno, kBadAddress);
+  EXPECT_NE(errorText().find("(more than 256 parts)"), std::string::npos);
+  EXPECT_NE(errorText().find("Cannot build [].a.a"), std::string::npos);
+}
+
 // A program that deletes or replaces what the expression calling it still holds leaves
 // nothing dangling: deleted nodes live until the outermost computation ends.
 TEST_F(ProgramTest, DeletingWhatIsBeingReadIsSafe)
