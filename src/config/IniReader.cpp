@@ -44,7 +44,7 @@ void skipIni(std::string_view code, std::size_t &pos)
     }
     else
     {
-      const std::size_t end = code.find('\n', pos);
+      const std::size_t end = code.find_first_of("\r\n", pos);
       pos = end == std::string_view::npos ? code.size() : end;
     }
   }
