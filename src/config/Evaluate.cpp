@@ -1234,7 +1234,11 @@ EvalLevel::EvalLevel()
 {
   ProcessState &state = processState();
   if (state.evalDepth == 0)
+  {
     state.copiedNodes = 0;
+    state.loadedFiles = 0;
+    state.loadedBytes = 0;
+  }
   over = ++state.evalDepth > kMaxEvalDepth;
 }
 
