@@ -1010,10 +1010,14 @@ bool builtin(Builtin which, Expression &e, const EvalContext &context)
     if (node == nullptr && which != kExists)
       return fail(kUndefinedNode, argument.value.value_text.c_str(), contextName(context.outer),
                   argument.file.c_str(), argument.line);
-    const bool computed =
-        which == kHaveValue || which == kNbrChildren || which == kNbrCases || which == kIsEmpty;
-    if (node != nullptr && computed && !prepare(*node))
-      return false;
+    // A node whose own value cannot be computed is no node to answer about: it does not
+    // exist, and it has no name or address to give.
+    if (node != nullptr && !prepare(*node))
+    {
+      if (which != kExists)
+        return false;
+      node = nullptr;
+    }
   }
   else
   {
