@@ -1144,8 +1144,10 @@ bool callFunction(Expression &e, const EvalContext &context)
   if (!bindArguments(e, *function, *parameters, context))
     return false;
   const EvalContext inside{function->root(), function, function, parameters.get()};
+  // The function node keeps what its last call returned, as a run of the node does.
   if (function->function)
-    return runFunction(*function, *parameters, inside, e.value);
+    return runFunction(*function, *parameters, inside, e.value) &&
+           copyValueTree(*function, e.value, e.file, e.line);
   if (function->expression)
   {
     // A function that calls itself computes a copy of its expression, so that the values

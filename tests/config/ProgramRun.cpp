@@ -282,6 +282,24 @@ TEST_F(ProgramTest, ParametersTakeTheirDeclaredTypes)
   EXPECT_STREQ(text, "7!");
 }
 
+// A call leaves its result in the function node, which reads as that value until the next
+// call; the prototype stays, so the function can be called again.
+TEST_F(ProgramTest, TheFunctionNodeKeepsItsLastResult)
+{
+  ASSERT_TRUE(read("f(int a) = [Function Return a * 2] x = f(21) y = f(5)")) << errorText();
+  int out = 0;
+  ASSERT_TRUE(at("x")->GetInt(out)) << errorText();
+  EXPECT_EQ(out, 42);
+  ASSERT_TRUE(at("f")->GetInt(out)) << errorText();
+  EXPECT_EQ(out, 42);
+  ASSERT_TRUE(at("y")->GetInt(out)) << errorText();
+  EXPECT_EQ(out, 10);
+  ASSERT_TRUE(at("f")->GetInt(out)) << errorText();
+  EXPECT_EQ(out, 10);
+  EXPECT_TRUE(at("f")->Access(".prototype"));
+  EXPECT_EQ(at("f")->children.size(), 1u) << "no parameters node is left behind";
+}
+
 TEST_F(ProgramTest, NodeParametersCarryWholeTrees)
 {
   ASSERT_TRUE(read("list = 4, 5, 6")) << errorText();
