@@ -46,6 +46,7 @@ enum Problem : int
   kUndefinedNode,
   kUndefinedFunction,
   kRefersToItself,
+  kChainTooLong,
   kCopyHoldsOther,
   kCopyTooBig,
   kCopiesTooMany,
@@ -97,6 +98,8 @@ constexpr Message kMessages[] = {
     {kBadAddress, kLabelsSyntax, "Undefined node %s from context %s on line %s:%u"},
     {kBadAddress, kLabelsSyntax, "Undefined function %s from context %s on line %s:%u"},
     {kBadAddress, kLabelsResourceSyntax, "The value of %s refers back to itself on line %s:%u"},
+    {kBadAddress, kLabelsResourceSyntax,
+     "The value of %s is computed from a chain of more than %u values on line %s:%u"},
     {kBadAddress, kLabelsResourceSyntax,
      "Cannot copy %s into %s, one holds the other, on line %s:%u"},
     {kDuplicationFailed, kLabelsResourceSyntax,
@@ -195,21 +198,25 @@ class InProgress
  public:
   explicit InProgress(const SmallConf &node)
   {
-    looping = inProgress().size() >= kMaxDepth || replacesInProgress(node);
-    if (!looping)
+    looping = replacesInProgress(node);
+    tooLong = !looping && inProgress().size() >= kMaxDepth;
+    if (!looping && !tooLong)
       inProgress().push_back(&node);
   }
   ~InProgress()
   {
-    if (!looping)
+    if (!looping && !tooLong)
       inProgress().pop_back();
   }
   InProgress(const InProgress &) = delete;
   InProgress &operator=(const InProgress &) = delete;
   bool loops() const { return looping; }
+  // Values computed from each other, none twice, past the bound.
+  bool chainTooLong() const { return tooLong; }
 
  private:
   bool looping = false;
+  bool tooLong = false;
 };
 
 // ---- values -------------------------------------------------------------------------------
@@ -1342,6 +1349,9 @@ bool computeExpression(SmallConf &node, bool precompute, const EvalContext &cont
   InProgress guard(node);
   if (guard.loops())
     return fail(kRefersToItself, node.name.c_str(), expression->file.c_str(), expression->line);
+  if (guard.chainTooLong())
+    return fail(kChainTooLong, node.name.c_str(), kMaxDepth, expression->file.c_str(),
+                expression->line);
   EvalLevel level;
   if (level.tooDeep(expression->file, expression->line) ||
       !spendStep(expression->file, expression->line))
