@@ -592,15 +592,20 @@ void SmallConf::SetInt(int value)
   }
 }
 
+std::string realValueText(double value)
+{
+  // As "%g" spells it.
+  char text[32];
+  return std::string(
+      text, std::to_chars(text, text + sizeof(text), value, std::chars_format::general, 6).ptr);
+}
+
 void SmallConf::SetDouble(double value)
 {
   SmallConf *node = resolved();
   if (node == nullptr)
     return;
-  // As "%g" spells it.
-  char text[32];
-  node->value_text.assign(
-      text, std::to_chars(text, text + sizeof(text), value, std::chars_format::general, 6).ptr);
+  node->value_text = realValueText(value);
   node->real_cache = value;
   node->integer_cache = saturateToInt(value);
   node->real_cached = true;
