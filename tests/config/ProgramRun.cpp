@@ -534,6 +534,7 @@ INSTANTIATE_TEST_SUITE_P(
         BodyError{"With\n", "An address was expected after 'with'"},
         BodyError{"With a\n 1", "The EndWith token was expected"},
         BodyError{"Delete", "A value or expression was expected after 'delete'"},
+        BodyError{"Build\n", "An address was expected after 'build' on line test.dab:2"},
         BodyError{"\"a\",", "An expression or value was expected on line test.dab:1"},
         BodyError{"EndIf", "An expression or value was expected on line test.dab:1"}));
 
