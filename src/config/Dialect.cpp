@@ -7,6 +7,7 @@
 #include <new>
 #include <utility>
 
+#include "config/FormatValues.hpp"
 #include "config/ProcessState.hpp"
 #include "config/Report.hpp"
 
@@ -16,10 +17,11 @@ namespace orb::config::dialect
 namespace
 {
 
+// A node the tree could not make: past the bound on elements (E2BIG), or out of memory.
 SmallConf &made(Cursor &cursor, SmallConf *node)
 {
   if (node == nullptr)
-    cursor.fail(SyntaxError::kMemoryExhausted);
+    cursor.fail(errno == E2BIG ? SyntaxError::kArrayTooLong : SyntaxError::kMemoryExhausted);
   cursor.stamp(*node);
   return *node;
 }
@@ -33,7 +35,7 @@ SmallConf &child(Cursor &cursor, SmallConf &scope, std::string_view name)
 
 SmallConf &newElement(Cursor &cursor, SmallConf &array)
 {
-  return made(cursor, array.element(static_cast<long>(array.elements.size()), true));
+  return made(cursor, appendElement(array));
 }
 
 void reportRead(bool ok, std::string_view code, SmallConf &root)

@@ -46,6 +46,7 @@ enum Problem : int
   kUndefinedNode,
   kUndefinedFunction,
   kRefersToItself,
+  kChainTooLong,
   kCopyHoldsOther,
   kCopyTooBig,
   kCopiesTooMany,
@@ -97,6 +98,8 @@ constexpr Message kMessages[] = {
     {kBadAddress, kLabelsSyntax, "Undefined node %s from context %s on line %s:%u"},
     {kBadAddress, kLabelsSyntax, "Undefined function %s from context %s on line %s:%u"},
     {kBadAddress, kLabelsResourceSyntax, "The value of %s refers back to itself on line %s:%u"},
+    {kBadAddress, kLabelsResourceSyntax,
+     "The value of %s is computed from a chain of more than %u values on line %s:%u"},
     {kBadAddress, kLabelsResourceSyntax,
      "Cannot copy %s into %s, one holds the other, on line %s:%u"},
     {kDuplicationFailed, kLabelsResourceSyntax,
@@ -195,21 +198,25 @@ class InProgress
  public:
   explicit InProgress(const SmallConf &node)
   {
-    looping = inProgress().size() >= kMaxDepth || replacesInProgress(node);
-    if (!looping)
+    looping = replacesInProgress(node);
+    tooLong = !looping && inProgress().size() >= kMaxDepth;
+    if (!looping && !tooLong)
       inProgress().push_back(&node);
   }
   ~InProgress()
   {
-    if (!looping)
+    if (!looping && !tooLong)
       inProgress().pop_back();
   }
   InProgress(const InProgress &) = delete;
   InProgress &operator=(const InProgress &) = delete;
   bool loops() const { return looping; }
+  // Values computed from each other, none twice, past the bound.
+  bool chainTooLong() const { return tooLong; }
 
  private:
   bool looping = false;
+  bool tooLong = false;
 };
 
 // ---- values -------------------------------------------------------------------------------
@@ -1010,10 +1017,14 @@ bool builtin(Builtin which, Expression &e, const EvalContext &context)
     if (node == nullptr && which != kExists)
       return fail(kUndefinedNode, argument.value.value_text.c_str(), contextName(context.outer),
                   argument.file.c_str(), argument.line);
-    const bool computed =
-        which == kHaveValue || which == kNbrChildren || which == kNbrCases || which == kIsEmpty;
-    if (node != nullptr && computed && !prepare(*node))
-      return false;
+    // A node whose own value cannot be computed is no node to answer about: it does not
+    // exist, and it has no name or address to give.
+    if (node != nullptr && !prepare(*node))
+    {
+      if (which != kExists)
+        return false;
+      node = nullptr;
+    }
   }
   else
   {
@@ -1140,8 +1151,10 @@ bool callFunction(Expression &e, const EvalContext &context)
   if (!bindArguments(e, *function, *parameters, context))
     return false;
   const EvalContext inside{function->root(), function, function, parameters.get()};
+  // The function node keeps what its last call returned, as a run of the node does.
   if (function->function)
-    return runFunction(*function, *parameters, inside, e.value);
+    return runFunction(*function, *parameters, inside, e.value) &&
+           copyValueTree(*function, e.value, e.file, e.line);
   if (function->expression)
   {
     // A function that calls itself computes a copy of its expression, so that the values
@@ -1234,7 +1247,11 @@ EvalLevel::EvalLevel()
 {
   ProcessState &state = processState();
   if (state.evalDepth == 0)
+  {
     state.copiedNodes = 0;
+    state.loadedFiles = 0;
+    state.loadedBytes = 0;
+  }
   over = ++state.evalDepth > kMaxEvalDepth;
 }
 
@@ -1332,6 +1349,9 @@ bool computeExpression(SmallConf &node, bool precompute, const EvalContext &cont
   InProgress guard(node);
   if (guard.loops())
     return fail(kRefersToItself, node.name.c_str(), expression->file.c_str(), expression->line);
+  if (guard.chainTooLong())
+    return fail(kChainTooLong, node.name.c_str(), kMaxDepth, expression->file.c_str(),
+                expression->line);
   EvalLevel level;
   if (level.tooDeep(expression->file, expression->line) ||
       !spendStep(expression->file, expression->line))

@@ -44,7 +44,7 @@ void skipIni(std::string_view code, std::size_t &pos)
     }
     else
     {
-      const std::size_t end = code.find('\n', pos);
+      const std::size_t end = code.find_first_of("\r\n", pos);
       pos = end == std::string_view::npos ? code.size() : end;
     }
   }
@@ -90,6 +90,7 @@ struct IniReader : Cursor
 
   SmallConf &root;
   std::string_view sectionPath; // as written in the last section header
+  bool pathTooLong = false;     // the last path failed for its number of parts
 };
 
 int shown(const IniReader &r)
@@ -122,7 +123,7 @@ int shown(const IniReader &r)
 
 // The node a path names from context, created when missing; null when it names none,
 // emptyNames for an empty path. A plain name is looked up directly, without the path
-// resolver.
+// resolver. Each part of a path is a level of the tree, so paths are bounded as nesting is.
 SmallConf *pathNode(IniReader &r, SmallConf &context, SmallConf *emptyNames)
 {
   const std::size_t start = r.pos;
@@ -139,7 +140,7 @@ SmallConf *pathNode(IniReader &r, SmallConf &context, SmallConf *emptyNames)
   if (r.pos == start)
     return emptyNames;
   SmallConf *contexts[] = {&context};
-  return resolvePath(address, contexts);
+  return resolvePath(address, contexts, &r.pathTooLong);
 }
 
 // section -> "[" path "]"
@@ -151,7 +152,7 @@ SmallConf &header(IniReader &r)
   SmallConf *section = pathNode(r, r.root, &r.root);
   r.sectionPath = r.code.substr(start, r.pos - start);
   if (section == nullptr)
-    sectionFail(r, kIniScopeName);
+    sectionFail(r, r.pathTooLong ? kTooDeep : kIniScopeName);
   skipIni(r.code, r.pos);
   if (!r.eat(']'))
     sectionFail(r, kIniScopeNotClosed);
@@ -217,7 +218,7 @@ void key(IniReader &r, SmallConf &section)
 {
   SmallConf *key = pathNode(r, section, nullptr);
   if (key == nullptr)
-    keyFail(r, section, kIniFieldName);
+    keyFail(r, section, r.pathTooLong ? kTooDeep : kIniFieldName);
   r.stamp(*key);
   const std::size_t nameEnd = r.pos;
   skipIni(r.code, r.pos);

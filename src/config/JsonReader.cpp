@@ -49,7 +49,7 @@ void skipJson(std::string_view code, std::size_t &pos)
       return;
     if (code[pos + 1] == '/')
     {
-      const std::size_t end = code.find('\n', pos);
+      const std::size_t end = code.find_first_of("\r\n", pos);
       pos = end == std::string_view::npos ? code.size() : end;
     }
     else if (code[pos + 1] == '*')

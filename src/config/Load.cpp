@@ -15,6 +15,7 @@
 
 #include "config/DialectReaders.hpp"
 #include "config/Directives.hpp"
+#include "config/Evaluate.hpp"
 #include "config/FormatReaders.hpp"
 #include "config/ProcessState.hpp"
 #include "config/Program.hpp"
@@ -34,6 +35,9 @@ namespace
 
 // Bytes of a data file read one node per byte; a node costs far more than its byte.
 constexpr std::size_t kMaxDataBytes = 1024 * 1024;
+// What one load, with every file its directives load, may open and read.
+constexpr std::size_t kMaxLoadFiles = 1024;
+constexpr std::size_t kMaxLoadBytes = 16 * 1024 * 1024;
 // Search directories that data files may add with directives.
 constexpr std::size_t kMaxSearchPaths = 256;
 constexpr std::size_t kResolvedName = 1024;
@@ -231,11 +235,30 @@ SmallConf *load(int format, const char *file_name, SmallConf *config,
     errno = ELOOP;
     return nullptr;
   }
+  // The outermost load begins the count; the files its directives load add to it.
+  orb::config::EvalLevel level;
+  orb::config::ProcessState &work = orb::config::processState();
+  if (++work.loadedFiles > kMaxLoadFiles)
+  {
+    errno = EMFILE;
+    ORB_REPORT(false, kLabelsResource, "%s file -> (nil) (one load opens at most %zu files)",
+               file_name, kMaxLoadFiles);
+    return nullptr;
+  }
   void *bytes = nullptr;
   size_t size = 0;
   // The name checked is the one opened.
   if (!bunny_load_file(canonical, &bytes, &size))
     return nullptr;
+  if (size > kMaxLoadBytes - work.loadedBytes)
+  {
+    bunny_delete_file(bytes);
+    errno = EFBIG;
+    ORB_REPORT(false, kLabelsResource, "%s file -> (nil) (one load reads at most %zu bytes)",
+               file_name, kMaxLoadBytes);
+    return nullptr;
+  }
+  work.loadedBytes += size;
 
   // Directories that directives of this file add are popped with it; an including file's
   // own count is kept aside meanwhile.

@@ -40,6 +40,7 @@ class Resolver
 
   SmallConf *run();
   std::size_t position() const { return pos; }
+  bool tooLong() const { return parts > kMaxDepth; }
 
  private:
   SmallConf *fail(int error = kNotFound)
@@ -56,6 +57,9 @@ class Resolver
     return contexts.size() == 1 ? contexts[0] : contexts[contexts.size() - 2];
   }
 
+  // Counts one more name or index; past kMaxDepth the path fails, before the node it would
+  // make: in create mode, each part of a path is one level more in the tree.
+  bool onePart();
   SmallConf *indirection();
   bool prefix(SmallConf *&current);
   SmallConf *name(SmallConf *current, std::string_view key);
@@ -68,13 +72,25 @@ class Resolver
   std::span<SmallConf *const> contexts;
   unsigned depth;
   std::size_t pos = 0;
+  unsigned parts = 0;
 };
+
+bool Resolver::onePart()
+{
+  if (++parts <= kMaxDepth)
+    return true;
+  errno = kBadAddress;
+  ORB_REPORT(false, kLabelsLookup, "%.*s address -> (nil) (more than %u parts)",
+             static_cast<int>(text.size() > 64 ? 64 : text.size()), text.data(), kMaxDepth);
+  return false;
+}
 
 SmallConf *Resolver::nested(std::string_view code, std::span<SmallConf *const> scope,
                             std::size_t *consumed)
 {
   if (depth >= kMaxDepth)
   {
+    errno = kBadAddress;
     ORB_REPORT(false, kLabelsLookup, "%.*s address -> (nil) (indirections nested too deep)",
                static_cast<int>(code.size() > 64 ? 64 : code.size()), code.data());
     return fail(kBadAddress);
@@ -168,6 +184,7 @@ SmallConf *Resolver::name(SmallConf *current, std::string_view key)
       return found;
   if (SmallConf::create_mode)
     return contexts[0]->child(key, true);
+  errno = kNotFound;
   for (SmallConf *context : contexts)
     ORB_REPORT(false, kLabelsLookup, "%p conf, %.*s child -> %p", static_cast<void *>(context),
                static_cast<int>(key.size()), key.data(), static_cast<void *>(nullptr));
@@ -178,6 +195,8 @@ bool Resolver::indexes(SmallConf *&current)
 {
   while (at('['))
   {
+    if (!onePart())
+      return false;
     ++pos;
     std::size_t start = pos;
     int index;
@@ -202,9 +221,9 @@ bool Resolver::indexes(SmallConf *&current)
     }
     if (next == nullptr)
     {
+      errno = kNotFound;
       ORB_REPORT(false, kLabelsLookup, "%p(%s) conf, %d index -> %p", static_cast<void *>(current),
                  current->name.c_str(), index, static_cast<void *>(nullptr));
-      errno = kNotFound;
       return false;
     }
     ++pos;
@@ -237,6 +256,8 @@ SmallConf *Resolver::run()
         ++pos;
       if (pos - start > kMaxNameLength)
         return fail();
+      if (!onePart())
+        return nullptr;
       current = name(current, text.substr(start, pos - start));
       if (current == nullptr)
         return nullptr;
@@ -273,10 +294,13 @@ SmallConf *Resolver::run()
 
 } // namespace
 
-SmallConf *resolvePath(std::string_view path, std::span<SmallConf *const> contexts)
+SmallConf *resolvePath(std::string_view path, std::span<SmallConf *const> contexts, bool *tooLong)
 {
   Resolver resolver(path, contexts, 0);
-  return resolver.run();
+  SmallConf *found = resolver.run();
+  if (tooLong != nullptr)
+    *tooLong = resolver.tooLong();
+  return found;
 }
 
 bool executeNode(SmallConf &node, SmallConf *parameters, SmallConf *context)

@@ -15,9 +15,11 @@ inline constexpr std::size_t kMaxPathLength = 4096; // built paths, terminator i
 inline constexpr std::size_t kMaxNameLength = 4094; // one component of a path
 
 // The node a path names, or null with errno 10006 (10002 for indirections or dereferences
-// that loop). Missing nodes are created when SmallConf::create_mode is on. contexts must
-// not be empty. Each failing lookup step writes a failure report.
-SmallConf *resolvePath(std::string_view path, std::span<SmallConf *const> contexts);
+// that loop, and for paths of more than kMaxDepth names and indexes: tooLong, when given,
+// tells that case). Missing nodes are created when SmallConf::create_mode is on. contexts
+// must not be empty. Each failing lookup step writes a failure report.
+SmallConf *resolvePath(std::string_view path, std::span<SmallConf *const> contexts,
+                       bool *tooLong = nullptr);
 
 // Runs the programs of a subtree (the node's function or expression, then its children
 // and elements); parameters and context may be null.

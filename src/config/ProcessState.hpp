@@ -34,6 +34,10 @@ struct ProcessState
   std::size_t budgetGiven = 0;
   // Canonical names of the files being loaded, innermost last (include loops).
   std::vector<std::string> loading;
+  // Files opened and bytes read since the outermost load or read began: directives that
+  // load a file twice at each level would otherwise double the work with each file.
+  std::size_t loadedFiles = 0;
+  std::size_t loadedBytes = 0;
   // The directory tree directives are confined to; empty: anywhere.
   std::string directiveSandbox;
 };

@@ -10,6 +10,7 @@
 #include "config/Directives.hpp"
 #include "config/Expression.hpp"
 #include "config/FormatReaders.hpp"
+#include "config/FormatValues.hpp"
 #include "config/Program.hpp"
 #include "config/Lexer.hpp"
 #include "config/ProcessState.hpp"
@@ -81,11 +82,12 @@ void replaceValue(SmallConf &node)
   clearElements(node);
 }
 
-// A node the tree could not make ends the read with a report on the current line.
+// A node the tree could not make ends the read with a report on the current line: past the
+// bound on elements (E2BIG), or out of memory.
 SmallConf &made(Reader &r, SmallConf *node)
 {
   if (node == nullptr)
-    r.fail(kMemoryExhausted);
+    r.fail(errno == E2BIG ? kArrayTooLong : kMemoryExhausted);
   r.stamp(*node);
   return *node;
 }
@@ -97,7 +99,7 @@ SmallConf &childOf(Reader &r, SmallConf &scope, std::string_view name)
 
 SmallConf &newElement(Reader &r, SmallConf &array)
 {
-  return made(r, array.element(static_cast<long>(array.elements.size()), true));
+  return made(r, appendElement(array));
 }
 
 std::string_view requiredName(Reader &r)

@@ -295,26 +295,46 @@ SmallConf::~SmallConf()
     siblings.erase(std::next(it).base());
 }
 
+namespace
+{
+
+// Takes the nodes a node owns out of it: its named children and its elements, a node that
+// is both once. They come back parentless, so that deleting them searches no parent.
+void releaseOwned(SmallConf &node, std::vector<SmallConf *> &owned)
+{
+  std::vector<SmallConf *> named_children = node.children.release();
+  for (SmallConf *child : named_children)
+    child->parent = nullptr;
+  for (SmallConf *element : node.elements)
+    if (element->parent == &node)
+      element->parent = nullptr;
+  std::vector<SmallConf *> old_elements = std::exchange(node.elements, {});
+  std::sort(named_children.begin(), named_children.end());
+  for (SmallConf *element : old_elements)
+    if (!std::binary_search(named_children.begin(), named_children.end(), element))
+      owned.push_back(element);
+  owned.insert(owned.end(), named_children.begin(), named_children.end());
+}
+
+} // namespace
+
 void SmallConf::Clear()
 {
   sequence.reset();
   expression.reset();
   function.reset();
-  // Children are unhooked first so that their destructors do not search this node.
-  std::vector<SmallConf *> named_children = children.release();
-  for (SmallConf *node : named_children)
-    node->parent = nullptr;
-  for (SmallConf *node : elements)
-    if (node->parent == this)
-      node->parent = nullptr;
-  std::vector<SmallConf *> old_elements = std::exchange(elements, {});
-  // A node both element and named child is owned once.
-  std::sort(named_children.begin(), named_children.end());
-  for (SmallConf *node : old_elements)
-    if (!std::binary_search(named_children.begin(), named_children.end(), node))
-      delete node;
-  for (SmallConf *node : named_children)
+  // The subtree is taken apart level by level with a list of its own, and each node is
+  // emptied before it is deleted: a tree as deep as a path can make would otherwise take
+  // one stack frame per level.
+  std::vector<SmallConf *> doomed;
+  releaseOwned(*this, doomed);
+  while (!doomed.empty())
+  {
+    SmallConf *node = doomed.back();
+    doomed.pop_back();
+    releaseOwned(*node, doomed);
     delete node;
+  }
 }
 
 // --- links ------------------------------------------------------------------------------
@@ -572,15 +592,20 @@ void SmallConf::SetInt(int value)
   }
 }
 
+std::string realValueText(double value)
+{
+  // As "%g" spells it.
+  char text[32];
+  return std::string(
+      text, std::to_chars(text, text + sizeof(text), value, std::chars_format::general, 6).ptr);
+}
+
 void SmallConf::SetDouble(double value)
 {
   SmallConf *node = resolved();
   if (node == nullptr)
     return;
-  // As "%g" spells it.
-  char text[32];
-  node->value_text.assign(
-      text, std::to_chars(text, text + sizeof(text), value, std::chars_format::general, 6).ptr);
+  node->value_text = realValueText(value);
   node->real_cache = value;
   node->integer_cache = saturateToInt(value);
   node->real_cached = true;
@@ -1015,14 +1040,26 @@ bool SmallConf::operator>=(const SmallConf &other) const
 
 std::string SmallConf::address() const
 {
-  if (parent == nullptr)
-    return "";
-  std::string prefix = parent->address();
-  if (named)
-    return prefix.empty() ? name : prefix + "." + name;
-  const auto &siblings = parent->elements;
-  auto it = std::find(siblings.begin(), siblings.end(), this);
-  return prefix + "[" + std::to_string(it - siblings.begin()) + "]";
+  // Parts are gathered from the node up, then joined from the root down; an element's part
+  // is its index.
+  std::vector<const SmallConf *> up;
+  for (const SmallConf *node = this; node->parent != nullptr; node = node->parent)
+    up.push_back(node);
+  std::string text;
+  for (auto node = up.rbegin(); node != up.rend(); ++node)
+  {
+    if ((*node)->named)
+    {
+      if (!text.empty())
+        text += '.';
+      text += (*node)->name;
+      continue;
+    }
+    const auto &siblings = (*node)->parent->elements;
+    auto it = std::find(siblings.begin(), siblings.end(), *node);
+    text += "[" + std::to_string(it - siblings.begin()) + "]";
+  }
+  return text;
 }
 
 // --- bindings ---------------------------------------------------------------------------

@@ -273,6 +273,9 @@ class SmallConf
 // value getters call it before reading a node that holds an expression.
 bool computeValue(SmallConf &node, const EvalContext &context);
 
+// The text SetDouble gives a real: six significant digits, as "%g" writes them.
+std::string realValueText(double value);
+
 // Moves the value (text, caches, expression) of from into to; from is left without value.
 void moveValue(SmallConf &from, SmallConf &to);
 

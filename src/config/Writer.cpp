@@ -133,6 +133,13 @@ bool writeValue(std::string &out, SmallConf &node, bool escape, bool asString, b
       errno = kTypeMismatch;
       return false;
     }
+    // A computed real reads as six digits ("1", "6.66667") that no literal reads as with the
+    // same value and type: the cast computes it again, its text and its value alike.
+    if (value == realValueText(real))
+    {
+      out += "real(" + spelled + ")";
+      return true;
+    }
     out += spelled;
     return true;
   }

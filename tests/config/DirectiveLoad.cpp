@@ -239,6 +239,36 @@ TEST_F(DirectiveTest, NestingIsBoundedAcrossIncludedFiles)
   EXPECT_TRUE(readRivode(inner + std::string(150, ']'), "again.dab", fresh)) << errorText();
 }
 
+// Each file inserts the next twice: the work doubles with each file, far below the bound on
+// nested includes. One load's work is bounded instead, and the next load starts afresh.
+TEST_F(DirectiveTest, OneLoadBoundsTheFilesAndBytesItReads)
+{
+  for (int i = 0; i < 30; ++i)
+  {
+    const std::string next = "\"f" + std::to_string(i + 1) + ".dab\"";
+    write("f" + std::to_string(i) + ".dab", "[l @insert " + next + " ] [r @insert " + next + " ]");
+  }
+  write("f30.dab", "x = 1");
+  errno = 0;
+  EXPECT_EQ(load("f0.dab"), nullptr);
+  EXPECT_EQ(errno, EMFILE);
+  EXPECT_NE(errorText().find("(one load opens at most 1024 files)"), std::string::npos);
+  root.Clear();
+  ASSERT_NE(load("f21.dab"), nullptr) << "1023 files in all";
+  EXPECT_EQ(text("l.l.l.l.l.l.l.l.r.x"), "1");
+  root.Clear();
+
+  write("big.dab", "' " + std::string(9 * 1024 * 1024, 'x'));
+  write("twice.dab", "[a @insert \"big.dab\" ] [b @insert \"big.dab\" ]");
+  write("once.dab", "[a @insert \"big.dab\" ]");
+  errno = 0;
+  EXPECT_EQ(load("twice.dab"), nullptr);
+  EXPECT_EQ(errno, EFBIG);
+  EXPECT_NE(errorText().find("(one load reads at most 16777216 bytes)"), std::string::npos);
+  root.Clear();
+  EXPECT_NE(load("once.dab"), nullptr) << errorText();
+}
+
 // Every way out of the confining folder, each first shown to reach the outside file when
 // nothing confines the load, then refused by canonical name with the file named on standard
 // error. The outside folder is one the test makes, a sibling of the confining one.

@@ -192,7 +192,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "Builtin function Exists only takes one parameter on line test.dab:1",
                     kSyntaxError},
         ComputeCase{"x = NbrCases(nothing)", kFails,
-                    "Undefined node nothing from context  on line test.dab:1", kBadAddress}));
+                    "Undefined node nothing from context  on line test.dab:1", kBadAddress},
+        // A node whose own value fails is answered about as one that is not there.
+        ComputeCase{"bad = zz + 1 x = Exists(bad)", I, "0"},
+        ComputeCase{"t = [Text($) a $(zz) ] x = Exists(t)", I, "0"},
+        ComputeCase{"bad = zz + 1 x = NameOf(bad)", kFails,
+                    "Undefined variable or unresolvable address zz", kBadAddress},
+        ComputeCase{"bad = zz + 1 x = AddressOf(bad)", kFails,
+                    "Undefined variable or unresolvable address zz", kBadAddress},
+        ComputeCase{"t = [Text($) a $(zz) ] x = NameOf(t)", kFails, "zz", kBadAddress}));
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, ExpressionCompute,

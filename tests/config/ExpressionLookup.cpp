@@ -149,6 +149,26 @@ TEST_F(RivodeTest, LongReferenceChainIsBounded)
   EXPECT_EQ(value, 1);
 }
 
+// Values computed each from the next, none twice: the bound is on the chain's length, and the
+// report says so instead of telling of a loop.
+TEST_F(RivodeTest, LongComputedChainIsBoundedAsTooLong)
+{
+  std::string code;
+  for (int i = 0; i < 300; ++i)
+    code += "a" + std::to_string(i) + " = a" + std::to_string(i + 1) + " + 1\n";
+  code += "a300 = 0";
+  ASSERT_TRUE(read(code)) << errorText();
+  int value = 0;
+  ASSERT_TRUE(at("a100")->GetInt(value)) << errorText();
+  EXPECT_EQ(value, 200);
+  EXPECT_FALSE(at("a0")->GetInt(value));
+  EXPECT_EQ(errno, kBadAddress);
+  EXPECT_NE(errorText().find("is computed from a chain of more than 256 values"),
+            std::string::npos)
+      << errorText();
+  EXPECT_EQ(errorText().find("refers back to itself"), std::string::npos);
+}
+
 // References to references of big arrays would multiply the tree: copies are bounded.
 // Nested arrays named after their brace are both elements and children: a copy makes each
 // once.

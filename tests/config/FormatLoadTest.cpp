@@ -132,4 +132,31 @@ TEST_F(FormatLoad, ASyntaxErrorFailsTheLoadAndDeletesTheTreeItMade)
   }
 }
 
+// Files saved with the old line ending: a comment ends at a lone CR as at a LF, and what
+// follows it on the next line is read.
+TEST_F(FormatLoad, ALoneCarriageReturnEndsAComment)
+{
+  struct Case
+  {
+    int format;
+    const char *code;
+    const char *k = "k"; // paths of the values 1 and 2
+    const char *j = "j";
+  };
+  for (const Case &c : {Case{BC_INI, "# c\rk = 1\rj = 2\r"},
+                        Case{BC_INI, "k = 1 # c\rj = 2"},
+                        Case{BC_JSON, "{\"k\": 1, // c\r\"j\": 2}"},
+                        Case{BC_DABSIC, "' c\rk = 1\rj = 2"},
+                        Case{BC_LUA, "{ -- c\rk = 1, j = 2 }"},
+                        Case{BC_LISP, "; c\r(k 1) (j 2)", "[0][1]", "[1][1]"}})
+  {
+    SCOPED_TRACE(c.code);
+    t_bunny_configuration *tree = bunny_read_configuration(c.format, c.code, nullptr);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(text(tree, c.k), "1");
+    EXPECT_EQ(text(tree, c.j), "2");
+    bunny_delete_configuration(tree);
+  }
+}
+
 } // namespace

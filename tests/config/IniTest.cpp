@@ -137,7 +137,21 @@ struct ErrorCase
 
 void PrintTo(const ErrorCase &c, std::ostream *out)
 {
-  *out << '"' << c.code << '"';
+  *out << '"' << c.code.substr(0, 80) << '"';
+}
+
+std::string repeated(const std::string &part, int times)
+{
+  std::string text;
+  for (int i = 0; i < times; ++i)
+    text += part;
+  return text;
+}
+
+// A dotted path of that many parts: each part is one level of the tree it makes.
+std::string path(int parts)
+{
+  return "a" + repeated(".a", parts - 1);
 }
 
 class IniError : public Ini, public ::testing::WithParamInterface<ErrorCase>
@@ -168,7 +182,25 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"[s]\nkey value\n", "(The '=' token was expected after the field name on line "
                                       "test.ini:2)"},
         ErrorCase{"k = $\n", "A value was expected on line test.ini:1"},
-        ErrorCase{"@unknown x", "Cannot resolve directive on line test.ini:1"}));
+        ErrorCase{"\nk = 0" + repeated(",0", 1048577),
+                  "(The field has too many values on line test.ini:2)"},
+        ErrorCase{"@unknown x", "Cannot resolve directive on line test.ini:1"},
+        ErrorCase{"[" + path(60000) + "]\nk = 1\n",
+                  "-> (nil) (The nesting is too deep. Maximum is 256 on line test.ini:1)"},
+        ErrorCase{path(60000) + " = 1\n",
+                  "-> false (The nesting is too deep. Maximum is 256 on line test.ini:1)"},
+        ErrorCase{"k = 1\n[" + path(257) + "]",
+                  "(The nesting is too deep. Maximum is 256 on line test.ini:2)"},
+        ErrorCase{"[s]\nx" + repeated("[0]", 256) + " = 1",
+                  "(The nesting is too deep. Maximum is 256 on line test.ini:2)"}));
+
+// The bound counts names and indexes alike, and a path right at it is read.
+TEST_F(Ini, PathsOfTheMostPartsAreRead)
+{
+  ASSERT_TRUE(read("[" + path(254) + "[0]]\nk = 1\n[]\n" + path(256) + " = 2\n")) << errorText();
+  EXPECT_EQ(integer(path(254) + "[0].k"), 1);
+  EXPECT_EQ(integer(path(256)), 2);
+}
 
 } // namespace
 } // namespace orb::config::testing

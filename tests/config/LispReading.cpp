@@ -100,6 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
                                                   "opened on line 2, on line test.lisp:4"},
                       DialectError{"(a\n \"never closed)",
                                    "A value, list or directive was expected on line test.lisp:2"},
+                      DialectError{"(a " + std::string(524287, 'x') + ")",
+                                   "The raw string is too long on line test.lisp:1"},
                       DialectError{std::string(300, '('),
                                    "The nesting is too deep. Maximum is 256 on line test.lisp:1"}));
 

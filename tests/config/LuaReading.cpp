@@ -168,6 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
         DialectError{"{ a = 'x\n' }", "The string opened on line 1 is not closed, on line "
                                       "test.lua:1"},
         DialectError{"{ a = \"\\q\" }", "Unknown escaped character on line test.lua:1"},
+        DialectError{"{ a = '" + std::string(524283, 'x') + "' }",
+                     "The litteral string is too long. Max is 524283 on line test.lua:1"},
         DialectError{"{ a = \"\\300\" }", "A decimal escape is above 255 on line test.lua:1"},
         DialectError{"{ a = \"\\u{110000}\" }",
                      "A character code up to 10FFFF was expected in '\\u{' '}' on line "

@@ -171,6 +171,21 @@ TEST_F(ProgramTest, WithBuildAndDeleteWorkOnTheTree)
             std::string::npos);
 }
 
+// Each part of a built path is a level of the tree: paths are bounded as nesting is.
+TEST_F(ProgramTest, BuildingALongPathIsRefused)
+{
+  std::string path = "[].a";
+  for (int i = 1; i < 60000; ++i)
+    path += ".a";
+  ASSERT_TRUE(define("f", "()", "Build " + path + ", 1\nReturn 1")) << errorText();
+  int out = 0;
+  errno = 0;
+  EXPECT_FALSE(compute("f()", out));
+  EXPECT_EQ(errno, kBadAddress);
+  EXPECT_NE(errorText().find("(more than 256 parts)"), std::string::npos);
+  EXPECT_NE(errorText().find("Cannot build [].a.a"), std::string::npos);
+}
+
 // A program that deletes or replaces what the expression calling it still holds leaves
 // nothing dangling: deleted nodes live until the outermost computation ends.
 TEST_F(ProgramTest, DeletingWhatIsBeingReadIsSafe)
@@ -265,6 +280,24 @@ TEST_F(ProgramTest, ParametersTakeTheirDeclaredTypes)
   ASSERT_TRUE(read("x = text(7)")) << errorText();
   ASSERT_TRUE(at("x")->GetString(text)) << errorText();
   EXPECT_STREQ(text, "7!");
+}
+
+// A call leaves its result in the function node, which reads as that value until the next
+// call; the prototype stays, so the function can be called again.
+TEST_F(ProgramTest, TheFunctionNodeKeepsItsLastResult)
+{
+  ASSERT_TRUE(read("f(int a) = [Function Return a * 2] x = f(21) y = f(5)")) << errorText();
+  int out = 0;
+  ASSERT_TRUE(at("x")->GetInt(out)) << errorText();
+  EXPECT_EQ(out, 42);
+  ASSERT_TRUE(at("f")->GetInt(out)) << errorText();
+  EXPECT_EQ(out, 42);
+  ASSERT_TRUE(at("y")->GetInt(out)) << errorText();
+  EXPECT_EQ(out, 10);
+  ASSERT_TRUE(at("f")->GetInt(out)) << errorText();
+  EXPECT_EQ(out, 10);
+  EXPECT_TRUE(at("f")->Access(".prototype"));
+  EXPECT_EQ(at("f")->children.size(), 1u) << "no parameters node is left behind";
 }
 
 TEST_F(ProgramTest, NodeParametersCarryWholeTrees)
@@ -501,6 +534,7 @@ INSTANTIATE_TEST_SUITE_P(
         BodyError{"With\n", "An address was expected after 'with'"},
         BodyError{"With a\n 1", "The EndWith token was expected"},
         BodyError{"Delete", "A value or expression was expected after 'delete'"},
+        BodyError{"Build\n", "An address was expected after 'build' on line test.dab:2"},
         BodyError{"\"a\",", "An expression or value was expected on line test.dab:1"},
         BodyError{"EndIf", "An expression or value was expected on line test.dab:1"}));
 

@@ -193,6 +193,46 @@ TEST_F(Report, FailingLookupsTellEachStep)
   bunny_delete_configuration(root);
 }
 
+// Each failing step writes the text of the errno it sets itself, never one left by an
+// earlier call (or none: "Success").
+TEST_F(Report, EachFailingStepTellsItsOwnError)
+{
+  struct Case
+  {
+    const char *code;
+    const char *path;
+    std::vector<const char *> starts; // of each line, in order
+  };
+  const Case cases[] = {
+      {"y = 1", "zz",
+       {"Cannot find requested element - ", "Cannot find requested element - ",
+        "Cannot find requested element - "}},
+      {"x = zz + 1", "x",
+       {"Cannot find requested element - ",
+        "Bad address or variable - Undefined variable or unresolvable address zz",
+        "Bad address or variable - "}},
+  };
+  for (const Case &c : cases)
+  {
+    SCOPED_TRACE(c.code);
+    t_bunny_configuration *root = bunny_read_configuration(BC_DABSIC, c.code, nullptr);
+    ASSERT_NE(root, nullptr);
+    errno = 0;
+    open(false, true);
+    int value;
+    EXPECT_FALSE(bunny_configuration_getf_int(root, &value, "%s", c.path));
+    open(false, false);
+    const std::string lines = written();
+    std::vector<std::string> each;
+    for (std::size_t at = 0, end; (end = lines.find('\n', at)) != std::string::npos; at = end + 1)
+      each.push_back(lines.substr(at, end - at));
+    ASSERT_EQ(each.size(), c.starts.size()) << lines;
+    for (std::size_t i = 0; i < each.size(); ++i)
+      EXPECT_TRUE(each[i].starts_with(c.starts[i])) << each[i];
+    bunny_delete_configuration(root);
+  }
+}
+
 TEST_F(Report, ReportsKeepErrno)
 {
   open(true, true);

@@ -262,6 +262,30 @@ TEST_F(Tree, DeletingANodeUnhooksItFromItsParent)
   EXPECT_TRUE(root.elements.empty());
 }
 
+// Programs and directives can stack levels past any one path's bound: taking a tree apart
+// and naming its deepest node must not take a stack frame per level.
+TEST_F(Tree, DeepTreesAreClearedAndNamedWithoutRecursion)
+{
+  constexpr int kLevels = 300000;
+  for (bool clearFirst : {false, true})
+  {
+    SCOPED_TRACE(clearFirst ? "Clear" : "delete");
+    SmallConf *root = new SmallConf;
+    SmallConf *node = root;
+    for (int i = 0; i < kLevels; ++i)
+      node = i % 2 ? node->child("a", true) : node->element(0, true);
+    ASSERT_EQ(node->address().size(), std::size_t{5} * kLevels / 2); // "[0].a" per two levels
+    EXPECT_EQ(node->address().substr(0, 8), "[0].a[0]");
+    node->SetInt(1);
+    if (clearFirst)
+    {
+      root->Clear();
+      EXPECT_TRUE(root->elements.empty());
+    }
+    delete root;
+  }
+}
+
 TEST_F(Tree, ANodeBothElementAndChildLeavesBothPlaces)
 {
   SmallConf root;

@@ -79,9 +79,12 @@ TEST_F(Writer, ValuesKeepTheirSpellingWhenItReadsBackTheSame)
   }
 }
 
+// A computed real reads back with the same value, type and text ("20/3." reads 6.66667 and
+// holds 6.666666666666667; "0.5+0.5" reads 1 and is a real).
 TEST_F(Writer, RealsReadBackExactly)
 {
-  const double reals[] = {0.1, 1.0 / 3, 1e300, -2.5e-300, 5e-324, 123456789.125, 3.0, -0.0};
+  const double reals[] = {0.1, 1.0 / 3, 1e300, -2.5e-300, 5e-324, 123456789.125, 3.0, -0.0,
+                          20 / 3.,  1e6};
   for (double real : reals)
   {
     SmallConf node;
@@ -97,6 +100,9 @@ TEST_F(Writer, RealsReadBackExactly)
     ASSERT_TRUE(x->GetDouble(read));
     EXPECT_EQ(std::memcmp(&read, &real, sizeof(real)), 0) << code;
     EXPECT_EQ(x->value_type, SmallConf::kReal) << code;
+    const char *before = nullptr, *after = nullptr;
+    ASSERT_TRUE(node.GetString(before) && x->GetString(after));
+    EXPECT_STREQ(after, before) << code;
     bunny_delete_configuration(tree);
   }
   SmallConf nan;

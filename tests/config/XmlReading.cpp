@@ -112,6 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
         DialectError{"<a " + std::string(65, 'p') + "/>",
                      "A markup property was expected line test.xml:1"},
         DialectError{"<a/></a>", "An end of scope was expected on line test.xml:1"},
+        DialectError{"<a b='" + std::string(524284, 'x') + "'/>",
+                     "The litteral string is too long. Max is 524283 on line test.xml:1"},
         DialectError{"<a b='x/>", "The string opened on line 1 is not closed, on line "
                                   "test.xml:1"},
         DialectError{[]

@@ -70,5 +70,30 @@ up.ini|secret
 up.json|s.secret
 CASES
 
+# Files nobody could read in reasonable time or memory fail with the bound they hit, fast.
+deep=$(printf 'a%.0s.' $(seq 60000))a
+printf '[%s]\nk = 1\n' "$deep" >"$work/deep.ini"
+printf '%s = 1\n' "$deep" >"$work/deepkey.ini"
+expect 1 "" "The nesting is too deep. Maximum is 256 on line .*deep.ini:1" -- check "$work/deep.ini"
+expect 1 "" "The nesting is too deep. Maximum is 256 on line .*deepkey.ini:1" -- check "$work/deepkey.ini"
+# A tree as tall as two paths make: a path past the bound does not reach its bottom.
+half=$(printf 'a.%.0s' $(seq 149))a
+printf '[%s]\n%s = 1\n' "$half" "$half" >"$work/tall.ini"
+expect 1 "" "^$half.$half: Bad address or variable" -- get "$work/tall.ini" "$half.$half"
+for i in $(seq 0 29); do
+  printf '[l @insert "f%d.dab" ]\n[r @insert "f%d.dab" ]\n' $((i + 1)) $((i + 1)) >"$work/f$i.dab"
+done
+printf 'x = 1\n' >"$work/f30.dab"
+expect 1 "" "one load opens at most 1024 files" -- check "$work/f0.dab"
+
+# Computed reals read back with the same text and the same value.
+printf 'v = 0.5+0.5\nw = 20/3.\n' >"$work/computed.dab"
+"$orbconf" dump "$work/computed.dab" >"$work/computed2.dab" 2>"$work/err" || fail "dump of computed.dab failed: $(cat "$work/err")"
+for file in computed computed2; do
+  expect 0 "1" "" -- get "$work/$file.dab" v
+  expect 0 "6.66667" "" -- get "$work/$file.dab" w
+  expect 0 "6.666666666666667" "" -- get --double "$work/$file.dab" w
+done
+
 [[ $failures == 0 ]] && echo "orbconf formats: all checks passed"
 exit $((failures > 0))
