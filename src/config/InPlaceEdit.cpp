@@ -18,8 +18,8 @@
 #include "config/Origin.hpp"
 #include "config/SmallConf.hpp"
 #include "config/configuration.h"
-#include "kit/file.h"
-#include "kit/log.h"
+#include "base/file.h"
+#include "base/log.h"
 
 namespace orb::config
 {

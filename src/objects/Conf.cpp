@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <variant>
 
-#include "kit/log.h"
+#include "base/log.h"
 #include "objects/KeyCheck.hpp"
 #include "objects/Keys.hpp"
 

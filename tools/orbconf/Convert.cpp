@@ -10,7 +10,7 @@
 #include "config/Convert.hpp"
 #include "config/SmallConf.hpp"
 #include "config/configuration.h"
-#include "kit/log.h"
+#include "base/log.h"
 
 namespace orbconf
 {

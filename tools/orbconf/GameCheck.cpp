@@ -16,7 +16,7 @@
 #include "config/Directives.hpp"
 #include "config/SmallConf.hpp"
 #include "config/configuration.h"
-#include "kit/log.h"
+#include "base/log.h"
 #include "kit/picture.h"
 #include "objects/KeyCheck.hpp"
 #include "objects/Keys.hpp"

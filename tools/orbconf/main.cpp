@@ -197,8 +197,15 @@ int main(int argc, char **argv)
   // The game's data is checked with its own lines, not the library's reports.
   if (command == "check" && !rest.empty() && std::strcmp(rest[0], "--game") == 0)
   {
+#ifdef ORB_GAME_CHECK
     const int status = orbconf::checkGame({rest.begin() + 1, rest.end()});
     return status == kUsage ? usage() : status;
+#else
+    std::fputs("orbconf: check --game needs the game's definitions, and this orbconf was built "
+               "without the game\n",
+               stderr);
+    return kUsage;
+#endif
   }
   if (command == "check" || command == "dump" || command == "convert")
     bunny_set_error_descriptor(2);
