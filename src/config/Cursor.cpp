@@ -17,10 +17,21 @@ unsigned Cursor::lineAt(std::size_t where)
     counted_ = 0;
     lines_ = 1;
   }
+  ProcessState &state = processState();
+  if (state.countedText == code.data() && state.countedSize == code.size() &&
+      state.countedTo > counted_ && state.countedTo <= end)
+  {
+    counted_ = state.countedTo;
+    lines_ = state.countedLines;
+  }
   for (std::size_t k = counted_; k < end; ++k)
     if (code[k] == '\n' || (code[k] == '\r' && (k + 1 >= code.size() || code[k + 1] != '\n')))
       ++lines_;
   counted_ = end;
+  state.countedText = code.data();
+  state.countedSize = code.size();
+  state.countedTo = counted_;
+  state.countedLines = lines_;
   return lines_;
 }
 
