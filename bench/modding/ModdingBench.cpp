@@ -1,7 +1,8 @@
 // The modder's tools against their targets: orbconf check --game on the shipped data (under
 // 200 ms a run, the whole process), and a set on a 5 MB Rivode file against one parse of it
-// (under twice as long). Processor time, the median of a few runs.
-//   bench_modding            from the build's bin/ (orbconf beside it), prints both figures
+// (under twice as long); and a parse of many embedded sections. Processor time, the median of
+// a few runs.
+//   bench_modding            from the build's bin/ (orbconf beside it), prints the figures
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -123,8 +124,23 @@ int main(int, char **argv)
       return 1;
     }
   }
-  fs::remove_all(dir);
+  // Sections that a reader reads with a cursor of their own, many of them: each one must count
+  // its lines on from where the file's reader was, never again from the start.
+  std::string sections;
+  for (unsigned i = 0; sections.size() < kBigFile / 5; ++i)
+    sections += "t" + std::to_string(i) + " = [CSV 1;2;3]\n";
+  std::ofstream(file, std::ios::binary) << sections;
+  std::vector<double> sectionParses;
+  for (int run = 0; run < kRuns; ++run)
+  {
+    const double start = cpuSeconds();
+    bunny_delete_configuration(bunny_load_configuration(BC_DABSIC, file.c_str(), nullptr, ""));
+    sectionParses.push_back(cpuSeconds() - start);
+  }
+  std::printf("Rivode with a CSV section a line, %.1f MB: %.0f ms a parse\n",
+              static_cast<double>(sections.size()) / 1e6, median(sectionParses) * 1e3);
   const double parse = median(parses), set = median(sets);
+  fs::remove_all(dir);
   std::printf("orbconf set, 5 MB Rivode: %.0f ms, one parse (and release) %.0f ms: %.2fx "
               "(target under 2x)\n",
               set * 1e3, parse * 1e3, set / parse);

@@ -33,6 +33,9 @@ class Cursor
   Cursor(std::string_view code, std::string file, std::size_t pos = 0)
       : code(code), pos(pos), file_(std::move(file))
   {
+    // A read from the start is a new text, though it may lie where an old one was.
+    if (pos == 0)
+      processState().countedText = nullptr;
   }
 
   const std::string_view code;

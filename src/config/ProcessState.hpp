@@ -40,6 +40,12 @@ struct ProcessState
   std::size_t loadedBytes = 0;
   // The directory tree directives are confined to; empty: anywhere.
   std::string directiveSandbox;
+  // How far the last cursor counted the lines of its text: a cursor that a reader starts in
+  // the middle of the same text (an embedded section or expression) counts on from there.
+  const char *countedText = nullptr;
+  std::size_t countedSize = 0;
+  std::size_t countedTo = 0;
+  unsigned countedLines = 1;
 };
 
 ProcessState &processState();

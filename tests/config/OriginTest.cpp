@@ -76,6 +76,8 @@ TEST_F(Origin, EveryFormatRecordsTheLineOfEachValue)
       {"b.dab", "list = [Data\n  1,\n  2\n]\n", "list[1]", 3},
       {"c.dab", "text = [Text\nfirst line\nsecond @(1) tail]\n", "text[2]", 3},
       {"d.dab", "table = [CSV\n  1; two\n  3;4\n]\n", "table[1][0]", 3},
+      {"g.dab", "a = [CSV 1]\n\nb = [CSV\n 2;3\n]\n' after\nc = 4\n", "b[0][1]", 4},
+      {"h.dab", "a = [CSV 1]\n\nb = [CSV\n 2;3\n]\n' after\nc = 4\n", "c", 7},
       {"e.dab", "\n<a n = 5>\n  <b>x</b>\n</a>\n", "a[0]", 3},
       {"f.dab", "\n<a n = 5>\n  <b>x</b>\n</a>\n", "a.n", 2},
       {"a.ini", "x = 1\n[s]\n\ny = two, three\n", "s.y", 4},
