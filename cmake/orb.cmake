@@ -72,6 +72,8 @@ endfunction()
 # library. They hide every symbol the public header does not mark, and are position-independent
 # when that library is built shared; in the static links of the tree neither changes anything.
 function(orb_shipped target)
-  set_target_properties(${target} PROPERTIES C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden
-                        VISIBILITY_INLINES_HIDDEN ON POSITION_INDEPENDENT_CODE ${BUILD_SHARED_LIBS})
+  set_target_properties(${target} PROPERTIES
+                        C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden
+                        VISIBILITY_INLINES_HIDDEN ON
+                        POSITION_INDEPENDENT_CODE "${BUILD_SHARED_LIBS}")
 endfunction()
