@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cmath>
 #include <limits>
+#include <list>
 #include <map>
 #include <new>
 #include <string>
@@ -55,10 +56,30 @@ std::map<std::string, std::weak_ptr<const sf::Texture>> &uploaded()
   return textures;
 }
 
+// The textures of the files used last stay on the card after their pictures are gone: the next
+// game loads the same files again, and decoding and uploading them anew left the process larger
+// by a world's worth of pictures each time. The list is never destroyed, so that no texture
+// outlives the graphics library's own state at exit.
+constexpr std::size_t keptTextures = 64;
+
+void keep(const std::shared_ptr<const sf::Texture> &texture)
+{
+  static auto *kept = new std::list<std::shared_ptr<const sf::Texture>>;
+  kept->remove(texture);
+  kept->push_front(texture);
+  if (kept->size() > keptTextures)
+    kept->pop_back();
+}
+
+// The texture of the file `source`, kept or held by a picture; null when there is none.
 std::shared_ptr<const sf::Texture> sharedTexture(const std::string &source)
 {
   auto found = uploaded().find(source);
-  return found == uploaded().end() ? nullptr : found->second.lock();
+  std::shared_ptr<const sf::Texture> texture =
+      found == uploaded().end() ? nullptr : found->second.lock();
+  if (texture)
+    keep(texture);
+  return texture;
 }
 
 std::shared_ptr<const sf::Texture> counted(std::unique_ptr<sf::Texture> texture)
@@ -275,6 +296,7 @@ const sf::Texture *textureOf(t_bunny_picture *picture)
   {
     std::erase_if(uploaded(), [](const auto &entry) { return entry.second.expired(); });
     uploaded()[p->source] = p->texture;
+    keep(p->texture);
   }
   return p->texture.get();
 }
@@ -409,8 +431,14 @@ t_bunny_picture *bunny_load_picture(const char *path)
     }
     picture = newPicture(std::move(image));
   }
-  if (picture)
-    picture->source = key;
+  if (!picture)
+    return nullptr;
+  picture->source = key;
+  // On the card at once when there is one: the process reaches its size when a world is loaded,
+  // not the first time each sprite comes into view in the middle of play. Should the upload
+  // fail, the pixels stay and the first drawing tries again.
+  if (!picture->texture && kit::displayAvailable())
+    kit::textureOf(picture);
   return picture;
 }
 

@@ -1,6 +1,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <optional>
 
 #include "shell/CommandLine.hpp"
@@ -11,6 +14,15 @@
 
 int main(int argc, char **argv)
 {
+#ifdef __GLIBC__
+  // Every game object carries its own drawing surface, whose queues reserve some 19 MB of
+  // address space (almost none of it ever touched). glibc raises its thresholds for mapping and
+  // for giving memory back to the size of the largest block freed, so once the first object is
+  // released, freed memory below that size stays with the process, and every new world left it
+  // 15 to 18 MB larger. Fixed thresholds keep the default behaviour for the whole run.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+#endif
   std::optional<orb::Options> options =
       orb::optionsFromCommandLine(argc, argv, static_cast<unsigned int>(std::time(nullptr)));
   if (!options)

@@ -2,10 +2,11 @@
 // person plays them: whole worlds, nothing put back between two actions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
-#include <set>
 #include <numbers>
+#include <set>
 #include <sstream>
 
 #include "Fixtures.hpp"
@@ -72,6 +73,7 @@ TEST_F(Balance, FromTheStartThePilotDeliversInsideTheBandWithinThreeMinutesInMos
   constexpr unsigned worlds = 20;
   constexpr int limit = 3 * 60 * ticksPerSecond;
   int delivered = 0;
+  int slowest = 0;
   std::ostringstream missed;
 
   for (unsigned seed = 1; seed <= worlds; ++seed)
@@ -98,6 +100,7 @@ TEST_F(Balance, FromTheStartThePilotDeliversInsideTheBandWithinThreeMinutesInMos
               if (world->score->points - before == Score::goodDelivery)
               {
                 ++delivered;
+                slowest = std::max(slowest, t);
                 outcome.clear();
               }
               else
@@ -111,6 +114,7 @@ TEST_F(Balance, FromTheStartThePilotDeliversInsideTheBandWithinThreeMinutesInMos
       missed << " seed " << seed << ": " << outcome << ";";
   }
   RecordProperty("delivered", delivered);
+  RecordProperty("slowest delivery, seconds", slowest / ticksPerSecond);
   EXPECT_GE(delivered, 18) << "delivered in " << delivered << " of " << worlds << " worlds;"
                            << missed.str();
 }

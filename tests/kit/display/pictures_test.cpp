@@ -239,6 +239,7 @@ TEST(Pictures, LoadedFromOneFileTheyShareOneTextureUntilOneIsDrawnInto)
   {
     Picture canvas(8, 8);
     Picture first(dir.path() / "rock.tga");
+    EXPECT_EQ(bunny_texture_count(), textures + 1) << "on the card from its load";
     ASSERT_TRUE(bunny_blit(canvas.p, first.p, nullptr));
     {
       Picture second(dir.path() / "rock.tga");
@@ -257,7 +258,28 @@ TEST(Pictures, LoadedFromOneFileTheyShareOneTextureUntilOneIsDrawnInto)
     EXPECT_EQ(later.pixels(), source);
     EXPECT_EQ(bunny_texture_count(), textures + 1) << "a picture loaded after the upload";
   }
-  EXPECT_EQ(bunny_texture_count(), textures);
+  EXPECT_EQ(bunny_texture_count(), textures + 1) << "kept for the file's next pictures";
+  Picture canvas(8, 8);
+  Picture again(dir.path() / "rock.tga");
+  ASSERT_TRUE(bunny_blit(canvas.p, again.p, nullptr));
+  EXPECT_EQ(again.pixels(), source);
+  EXPECT_EQ(bunny_texture_count(), textures + 1) << "found on the card, not uploaded again";
+}
+
+TEST(Pictures, OnlyTheTexturesOfTheLastSixtyFourFilesStayOnTheCardWithoutPictures)
+{
+  fixture::TempDir dir;
+  Picture canvas(8, 8);
+  const std::size_t textures = bunny_texture_count();
+  for (int i = 0; i < 70; ++i)
+  {
+    const std::filesystem::path file = dir.path() / (std::to_string(i) + ".tga");
+    fixture::writeTga(file, 1, 1, {red});
+    Picture sprite(file);
+    ASSERT_TRUE(bunny_blit(canvas.p, sprite.p, nullptr));
+  }
+  EXPECT_LE(bunny_texture_count(), textures + 64);
+  EXPECT_GE(bunny_texture_count(), 64u);
 }
 
 TEST(Pictures, BlitCopiesUnscaledAtThePosition)
