@@ -145,7 +145,7 @@ double rulerColumn(const BandReading &band)
 
 double shotSide(double distance)
 {
-  return std::clamp(6000 / distance, 12.0, 40.0);
+  return std::clamp(9000 / distance, 20.0, 48.0);
 }
 
 void HitMarks::watch(const std::vector<std::shared_ptr<Obj>> &objects)
