@@ -141,7 +141,33 @@ double rulerColumn(const BandReading &band)
   return bandRight + (rulerRight - bandRight) * clamp01(past / std::log10(1 + rulerReach / 100));
 }
 
+// The delivery band's ruler and its word, and the closing speed.
+void approachGauges(Bpixelarray &c, Texts &texts, const InGame &world)
+{
+  const double perSecond = 1 / Obj::tickSeconds;
+  const BandReading band = world.bandReading();
+  const bool brake = mustBrake(world, band);
+  c.rectangle(AcuPos{rulerLeft, rulerTop, 0}, AcuPos{bandLeft - rulerLeft, rulerBottom - rulerTop, 0},
+              nearRed);
+  c.rectangle(AcuPos{bandLeft, rulerTop, 0}, AcuPos{bandRight - bandLeft, rulerBottom - rulerTop, 0},
+              bandGreen);
+  c.rectangle(AcuPos{bandRight, rulerTop, 0},
+              AcuPos{rulerRight - bandRight, rulerBottom - rulerTop, 0}, farDark);
+  const double marker = rulerColumn(band);
+  c.rectangle(AcuPos{marker - 2, rulerTop - 4, 0}, AcuPos{4, rulerBottom - rulerTop + 8, 0}, white);
+  texts.add(bandStatus(band, brake), bandSlot);
+
+  const double closing = closingSpeed(world) * perSecond;
+  const double top = Obj::maxVelocity * perSecond;
+  // A square-root scale: the slow speeds of the last approach take most of the sweep.
+  const double sign = closing < 0 ? -1 : 1;
+  needle(c, closingDial, approachNeedle, centred(sign * std::sqrt(std::abs(closing) / top), 1),
+         brake ? warning : white);
+  texts.add(whole(closing), AcuPos{closingDial.x, closingDial.y + approachReadout, 0});
+}
+
 } // namespace
+
 
 double shotSide(double distance)
 {
@@ -254,30 +280,13 @@ void drawNavigationInstruments(Bpixelarray &c, const InGame &world)
   needle(c, batteryDial, flightNeedle, battery, white);
   texts.add(whole(100 * battery) + " %", AcuPos{batteryDial.x, slotRow, 0});
 
-  const BandReading band = world.bandReading();
-  const bool brake = mustBrake(world, band);
-  c.rectangle(AcuPos{rulerLeft, rulerTop, 0}, AcuPos{bandLeft - rulerLeft, rulerBottom - rulerTop, 0},
-              nearRed);
-  c.rectangle(AcuPos{bandLeft, rulerTop, 0}, AcuPos{bandRight - bandLeft, rulerBottom - rulerTop, 0},
-              bandGreen);
-  c.rectangle(AcuPos{bandRight, rulerTop, 0},
-              AcuPos{rulerRight - bandRight, rulerBottom - rulerTop, 0}, farDark);
-  const double marker = rulerColumn(band);
-  c.rectangle(AcuPos{marker - 2, rulerTop - 4, 0}, AcuPos{4, rulerBottom - rulerTop + 8, 0}, white);
-  texts.add(bandStatus(band, brake), bandSlot);
-
-  const double closing = closingSpeed(world) * perSecond;
-  const double top = Obj::maxVelocity * perSecond;
-  // A square-root scale: the slow speeds of the last approach take most of the sweep.
-  const double sign = closing < 0 ? -1 : 1;
-  needle(c, closingDial, approachNeedle, centred(sign * std::sqrt(std::abs(closing) / top), 1),
-         brake ? warning : white);
-  texts.add(whole(closing), AcuPos{closingDial.x, closingDial.y + approachReadout, 0});
-
   const double hull = ship.maxHealth > 0 ? clamp01(double(ship.health) / ship.maxHealth) : 0;
   needle(c, hullDial, approachNeedle, hull, hull < 0.25 ? warning : white);
   texts.add(whole(100 * hull) + " %", AcuPos{hullDial.x, hullDial.y + approachReadout, 0});
 
+  // Without a target there is no band to approach.
+  if (world.target)
+    approachGauges(c, texts, world);
   c.flushShapes();
   texts.draw(c, world.font);
 }
