@@ -16,17 +16,17 @@ namespace
 constexpr unsigned int white = 0xFFFFFFFF;
 constexpr unsigned int hub = 0xFFDFD3C9;
 constexpr unsigned int healthBack = 0xFF14145A;
-using gaugeColour::warning;
+using gaugeColour::beyond;
+using gaugeColour::inBand;
 using gaugeColour::reloading;
-constexpr unsigned int bandGreen = gaugeColour::inBand;
-constexpr unsigned int nearRed = gaugeColour::tooNear;
-constexpr unsigned int farDark = gaugeColour::beyond;
+using gaugeColour::tooNear;
+using gaugeColour::warning;
+
+// Marks stand on a thing at least this wide, however small it is drawn.
+constexpr double markedSide = 40.0;
 
 // Gauge faces are painted from -2.2 to +2.2 radians about the upright.
 constexpr double sweep = 2.2;
-
-// The panorama never draws nearer than this (an object there fills the view).
-constexpr double nearestDrawn = 50.0;
 
 // The navigation panel's gauges and slots, where the overlay paints them.
 const AcuPos speedDial{432, 572, 0};
@@ -148,11 +148,11 @@ void approachGauges(Bpixelarray &c, Texts &texts, const InGame &world)
   const BandReading band = world.bandReading();
   const bool brake = mustBrake(world, band);
   c.rectangle(AcuPos{rulerLeft, rulerTop, 0}, AcuPos{bandLeft - rulerLeft, rulerBottom - rulerTop, 0},
-              nearRed);
+              tooNear);
   c.rectangle(AcuPos{bandLeft, rulerTop, 0}, AcuPos{bandRight - bandLeft, rulerBottom - rulerTop, 0},
-              bandGreen);
+              inBand);
   c.rectangle(AcuPos{bandRight, rulerTop, 0},
-              AcuPos{rulerRight - bandRight, rulerBottom - rulerTop, 0}, farDark);
+              AcuPos{rulerRight - bandRight, rulerBottom - rulerTop, 0}, beyond);
   const double marker = rulerColumn(band);
   c.rectangle(AcuPos{marker - 2, rulerTop - 4, 0}, AcuPos{4, rulerBottom - rulerTop + 8, 0}, white);
   texts.add(bandStatus(band, brake), bandSlot);
@@ -234,10 +234,9 @@ void HitMarks::draw(Bpixelarray &c, const DisplayInfo &view)
     if (mark.flash == 0 && mark.shown == 0)
       continue;
     const double d = std::hypot(mark.position.x - view.centre.x, mark.position.y - view.centre.y);
-    const bool inView = d > nearestDrawn && d <= view.range;
-    // Marked objects show at least at the size the panorama draws anything, however far.
-    const double apparent = mark.size / (d / mark.size) * 6 * (mark.type == 2 ? 4 : 1);
-    const PanoramaSpot spot = panoramaPlace(mark.position, std::max(apparent, 40.0), view);
+    const bool inView = d > panoramaNearest && d <= view.range;
+    const double apparent = panoramaSide(mark.size, mark.type, d);
+    const PanoramaSpot spot = panoramaPlace(mark.position, std::max(apparent, markedSide), view);
     const double middle = spot.corner.x + spot.side / 2;
     if (inView && mark.flash > 0)
     {
@@ -250,7 +249,7 @@ void HitMarks::draw(Bpixelarray &c, const DisplayInfo &view)
       const double share = clamp01(static_cast<double>(mark.health) / mark.maxHealth);
       const double top = spot.corner.y - 10;
       c.rectangle(AcuPos{middle - 30, top, 0}, AcuPos{60, 6, 0}, healthBack);
-      c.rectangle(AcuPos{middle - 30, top, 0}, AcuPos{60 * share, 6, 0}, bandGreen);
+      c.rectangle(AcuPos{middle - 30, top, 0}, AcuPos{60 * share, 6, 0}, inBand);
       texts.add(std::to_string(std::max(mark.health, 0)) + "/" + std::to_string(mark.maxHealth),
                 AcuPos{middle, top - 10, 0});
     }
@@ -302,7 +301,7 @@ void drawWeaponInstruments(Bpixelarray &c, const InGame &world)
     const double share = weapon->maxCooldown > 0 ? clamp01(weapon->cooldown / weapon->maxCooldown) : 1;
     const bool paid = weapon->power.charge <= battery.charge;
     c.rectangle(AcuPos{reloadLeft, reloadTop, 0}, AcuPos{reloadWidth * share, reloadHeight, 0},
-                !paid ? warning : ready ? bandGreen : reloading);
+                !paid ? warning : ready ? inBand : reloading);
     std::string state = !paid ? "NO POWER" : ready ? "READY" : "";
     if (state.empty())
     {
@@ -332,9 +331,9 @@ void drawBandTag(Bpixelarray &c, const InGame &world, const DisplayInfo &view)
   const double width = static_cast<double>(std::max(status.size(), edges.size()) * 10 + 16);
   const double middle = spot->corner.x + spot->side / 2;
   const double top = spot->corner.y + spot->side + 6;
-  const unsigned int plate = band.inside() ? bandGreen
-                             : band.distance <= band.nearEdge ? nearRed
-                                                              : farDark;
+  const unsigned int plate = band.inside() ? inBand
+                             : band.distance <= band.nearEdge ? tooNear
+                                                              : beyond;
   c.rectangle(AcuPos{middle - width / 2, top, 0}, AcuPos{width, 40, 0}, plate);
   c.flushShapes();
   Texts texts;
