@@ -28,11 +28,14 @@ double loadAverage()
   return load;
 }
 
-// The game of seed 1, just started, the ship facing its target so that the beacon and its
-// label are drawn, one tick after its radar sent a ring of pings.
+// The game of seed 1, just started from the menu, the ship facing its target so that the beacon
+// and its label are drawn, one tick after its radar sent a ring of pings.
 void startGame(orb::Game &game)
 {
   std::srand(1);
+  // As the Play button does: the menu's buttons and texts go, the navigation view's come.
+  game.buttons.show("inGame");
+  game.buttons.hide("outGame");
   game.playGame();
   orb::InGame &world = *game.world;
   world.ship->angle = std::atan2(world.target->position.y - world.ship->position.y,

@@ -28,8 +28,6 @@ constexpr double pi = std::numbers::pi;
 constexpr double horizon = 250.0;
 constexpr double panoramaWidth = 5120.0;
 constexpr double panoramaRange = 10000.0;
-// Nearer than this the panorama draws nothing, shots included.
-constexpr double shotNearest = 50.0;
 
 // Where the score and the health are centred.
 const AcuPos scoreAt{100, 70, 0};
@@ -195,7 +193,7 @@ void InGame::drawWorld(std::shared_ptr<Bpixelarray> canvas, const DisplayInfo &v
     lastFile = &o.texture->texPath;
     if (panoramaSpot(o, view))
       o.display(canvas, view);
-    else if (far.shot && far.distance > shotNearest && far.distance <= view.range)
+    else if (far.shot && far.distance > panoramaNearest && far.distance <= view.range)
     {
       // A shot is far smaller than anything the panorama shows: it is drawn at a size a
       // player can follow, so that its flight and its hit can be seen.

@@ -16,17 +16,17 @@ namespace
 constexpr unsigned int white = 0xFFFFFFFF;
 constexpr unsigned int hub = 0xFFDFD3C9;
 constexpr unsigned int healthBack = 0xFF14145A;
-using gaugeColour::warning;
+using gaugeColour::beyond;
+using gaugeColour::inBand;
 using gaugeColour::reloading;
-constexpr unsigned int bandGreen = gaugeColour::inBand;
-constexpr unsigned int nearRed = gaugeColour::tooNear;
-constexpr unsigned int farDark = gaugeColour::beyond;
+using gaugeColour::tooNear;
+using gaugeColour::warning;
+
+// Marks stand on a thing at least this wide, however small it is drawn.
+constexpr double markedSide = 40.0;
 
 // Gauge faces are painted from -2.2 to +2.2 radians about the upright.
 constexpr double sweep = 2.2;
-
-// The panorama never draws nearer than this (an object there fills the view).
-constexpr double nearestDrawn = 50.0;
 
 // The navigation panel's gauges and slots, where the overlay paints them.
 const AcuPos speedDial{432, 572, 0};
@@ -141,11 +141,37 @@ double rulerColumn(const BandReading &band)
   return bandRight + (rulerRight - bandRight) * clamp01(past / std::log10(1 + rulerReach / 100));
 }
 
+// The delivery band's ruler and its word, and the closing speed.
+void approachGauges(Bpixelarray &c, Texts &texts, const InGame &world)
+{
+  const double perSecond = 1 / Obj::tickSeconds;
+  const BandReading band = world.bandReading();
+  const bool brake = mustBrake(world, band);
+  c.rectangle(AcuPos{rulerLeft, rulerTop, 0}, AcuPos{bandLeft - rulerLeft, rulerBottom - rulerTop, 0},
+              tooNear);
+  c.rectangle(AcuPos{bandLeft, rulerTop, 0}, AcuPos{bandRight - bandLeft, rulerBottom - rulerTop, 0},
+              inBand);
+  c.rectangle(AcuPos{bandRight, rulerTop, 0},
+              AcuPos{rulerRight - bandRight, rulerBottom - rulerTop, 0}, beyond);
+  const double marker = rulerColumn(band);
+  c.rectangle(AcuPos{marker - 2, rulerTop - 4, 0}, AcuPos{4, rulerBottom - rulerTop + 8, 0}, white);
+  texts.add(bandStatus(band, brake), bandSlot);
+
+  const double closing = closingSpeed(world) * perSecond;
+  const double top = Obj::maxVelocity * perSecond;
+  // A square-root scale: the slow speeds of the last approach take most of the sweep.
+  const double sign = closing < 0 ? -1 : 1;
+  needle(c, closingDial, approachNeedle, centred(sign * std::sqrt(std::abs(closing) / top), 1),
+         brake ? warning : white);
+  texts.add(whole(closing), AcuPos{closingDial.x, closingDial.y + approachReadout, 0});
+}
+
 } // namespace
+
 
 double shotSide(double distance)
 {
-  return std::clamp(6000 / distance, 12.0, 40.0);
+  return std::clamp(9000 / distance, 20.0, 48.0);
 }
 
 void HitMarks::watch(const std::vector<std::shared_ptr<Obj>> &objects)
@@ -208,10 +234,9 @@ void HitMarks::draw(Bpixelarray &c, const DisplayInfo &view)
     if (mark.flash == 0 && mark.shown == 0)
       continue;
     const double d = std::hypot(mark.position.x - view.centre.x, mark.position.y - view.centre.y);
-    const bool inView = d > nearestDrawn && d <= view.range;
-    // Marked objects show at least at the size the panorama draws anything, however far.
-    const double apparent = mark.size / (d / mark.size) * 6 * (mark.type == 2 ? 4 : 1);
-    const PanoramaSpot spot = panoramaPlace(mark.position, std::max(apparent, 40.0), view);
+    const bool inView = d > panoramaNearest && d <= view.range;
+    const double apparent = panoramaSide(mark.size, mark.type, d);
+    const PanoramaSpot spot = panoramaPlace(mark.position, std::max(apparent, markedSide), view);
     const double middle = spot.corner.x + spot.side / 2;
     if (inView && mark.flash > 0)
     {
@@ -224,7 +249,7 @@ void HitMarks::draw(Bpixelarray &c, const DisplayInfo &view)
       const double share = clamp01(static_cast<double>(mark.health) / mark.maxHealth);
       const double top = spot.corner.y - 10;
       c.rectangle(AcuPos{middle - 30, top, 0}, AcuPos{60, 6, 0}, healthBack);
-      c.rectangle(AcuPos{middle - 30, top, 0}, AcuPos{60 * share, 6, 0}, bandGreen);
+      c.rectangle(AcuPos{middle - 30, top, 0}, AcuPos{60 * share, 6, 0}, inBand);
       texts.add(std::to_string(std::max(mark.health, 0)) + "/" + std::to_string(mark.maxHealth),
                 AcuPos{middle, top - 10, 0});
     }
@@ -254,30 +279,13 @@ void drawNavigationInstruments(Bpixelarray &c, const InGame &world)
   needle(c, batteryDial, flightNeedle, battery, white);
   texts.add(whole(100 * battery) + " %", AcuPos{batteryDial.x, slotRow, 0});
 
-  const BandReading band = world.bandReading();
-  const bool brake = mustBrake(world, band);
-  c.rectangle(AcuPos{rulerLeft, rulerTop, 0}, AcuPos{bandLeft - rulerLeft, rulerBottom - rulerTop, 0},
-              nearRed);
-  c.rectangle(AcuPos{bandLeft, rulerTop, 0}, AcuPos{bandRight - bandLeft, rulerBottom - rulerTop, 0},
-              bandGreen);
-  c.rectangle(AcuPos{bandRight, rulerTop, 0},
-              AcuPos{rulerRight - bandRight, rulerBottom - rulerTop, 0}, farDark);
-  const double marker = rulerColumn(band);
-  c.rectangle(AcuPos{marker - 2, rulerTop - 4, 0}, AcuPos{4, rulerBottom - rulerTop + 8, 0}, white);
-  texts.add(bandStatus(band, brake), bandSlot);
-
-  const double closing = closingSpeed(world) * perSecond;
-  const double top = Obj::maxVelocity * perSecond;
-  // A square-root scale: the slow speeds of the last approach take most of the sweep.
-  const double sign = closing < 0 ? -1 : 1;
-  needle(c, closingDial, approachNeedle, centred(sign * std::sqrt(std::abs(closing) / top), 1),
-         brake ? warning : white);
-  texts.add(whole(closing), AcuPos{closingDial.x, closingDial.y + approachReadout, 0});
-
   const double hull = ship.maxHealth > 0 ? clamp01(double(ship.health) / ship.maxHealth) : 0;
   needle(c, hullDial, approachNeedle, hull, hull < 0.25 ? warning : white);
   texts.add(whole(100 * hull) + " %", AcuPos{hullDial.x, hullDial.y + approachReadout, 0});
 
+  // Without a target there is no band to approach.
+  if (world.target)
+    approachGauges(c, texts, world);
   c.flushShapes();
   texts.draw(c, world.font);
 }
@@ -293,7 +301,7 @@ void drawWeaponInstruments(Bpixelarray &c, const InGame &world)
     const double share = weapon->maxCooldown > 0 ? clamp01(weapon->cooldown / weapon->maxCooldown) : 1;
     const bool paid = weapon->power.charge <= battery.charge;
     c.rectangle(AcuPos{reloadLeft, reloadTop, 0}, AcuPos{reloadWidth * share, reloadHeight, 0},
-                !paid ? warning : ready ? bandGreen : reloading);
+                !paid ? warning : ready ? inBand : reloading);
     std::string state = !paid ? "NO POWER" : ready ? "READY" : "";
     if (state.empty())
     {
@@ -323,9 +331,9 @@ void drawBandTag(Bpixelarray &c, const InGame &world, const DisplayInfo &view)
   const double width = static_cast<double>(std::max(status.size(), edges.size()) * 10 + 16);
   const double middle = spot->corner.x + spot->side / 2;
   const double top = spot->corner.y + spot->side + 6;
-  const unsigned int plate = band.inside() ? bandGreen
-                             : band.distance <= band.nearEdge ? nearRed
-                                                              : farDark;
+  const unsigned int plate = band.inside() ? inBand
+                             : band.distance <= band.nearEdge ? tooNear
+                                                              : beyond;
   c.rectangle(AcuPos{middle - width / 2, top, 0}, AcuPos{width, 40, 0}, plate);
   c.flushShapes();
   Texts texts;

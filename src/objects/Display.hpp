@@ -42,6 +42,9 @@ struct DisplayRadarInfo
 
 class Obj;
 
+// Nearer than this an object fills the view, and the panorama draws nothing of it.
+inline constexpr double panoramaNearest = 50.0;
+
 // Where an object's sprite lies in the panorama: its top-left corner and its side, in pixels.
 struct PanoramaSpot
 {
@@ -53,6 +56,10 @@ struct PanoramaSpot
 // near, too small). The one placement rule of the panorama: Obj::display draws there, and the
 // cockpit puts its marks on objects (hits, shots) there.
 std::optional<PanoramaSpot> panoramaSpot(const Obj &obj, const DisplayInfo &info);
+
+// The side a thing of this size and kind is drawn at from this distance, before the panorama's
+// size rules say whether it is drawn at all (beacons, drawn at their own size, aside).
+double panoramaSide(double size, int type, double distance);
 
 // The same placement without the size rules, for a thing at `position` drawn `side` pixels
 // wide: the cockpit draws shots this way where their true size would be too small to see.

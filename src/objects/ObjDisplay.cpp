@@ -18,8 +18,6 @@ constexpr int labelledType = 5;
 constexpr int largeType = 2;
 // Sprites this small or smaller are not worth drawing.
 constexpr double minApparentSize = 40.0;
-// Nearer than this, an object fills the view and is not drawn.
-constexpr double minDistance = 50.0;
 
 } // namespace
 
@@ -31,7 +29,7 @@ std::optional<PanoramaSpot> panoramaSpot(const Obj &obj, const DisplayInfo &info
 
   if (obj.type == labelledType)
   {
-    if (!(info.range >= minDistance + 1))
+    if (!(info.range >= panoramaNearest + 1))
       return std::nullopt;
     apparent = obj.size;
   }
@@ -39,15 +37,19 @@ std::optional<PanoramaSpot> panoramaSpot(const Obj &obj, const DisplayInfo &info
   {
     const double distance = std::sqrt(dx * dx + dy * dy);
 
-    apparent = obj.size / (distance / obj.size) * 6;
-    if (obj.type == largeType)
-      apparent *= 4;
-    if (!(distance <= info.range && distance > minDistance))
+    apparent = panoramaSide(obj.size, obj.type, distance);
+    if (!(distance <= info.range && distance > panoramaNearest))
       return std::nullopt;
   }
   if (!(apparent > minApparentSize))
     return std::nullopt;
   return panoramaPlace(obj.position, apparent, info);
+}
+
+double panoramaSide(double size, int type, double distance)
+{
+  const double side = size / (distance / size) * 6;
+  return type == largeType ? side * 4 : side;
 }
 
 PanoramaSpot panoramaPlace(AcuPos position, double side, const DisplayInfo &info)

@@ -407,47 +407,35 @@ def burst():
 
 # --- projectiles -----------------------------------------------------------------
 
-def proj_light():
-    """Thin cyan laser bolt with a fading tail."""
-    size = 64
+def _tracer(core, glow, flare):
+    """A shot seen from behind as it flies off: a white-hot core in a glow with four short
+    flares, so that it reads at the few pixels it is drawn at."""
+    size, c = 64, 32.0
     canvas = Canvas(size, size)
-    cyan = rgb("#3fd9ff")
 
-    def glow(x, y):
-        along = clamp((x - 4) / 54.0)
-        across = abs(y - 32) / 9.0
-        return with_alpha(cyan, clamp(1.0 - across) ** 2 * along * 0.85)
-    canvas.fill(ellipse(33, 32, 29, 9), glow, soft=2.0)
-    canvas.fill(segment(12, 32, 56, 32, 7.0),
-                lambda x, y: with_alpha(mix_colour(cyan, rgb("#e8fbff"), clamp((x - 12) / 30.0)),
-                                        clamp((x - 8) / 30.0)))
-    canvas.fill(segment(24, 32, 55, 32, 2.6), solid(rgb("#ffffff")))
+    def halo(x, y):
+        t = clamp(math.hypot(x - c, y - c) / 31.0)
+        return with_alpha(glow, (1.0 - t) ** 2.2)
+    canvas.fill(circle(c, c, 31.5), halo)
+    for dx, dy in ((1, 0), (0, 1)):
+        ray = segment(c - dx * 26, c - dy * 26, c + dx * 26, c + dy * 26, 2.2)
+        canvas.fill(ray, lambda x, y: with_alpha(flare, 0.8 * clamp(1.0 - math.hypot(x - c, y - c) / 26.0)))
+
+    def hot(x, y):
+        t = clamp(math.hypot(x - c, y - c) / 9.0)
+        return mix_colour(rgb("#ffffff"), core, t)
+    canvas.fill(circle(c, c, 9), hot)
     return canvas
+
+
+def proj_light():
+    """Light shell: a cyan tracer."""
+    return _tracer(rgb("#7fe9ff"), rgb("#2fc6ff"), rgb("#d8f7ff"))
 
 
 def proj_heavy():
-    """Brass shell with a flame behind it."""
-    size = 64
-    canvas = Canvas(size, size)
-
-    def flame(x, y):
-        t = clamp((x - 2) / 24.0)
-        across = abs(y - 32) / (3.0 + 7.0 * t)
-        col = mix_colour(rgb("#ff3c00"), rgb("#ffe066"), t)
-        return with_alpha(col, clamp(1.0 - across) * t)
-    canvas.fill(polygon([(2, 32), (26, 21), (26, 43)]), flame, soft=2.0)
-    shell = union(box(22, 23, 46, 41, 2), circle(44, 32, 9))
-    shell = intersect(shell, box(22, 0, 55, size))
-    canvas.fill(lambda x, y: shell(x, y) - 1.3, solid(rgb("#2b1d0c")))
-
-    def brass(x, y):
-        t = (y - 23) / 18.0
-        k = 1.25 - abs(t - 0.3) * 1.1
-        return shade(rgb("#c9962c") if x > 38 else rgb("#8d8f94"), k)
-    canvas.fill(shell, brass)
-    canvas.fill(box(34, 23, 37, 41), solid(rgb("#6b4a14")))
-    canvas.fill(box(24, 25, 47, 27.5, 1), solid(rgb("#ffffff", 0.45)))
-    return canvas
+    """Heavy shell: a big orange tracer."""
+    return _tracer(rgb("#ffd27a"), rgb("#ff6a00"), rgb("#fff0b0"))
 
 
 def proj_arc():
