@@ -163,8 +163,7 @@ TEST_F(RivodeTest, LongComputedChainIsBoundedAsTooLong)
   EXPECT_EQ(value, 200);
   EXPECT_FALSE(at("a0")->GetInt(value));
   EXPECT_EQ(errno, kBadAddress);
-  EXPECT_NE(errorText().find("is computed from a chain of more than 256 values"),
-            std::string::npos)
+  EXPECT_NE(errorText().find("is computed from a chain of more than 256 values"), std::string::npos)
       << errorText();
   EXPECT_EQ(errorText().find("refers back to itself"), std::string::npos);
 }

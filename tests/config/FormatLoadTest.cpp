@@ -143,12 +143,11 @@ TEST_F(FormatLoad, ALoneCarriageReturnEndsAComment)
     const char *k = "k"; // paths of the values 1 and 2
     const char *j = "j";
   };
-  for (const Case &c : {Case{BC_INI, "# c\rk = 1\rj = 2\r"},
-                        Case{BC_INI, "k = 1 # c\rj = 2"},
-                        Case{BC_JSON, "{\"k\": 1, // c\r\"j\": 2}"},
-                        Case{BC_DABSIC, "' c\rk = 1\rj = 2"},
-                        Case{BC_LUA, "{ -- c\rk = 1, j = 2 }"},
-                        Case{BC_LISP, "; c\r(k 1) (j 2)", "[0][1]", "[1][1]"}})
+  for (const Case &c :
+       {Case{BC_INI, "# c\rk = 1\rj = 2\r"}, Case{BC_INI, "k = 1 # c\rj = 2"},
+        Case{BC_JSON, "{\"k\": 1, // c\r\"j\": 2}"}, Case{BC_DABSIC, "' c\rk = 1\rj = 2"},
+        Case{BC_LUA, "{ -- c\rk = 1, j = 2 }"},
+        Case{BC_LISP, "; c\r(k 1) (j 2)", "[0][1]", "[1][1]"}})
   {
     SCOPED_TRACE(c.code);
     t_bunny_configuration *tree = bunny_read_configuration(c.format, c.code, nullptr);

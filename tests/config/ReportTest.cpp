@@ -204,10 +204,12 @@ TEST_F(Report, EachFailingStepTellsItsOwnError)
     std::vector<const char *> starts; // of each line, in order
   };
   const Case cases[] = {
-      {"y = 1", "zz",
+      {"y = 1",
+       "zz",
        {"Cannot find requested element - ", "Cannot find requested element - ",
         "Cannot find requested element - "}},
-      {"x = zz + 1", "x",
+      {"x = zz + 1",
+       "x",
        {"Cannot find requested element - ",
         "Bad address or variable - Undefined variable or unresolvable address zz",
         "Bad address or variable - "}},

@@ -83,8 +83,8 @@ TEST_F(Writer, ValuesKeepTheirSpellingWhenItReadsBackTheSame)
 // holds 6.666666666666667; "0.5+0.5" reads 1 and is a real).
 TEST_F(Writer, RealsReadBackExactly)
 {
-  const double reals[] = {0.1, 1.0 / 3, 1e300, -2.5e-300, 5e-324, 123456789.125, 3.0, -0.0,
-                          20 / 3.,  1e6};
+  const double reals[] = {0.1,           1.0 / 3, 1e300, -2.5e-300, 5e-324,
+                          123456789.125, 3.0,     -0.0,  20 / 3.,   1e6};
   for (double real : reals)
   {
     SmallConf node;
