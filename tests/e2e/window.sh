@@ -56,13 +56,14 @@ done
 
 # A window shows black before anything is drawn in it, so the black is checked on a frame that
 # was drawn: one where the Play button's white outline shows at the bottom left. Between the
-# menu's buttons (bottom left, right third) the frame shows its opaque black.
+# menu's texts (top left), its buttons (bottom left) and the key panel (right third), the
+# frame shows its opaque black.
 drawn() {
   import -window root -crop "1280x720+$X+$Y" +repage "$work/shot.png"
   [ "$(convert "$work/shot.png" -format '%[fx:int(255*p{12,582}.r)],%[fx:int(255*p{12,582}.g)],%[fx:int(255*p{12,582}.b)]' info:)" = 255,255,255 ]
 }
 until_true 180 "the first drawn frame of the menu" drawn
-brightest=$(convert "$work/shot.png" -crop "600x500+150+20" -format '%[fx:maxima]' info:)
+brightest=$(convert "$work/shot.png" -crop "650x200+150+345" -format '%[fx:maxima]' info:)
 [ "$brightest" = "0" ] || fail "the frame is not black (brightest value $brightest)"
 
 xdotool mousemove --window "$win" 640 360
