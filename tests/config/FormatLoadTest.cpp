@@ -10,6 +10,7 @@
 
 #include "config/SmallConf.hpp"
 #include "config/configuration.h"
+#include "ScratchDir.hpp"
 
 using orb::config::SmallConf;
 namespace fs = std::filesystem;
@@ -17,35 +18,14 @@ namespace fs = std::filesystem;
 namespace
 {
 
-class FormatLoad : public ::testing::Test
+class FormatLoad : public orb::config::testing::ScratchDir
 {
  protected:
-  void SetUp() override
-  {
-    SmallConf::ResetState();
-    dir = fs::path(::testing::TempDir()) /
-          ("orb_formats_" + std::to_string(getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override
-  {
-    fs::remove_all(dir);
-    SmallConf::ResetState();
-  }
-  std::string write(const std::string &name, const std::string &content)
-  {
-    const fs::path path = dir / name;
-    std::ofstream(path, std::ios::binary) << content;
-    return path.string();
-  }
   static std::string text(t_bunny_configuration *tree, const char *path)
   {
     const char *out = nullptr;
     return bunny_configuration_getf_string(tree, &out, "%s", path) ? out : "<none>";
   }
-  fs::path dir;
 };
 
 TEST_F(FormatLoad, JsonInsertsAnIniFileWhereAFieldStands)

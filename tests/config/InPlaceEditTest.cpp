@@ -15,6 +15,7 @@
 #include "config/InPlaceEdit.hpp"
 #include "config/SmallConf.hpp"
 #include "config/configuration.h"
+#include "ScratchDir.hpp"
 
 using orb::config::editFile;
 using orb::config::SmallConf;
@@ -31,29 +32,9 @@ std::string read(const std::string &path)
   return text.str();
 }
 
-class InPlaceEdit : public ::testing::Test
+class InPlaceEdit : public orb::config::testing::ScratchDir
 {
  protected:
-  void SetUp() override
-  {
-    SmallConf::ResetState();
-    dir = fs::path(::testing::TempDir()) /
-          ("orb_edit_" + std::to_string(getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override
-  {
-    fs::remove_all(dir);
-    SmallConf::ResetState();
-  }
-  std::string write(const std::string &name, const std::string &content)
-  {
-    const fs::path path = dir / name;
-    std::ofstream(path, std::ios::binary) << content;
-    return path.string();
-  }
   // Every file of the folder but the ones named.
   std::vector<std::string> leftovers(const std::string &except)
   {
@@ -63,7 +44,6 @@ class InPlaceEdit : public ::testing::Test
         out.push_back(entry.path().filename().string());
     return out;
   }
-  fs::path dir;
 };
 
 // Paths and values of every node with a value that this file wrote and a path names back.

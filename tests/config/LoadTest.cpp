@@ -14,6 +14,7 @@
 
 #include "config/SmallConf.hpp"
 #include "config/configuration.h"
+#include "ScratchDir.hpp"
 #include "base/file.h"
 
 using orb::config::SmallConf;
@@ -22,31 +23,9 @@ namespace fs = std::filesystem;
 namespace
 {
 
-class Load : public ::testing::Test
+class Load : public orb::config::testing::ScratchDir
 {
  protected:
-  void SetUp() override
-  {
-    SmallConf::ResetState();
-    dir = fs::path(::testing::TempDir()) /
-          ("orb_load_" + std::to_string(getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override
-  {
-    fs::remove_all(dir);
-    SmallConf::ResetState();
-  }
-  std::string write(const std::string &name, const std::string &content)
-  {
-    fs::path path = dir / name;
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-    return path.string();
-  }
-  fs::path dir;
 };
 
 TEST(Formats, EndingsSelectTheirRow)

@@ -8,6 +8,7 @@
 
 #include "config/SmallConf.hpp"
 #include "config/configuration.h"
+#include "ScratchDir.hpp"
 
 using orb::config::SmallConf;
 namespace fs = std::filesystem;
@@ -15,30 +16,14 @@ namespace fs = std::filesystem;
 namespace
 {
 
-class Origin : public ::testing::Test
+class Origin : public orb::config::testing::ScratchDir
 {
  protected:
-  void SetUp() override
-  {
-    SmallConf::ResetState();
-    dir = fs::path(::testing::TempDir()) /
-          ("orb_origin_" + std::to_string(getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
   void TearDown() override
   {
     for (t_bunny_configuration *tree : trees)
       bunny_delete_configuration(tree);
-    fs::remove_all(dir);
-    SmallConf::ResetState();
-  }
-  std::string write(const std::string &name, const std::string &content)
-  {
-    const fs::path path = dir / name;
-    std::ofstream(path, std::ios::binary) << content;
-    return path.string();
+    ScratchDir::TearDown();
   }
   t_bunny_configuration *load(const std::string &file)
   {
@@ -57,7 +42,6 @@ class Origin : public ::testing::Test
       return "<none>";
     return std::string(file) + ":" + std::to_string(line);
   }
-  fs::path dir;
   std::vector<t_bunny_configuration *> trees;
 };
 
