@@ -3,17 +3,9 @@
 # with one fault each: every folder here holds the files that replace or join the data's and
 # the exact lines expected; the status is then 1.
 set -uo pipefail
-orbconf="$1/orbconf"
 here="$(cd "$(dirname "$0")" && pwd)"
 data="$(cd "$here/../.." && pwd)"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+source "$here/../e2e/lib/orbconf.sh" "$1"
 
 # run DIR STATUS EXPECTED-FILE
 run() {
