@@ -58,6 +58,8 @@ const AcuPos weaponBatteryDial{300, 680, 0};
 constexpr double weaponNeedle = 24;
 // Its value stands to its right, clear of the needle.
 const AcuPos weaponBatteryValue{362, 662, 0};
+// The current weapon's name, in the free stretch of panel right of the battery gauge.
+const AcuPos weaponName{480, 620, 0};
 
 double clamp01(double x)
 {
@@ -297,6 +299,7 @@ void drawWeaponInstruments(Bpixelarray &c, const InGame &world)
   Texts texts;
   if (weapon)
   {
+    texts.add(weapon->name, weaponName);
     const bool ready = weapon->cooldown == weapon->maxCooldown;
     const double share = weapon->maxCooldown > 0 ? clamp01(weapon->cooldown / weapon->maxCooldown) : 1;
     const bool paid = weapon->power.charge <= battery.charge;
