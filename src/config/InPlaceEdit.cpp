@@ -1,6 +1,9 @@
 // Edits in place: the value's bytes are found again from the line its node was read on, then
 // replaced; the result is read back and compared with the original tree before it may replace
 // the file. A place this cannot find, or an edit that would change anything else, is refused.
+// A value changed inside one top-level entry that reads the same alone as in the file is read
+// back by reading that entry alone, before and after: the bytes around it are the same, so a
+// big file is parsed once, not twice.
 #include "config/InPlaceEdit.hpp"
 
 #include <algorithm>
@@ -10,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -423,10 +427,21 @@ unsigned lastLine(const SmallConf &node, std::uint16_t origin, unsigned depth = 
   return last;
 }
 
-// One candidate text for the edit, tried in turn until one reads back as asked.
+// One candidate text for the edit, tried in turn until one reads back as asked. A value
+// replaced in place also tells the bytes of the original it replaced.
 struct Candidate
 {
   std::string text;
+  std::size_t from = npos;
+  std::size_t to = npos;
+};
+
+// The bytes of a top-level entry of the original text, and its node.
+struct Entry
+{
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  const SmallConf *top = nullptr;
 };
 
 class Editor
@@ -467,7 +482,7 @@ class Editor
         text += ' ';
       text += written;
       text += source.code.substr(e);
-      out.push_back({std::move(text)});
+      out.push_back({std::move(text), s, e});
     }
     return out;
   }
@@ -537,6 +552,34 @@ class Editor
     }
     out.push_back(without(comma != npos ? comma : keyAt, end));
     return out;
+  }
+
+  // The top-level entry that holds the node being set, when it can be read alone: in Rivode
+  // and INI, an entry that begins on a line of its own, in a file of entries it wrote itself,
+  // with no directive in it.
+  std::optional<Entry> entry() const
+  {
+    if ((source.format != BC_DABSIC && source.format != BC_INI) || target == nullptr ||
+        !root.elements.empty())
+      return std::nullopt;
+    const SmallConf *top = target;
+    while (top->parent != nullptr && top->parent != &root)
+      top = top->parent;
+    if (top->parent != &root)
+      return std::nullopt;
+    unsigned next = 0;
+    for (const SmallConf *child : root.children)
+    {
+      if (child->origin != originOfFile() || (child != top && child->line == top->line))
+        return std::nullopt;
+      if (child->line > top->line && (next == 0 || child->line < next))
+        next = child->line;
+    }
+    const Entry found{source.lineStart(top->line),
+                      next == 0 ? source.code.size() : source.lineStart(next), top};
+    if (source.code.substr(found.begin, found.end - found.begin).find('@') != npos)
+      return std::nullopt;
+    return found;
   }
 
   const std::string &problem() const { return error; }
@@ -735,6 +778,64 @@ std::string writeTemporary(const std::string &file, const std::string &text)
   return name;
 }
 
+// The only top-level node of a tree read from text alone, when it is named name.
+const SmallConf *onlyEntry(const SmallConf *root, const std::string &name)
+{
+  if (root == nullptr || root->has_value || !root->elements.empty() || root->children.size() != 1)
+    return nullptr;
+  const SmallConf *top = *root->children.begin();
+  return top->name == name ? top : nullptr;
+}
+
+Tree readAlone(int format, std::string_view text)
+{
+  const std::string code(text);
+  return Tree(bunny_read_configuration(format, code.c_str(), nullptr));
+}
+
+// Tries the candidates of a value set inside entry by reading the entry alone, before and
+// after; the candidate that reads back as asked, or nullptr when the entry does not read the
+// same alone (the whole file is then read back instead).
+const Candidate *checkInEntry(const std::vector<Candidate> &candidates, const Entry &entry,
+                              std::string_view code, int format, const std::string &path,
+                              const std::string &expected)
+{
+  std::uint64_t before = 0;
+  {
+    Tree alone = readAlone(format, code.substr(entry.begin, entry.end - entry.begin));
+    const SmallConf *top = onlyEntry(alone.root, entry.top->name);
+    if (top == nullptr || Digest(nullptr, nullptr).of(*top) != Digest(nullptr, nullptr).of(*entry.top))
+      return nullptr;
+    before = Digest(find(alone.root, path), nullptr).of(*alone.root);
+  }
+  for (const Candidate &candidate : candidates)
+  {
+    if (candidate.from < entry.begin || candidate.to > entry.end)
+      continue;
+    const std::size_t grown = candidate.text.size() + entry.end - code.size();
+    Tree alone = readAlone(format, std::string_view(candidate.text).substr(entry.begin, grown - entry.begin));
+    SmallConf *now = alone.root ? find(alone.root, path) : nullptr;
+    const char *text = nullptr;
+    if (onlyEntry(alone.root, entry.top->name) != nullptr && now != nullptr &&
+        now->GetString(text) && expected == text && Digest(now, nullptr).of(*alone.root) == before)
+      return &candidate;
+  }
+  return nullptr;
+}
+
+// Replaces file with text, through a temporary file beside it.
+EditOutcome replaceWith(const std::string &file, const std::string &text)
+{
+  const std::string temporary = writeTemporary(file, text);
+  if (temporary.empty())
+    return {false, file + ": " + bunny_strerror(errno)};
+  if (rename(temporary.c_str(), file.c_str()) == 0)
+    return {true, ""};
+  const int saved = errno;
+  unlink(temporary.c_str());
+  return {false, file + ": " + bunny_strerror(saved)};
+}
+
 } // namespace
 
 bool editableFormat(int format)
@@ -759,6 +860,10 @@ EditOutcome editFile(const std::string &file, const std::string &path,
       value ? editor.set(path, *value) : editor.remove(path);
   if (candidates.empty())
     return {false, editor.problem()};
+  if (const std::optional<Entry> entry = value ? editor.entry() : std::nullopt)
+    if (const Candidate *chosen =
+            checkInEntry(candidates, *entry, code, format, path, editor.expected()))
+      return replaceWith(file, chosen->text);
   // What the check of an edited text needs of the original, taken before the tree goes.
   const bool added = editor.added();
   const bool addedAtRoot = added && editor.addedParent() == original.root;
