@@ -69,15 +69,16 @@ struct EvalContext
 inline constexpr std::size_t kMaxElementIndex = 1024 * 1024; // create-mode element index
 inline constexpr unsigned kMaxDepth = 256; // nesting of scopes, arrays, copies, links
 
-// Error codes of the configuration library (errno values beyond the system's).
+// Error codes of the configuration library (errno values beyond the system's), as the public
+// header names them.
 enum ConfError : int
 {
-  kSyntaxError = 10001,
-  kBadAddress = 10002,
-  kTypeMismatch = 10003,
-  kEmptyContainer = 10004,
-  kDuplicationFailed = 10005,
-  kNotFound = 10006,
+  kSyntaxError = BE_SYNTAX_ERROR,
+  kBadAddress = BE_BAD_ADDRESS,
+  kTypeMismatch = BE_TYPE_MISMATCH,
+  kEmptyContainer = BE_EMPTY_CONTAINER,
+  kDuplicationFailed = BE_DUPLICATION_FAILED,
+  kNotFound = BE_NOT_FOUND,
 };
 
 // Named children. Iteration gives them in byte-wise name order (sorting first when they

@@ -101,6 +101,7 @@ int loadFile(const std::string &path, Loader &&loadConf)
   if (conf())
   {
     printError("Object::LoadConf : failed to open conf");
+    keys::explainLoadFailure(path);
     return -1;
   }
   return loadConf(conf);

@@ -1,13 +1,26 @@
 #include "objects/KeyCheck.hpp"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+
+#include "base/log.h"
 
 namespace orb::keys
 {
 
 namespace
 {
+
+void hintOnce()
+{
+  static bool hinted = false;
+  if (hinted)
+    return;
+  hinted = true;
+  std::fputs("orbconf check --game names every problem of the game's data with its file and line\n",
+             stderr);
+}
 
 const char *readName(ReadAs as)
 {
@@ -149,20 +162,77 @@ std::string rangeProblem(double value, const std::string &key, const Range &rang
 
 void explainFailure(t_bunny_configuration *tree, const std::string &key, ReadAs as)
 {
-  static bool hinted = false;
   if (tree == nullptr)
     return;
   const std::string problem = kindProblem(tree, key, as);
   const std::string place = placeOf(tree, key);
   if (!problem.empty())
     std::fprintf(stderr, "%s%s%s\n", place.c_str(), place.empty() ? "" : ": ", problem.c_str());
-  if (!hinted)
+  hintOnce();
+}
+
+CaughtLoad::CaughtLoad(const std::string &path)
+{
+  std::FILE *scratch = std::tmpfile();
+  const int saved = bunny_get_error_descriptor();
+  if (scratch != nullptr)
+    bunny_set_error_descriptor(fileno(scratch));
+  tree = bunny_load_configuration(bunny_which_format(path.c_str()), path.c_str(), nullptr, "");
+  error = errno;
+  bunny_set_error_descriptor(saved);
+  std::string reports;
+  if (scratch != nullptr)
   {
-    hinted = true;
-    std::fputs("orbconf check --game names every problem of the game's data with its file and "
-               "line\n",
-               stderr);
+    std::rewind(scratch);
+    char buffer[4096];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof(buffer), scratch)) > 0)
+      reports.append(buffer, got);
+    std::fclose(scratch);
   }
+  if (tree != nullptr)
+    return;
+  // The reader names its place as "on line FILE:LINE"; its message stands in parentheses, or
+  // after the error's own text and " - ".
+  const std::size_t marker = reports.find(" on line ");
+  if (marker == std::string::npos)
+  {
+    place = path + ":1";
+    failure = std::string("does not load: ") + bunny_strerror(error);
+    return;
+  }
+  const std::size_t placeStart = marker + 9;
+  std::size_t placeEnd = placeStart;
+  while (placeEnd < reports.size() && reports[placeEnd] != '\n' && reports[placeEnd] != ')' &&
+         reports[placeEnd] != ' ')
+    ++placeEnd;
+  place = reports.substr(placeStart, placeEnd - placeStart);
+  while (!place.empty() && (place.back() == '.' || place.back() == ','))
+    place.pop_back();
+  const std::size_t open = reports.rfind('(', marker);
+  const std::size_t lineStart = reports.rfind('\n', marker);
+  const std::size_t from = lineStart == std::string::npos ? 0 : lineStart + 1;
+  std::size_t textStart = open != std::string::npos && open > from ? open + 1 : from;
+  if (textStart == from)
+    if (const std::size_t dash = reports.find(" - ", from); dash < marker)
+      textStart = dash + 3;
+  failure = std::string(error == BE_SYNTAX_ERROR ? "syntax error: " : "") +
+            reports.substr(textStart, marker - textStart);
+}
+
+CaughtLoad::~CaughtLoad()
+{
+  bunny_delete_configuration(tree);
+}
+
+void explainLoadFailure(const std::string &path)
+{
+  const CaughtLoad load(path);
+  // Refused outside the data folder: the sandbox's own message said where and why.
+  if (load.tree != nullptr || load.error == EPERM)
+    return;
+  std::fprintf(stderr, "%s: %s\n", load.place.c_str(), load.failure.c_str());
+  hintOnce();
 }
 
 } // namespace orb::keys

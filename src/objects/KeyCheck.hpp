@@ -32,4 +32,26 @@ std::string rangeProblem(double value, const std::string &key, const Range &rang
 // process the hint that orbconf can check the whole of the game's data.
 void explainFailure(t_bunny_configuration *tree, const std::string &key, ReadAs as);
 
+// A file loaded with the library's error channel caught, so that a failure becomes one line
+// that names its place instead of the reader's report.
+class CaughtLoad
+{
+ public:
+  explicit CaughtLoad(const std::string &path);
+  ~CaughtLoad();
+  CaughtLoad(const CaughtLoad &) = delete;
+  CaughtLoad &operator=(const CaughtLoad &) = delete;
+
+  t_bunny_configuration *tree = nullptr;
+  // After a failed load: the errno, "FILE:LINE" where the reader stopped (line 1 of the file
+  // when it names none) and what went wrong ("syntax error: ...", "does not load: ...").
+  int error = 0;
+  std::string place;
+  std::string failure;
+};
+
+// Prints, after the game failed to load path, "FILE:LINE: what went wrong" on standard error,
+// and once per process the same hint as explainFailure.
+void explainLoadFailure(const std::string &path);
+
 } // namespace orb::keys

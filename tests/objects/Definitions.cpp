@@ -538,6 +538,9 @@ TEST_F(DataFiles, MissingFileIsTriedElevenTimesAndLeavesTheDefinitionAlone)
   ObjConf c = sentinelObj();
   std::string err = test::captureStderr([&] { EXPECT_EQ(c.LoadConfFile(path), -1); });
   EXPECT_EQ(err.rfind("Object::LoadConf : failed to open conf: ", 0), 0u) << err;
+  const std::vector<std::string> lines = linesOf(err);
+  ASSERT_GE(lines.size(), 2u) << err;
+  EXPECT_EQ(lines[1], path + ":1: does not load: No such file or directory");
   EXPECT_EQ(channel.count(path + " file"), 11);
   EXPECT_EQ(describe(c), describe(sentinelObj()));
 
@@ -546,6 +549,18 @@ TEST_F(DataFiles, MissingFileIsTriedElevenTimesAndLeavesTheDefinitionAlone)
   EXPECT_EQ(err.rfind("Object::LoadConf : failed to open conf: ", 0), 0u) << err;
   EXPECT_EQ(channel.count(path + " file"), 22);
   EXPECT_EQ(e.charge, -1.0);
+}
+
+TEST_F(DataFiles, FileWithASyntaxErrorIsNamedWithItsLine)
+{
+  const std::string path = writeText("broken.dab", "[Obj\n  type = 1\n  size = 14.0.5\n]\n");
+  ObjConf c = sentinelObj();
+  const std::string err = test::captureStderr([&] { EXPECT_EQ(c.LoadConfFile(path), -1); });
+  const std::vector<std::string> lines = linesOf(err);
+  ASSERT_GE(lines.size(), 2u) << err;
+  EXPECT_EQ(lines[0], "Object::LoadConf : failed to open conf: Syntax error encountered");
+  EXPECT_EQ(lines[1].rfind(path + ":3: syntax error: ", 0), 0u) << err;
+  EXPECT_EQ(describe(c), describe(sentinelObj()));
 }
 
 TEST_F(DataFiles, FileThatLoadsIsReadOnce)

@@ -70,41 +70,6 @@ Problem at(const std::string &place, const std::string &message)
           static_cast<unsigned>(std::strtoul(place.c_str() + colon + 1, nullptr, 10)), message};
 }
 
-// A load with the library's error channel caught, so that a syntax error becomes one problem
-// line instead of a report.
-class CaughtLoad
-{
- public:
-  explicit CaughtLoad(const std::string &path) : scratch(std::tmpfile())
-  {
-    const int saved = bunny_get_error_descriptor();
-    if (scratch != nullptr)
-      bunny_set_error_descriptor(fileno(scratch));
-    tree = bunny_load_configuration(bunny_which_format(path.c_str()), path.c_str(), nullptr, "");
-    error = errno;
-    bunny_set_error_descriptor(saved);
-    if (scratch != nullptr)
-    {
-      std::rewind(scratch);
-      char buffer[4096];
-      std::size_t got;
-      while ((got = std::fread(buffer, 1, sizeof(buffer), scratch)) > 0)
-        reports.append(buffer, got);
-      std::fclose(scratch);
-    }
-  }
-  ~CaughtLoad() { bunny_delete_configuration(tree); }
-  CaughtLoad(const CaughtLoad &) = delete;
-  CaughtLoad &operator=(const CaughtLoad &) = delete;
-
-  t_bunny_configuration *tree = nullptr;
-  int error = 0;
-  std::string reports;
-
- private:
-  std::FILE *scratch;
-};
-
 enum class Kind
 {
   Object,
@@ -173,10 +138,10 @@ class GameChecker
         add(naming, key + " names " + path + ", which does not exist");
       return;
     }
-    CaughtLoad load(path);
+    const CaughtLoad load(path);
     if (load.tree == nullptr)
     {
-      loadFailure(path, load);
+      add(load.place, load.failure);
       return;
     }
     std::set<std::string> known;
@@ -206,36 +171,6 @@ class GameChecker
     if (kind == Kind::Ship)
       for (const char *energy : energyFiles)
         checkFile(energy, Kind::Energy, "");
-  }
-
-  // One line for a file that does not load: the reader's own message where it gives one.
-  void loadFailure(const std::string &path, const CaughtLoad &load)
-  {
-    const std::string_view reports = load.reports;
-    const std::size_t marker = reports.find(" on line ");
-    if (marker != std::string_view::npos)
-    {
-      const std::size_t placeStart = marker + 9;
-      std::size_t placeEnd = placeStart;
-      while (placeEnd < reports.size() && reports[placeEnd] != '\n' &&
-             reports[placeEnd] != ')' && reports[placeEnd] != ' ')
-        ++placeEnd;
-      std::string place(reports.substr(placeStart, placeEnd - placeStart));
-      while (!place.empty() && (place.back() == '.' || place.back() == ','))
-        place.pop_back();
-      // The reader's message stands in parentheses, or after the error's own text and " - ".
-      const std::size_t open = reports.rfind('(', marker);
-      const std::size_t lineStart = reports.rfind('\n', marker);
-      const std::size_t from = lineStart == std::string_view::npos ? 0 : lineStart + 1;
-      std::size_t textStart = open != std::string_view::npos && open > from ? open + 1 : from;
-      if (textStart == from)
-        if (const std::size_t dash = reports.find(" - ", from); dash < marker)
-          textStart = dash + 3;
-      add(place, std::string(load.error == orb::config::kSyntaxError ? "syntax error: " : "") +
-                     std::string(reports.substr(textStart, marker - textStart)));
-      return;
-    }
-    add(path + ":1", std::string("does not load: ") + bunny_strerror(load.error));
   }
 
   template <class Rec, std::size_t N>

@@ -1,9 +1,9 @@
 /*
 ** configuration.h: the public, C-style face of the configuration library.
 ** A configuration is a tree of nodes handed out as opaque t_bunny_configuration handles.
-** Every operation sets errno on failure (system values, or 10001 to 10006, see
-** bunny_strerror in base/log.h) and writes one report line on the log channel when it
-** succeeds, or on the error channel when it fails.
+** Every operation sets errno on failure (system values, or the BE_ values below, whose texts
+** bunny_strerror in base/log.h gives) and writes one report line on the log channel when
+** it succeeds, or on the error channel when it fails.
 */
 #ifndef ORB_CONFIG_CONFIGURATION_H
 #define ORB_CONFIG_CONFIGURATION_H
@@ -24,6 +24,17 @@ extern "C"
 
   /* A node of a configuration tree (an orb::config::SmallConf underneath). */
   typedef void t_bunny_configuration;
+
+  /* The library's own errno values, beyond the system's; bunny_strerror gives their texts. */
+  typedef enum e_bunny_configuration_error
+  {
+    BE_SYNTAX_ERROR = 10001,
+    BE_BAD_ADDRESS = 10002,
+    BE_TYPE_MISMATCH = 10003,
+    BE_EMPTY_CONTAINER = 10004,
+    BE_DUPLICATION_FAILED = 10005,
+    BE_NOT_FOUND = 10006
+  } t_bunny_configuration_error;
 
   /* ---------------------------------------------------------------------------------------
   ** Formats and loading
