@@ -100,8 +100,11 @@ int loadFile(const std::string &path, Loader &&loadConf)
       break;
   if (conf())
   {
+    const int why = errno;
     printError("Object::LoadConf : failed to open conf");
-    keys::explainLoadFailure(path);
+    // Refused outside the data folder: the sandbox's own message said where and why.
+    if (why != EPERM)
+      keys::explainLoadFailure(path);
     return -1;
   }
   return loadConf(conf);

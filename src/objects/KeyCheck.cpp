@@ -228,8 +228,7 @@ CaughtLoad::~CaughtLoad()
 void explainLoadFailure(const std::string &path)
 {
   const CaughtLoad load(path);
-  // Refused outside the data folder: the sandbox's own message said where and why.
-  if (load.tree != nullptr || load.error == EPERM)
+  if (load.tree != nullptr)
     return;
   std::fprintf(stderr, "%s: %s\n", load.place.c_str(), load.failure.c_str());
   hintOnce();
