@@ -14,11 +14,11 @@
 #include <string_view>
 #include <vector>
 
-#include "config/DialectReaders.hpp"
-#include "config/Directives.hpp"
-#include "config/Evaluate.hpp"
-#include "config/FormatReaders.hpp"
-#include "config/SmallConf.hpp"
+#include "config/read/DialectReaders.hpp"
+#include "config/load/Directives.hpp"
+#include "config/eval/Evaluate.hpp"
+#include "config/read/FormatReaders.hpp"
+#include "config/tree/SmallConf.hpp"
 
 namespace orb::fuzz
 {

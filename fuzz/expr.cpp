@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "ReaderHarness.hpp"
-#include "config/RivodeReader.hpp"
+#include "config/read/RivodeReader.hpp"
 #include "config/configuration.h"
 
 namespace

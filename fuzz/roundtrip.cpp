@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "config/Directives.hpp"
-#include "config/RivodeReader.hpp"
-#include "config/SmallConf.hpp"
-#include "config/Writer.hpp"
+#include "config/load/Directives.hpp"
+#include "config/read/RivodeReader.hpp"
+#include "config/tree/SmallConf.hpp"
+#include "config/write/Writer.hpp"
 
 namespace
 {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "config/SmallConf.hpp"
+#include "config/tree/SmallConf.hpp"
 #include "config/configuration.h"
 
 using orb::config::SmallConf;

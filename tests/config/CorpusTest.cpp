@@ -14,8 +14,8 @@
 #include <tuple>
 #include <vector>
 
-#include "config/Expression.hpp"
-#include "config/SmallConf.hpp"
+#include "config/eval/Expression.hpp"
+#include "config/tree/SmallConf.hpp"
 #include "config/configuration.h"
 #include "base/log.h"
 

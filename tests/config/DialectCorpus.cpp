@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "DialectSupport.hpp"
-#include "config/Writer.hpp"
+#include "config/write/Writer.hpp"
 #include "config/configuration.h"
 
 namespace orb::config::testing

@@ -9,9 +9,10 @@
 #include <fstream>
 #include <string>
 
-#include "RivodeSupport.hpp"
-#include "config/Directives.hpp"
+#include "config/load/Directives.hpp"
+#include "config/read/Directive.hpp"
 #include "config/configuration.h"
+#include "RivodeSupport.hpp"
 
 namespace orb::config::testing
 {

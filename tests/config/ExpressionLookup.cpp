@@ -3,7 +3,7 @@
 #include <cerrno>
 
 #include "RivodeSupport.hpp"
-#include "config/Evaluate.hpp"
+#include "config/eval/Evaluate.hpp"
 #include "config/configuration.h"
 
 namespace orb::config::testing

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "config/read/ExpressionReader.hpp"
 #include "RivodeSupport.hpp"
 
 namespace orb::config::testing

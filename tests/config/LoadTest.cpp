@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "config/SmallConf.hpp"
+#include "config/tree/SmallConf.hpp"
 #include "config/configuration.h"
 #include "ScratchDir.hpp"
 #include "base/file.h"

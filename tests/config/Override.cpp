@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "config/SmallConf.hpp"
-#include "config/Writer.hpp"
+#include "config/tree/SmallConf.hpp"
+#include "config/write/Writer.hpp"
 #include "config/configuration.h"
 
 using orb::config::SmallConf;

@@ -3,9 +3,10 @@
 #include <cerrno>
 #include <string>
 
+#include "config/eval/Evaluate.hpp"
+#include "config/eval/Program.hpp"
+#include "config/read/ProgramReader.hpp"
 #include "RivodeSupport.hpp"
-#include "config/Evaluate.hpp"
-#include "config/Program.hpp"
 #include "base/native.h"
 
 namespace orb::config::testing

@@ -8,8 +8,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "config/Report.hpp"
-#include "config/SmallConf.hpp"
+#include "config/tree/Report.hpp"
+#include "config/tree/SmallConf.hpp"
 #include "config/configuration.h"
 #include "base/log.h"
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "config/Expression.hpp"
-#include "config/Paths.hpp"
-#include "config/RivodeReader.hpp"
-#include "config/SmallConf.hpp"
+#include "config/eval/Expression.hpp"
+#include "config/tree/Paths.hpp"
+#include "config/read/RivodeReader.hpp"
+#include "config/tree/SmallConf.hpp"
 #include "base/log.h"
 
 namespace orb::config::testing

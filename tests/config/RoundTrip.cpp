@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "config/SmallConf.hpp"
-#include "config/Writer.hpp"
+#include "config/tree/SmallConf.hpp"
+#include "config/write/Writer.hpp"
 #include "config/configuration.h"
 #include "base/log.h"
 

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "config/SmallConf.hpp"
+#include "config/tree/SmallConf.hpp"
 
 namespace orb::config::testing
 {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "config/SmallConf.hpp"
+#include "config/tree/SmallConf.hpp"
 
 using orb::config::SmallConf;
 

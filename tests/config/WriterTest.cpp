@@ -9,8 +9,8 @@
 #include <limits>
 #include <string>
 
-#include "config/SmallConf.hpp"
-#include "config/Writer.hpp"
+#include "config/tree/SmallConf.hpp"
+#include "config/write/Writer.hpp"
 #include "config/configuration.h"
 
 using orb::config::SmallConf;
