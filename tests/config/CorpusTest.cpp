@@ -21,6 +21,8 @@
 
 namespace orb::config::testing
 {
+
+using enum Family;
 namespace
 {
 

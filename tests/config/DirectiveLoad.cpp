@@ -16,6 +16,8 @@
 
 namespace orb::config::testing
 {
+
+using enum Family;
 namespace
 {
 

@@ -5,6 +5,8 @@
 
 namespace orb::config::testing
 {
+
+using enum Family;
 namespace
 {
 

@@ -27,6 +27,8 @@
 namespace orb::config::computing
 {
 
+using enum Cast;
+
 // ---- calls --------------------------------------------------------------------------------
 
 bool cast(Expression &e, const EvalContext &context)

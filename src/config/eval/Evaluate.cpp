@@ -31,6 +31,8 @@
 namespace orb::config
 {
 
+using enum Family;
+
 namespace computing
 {
 

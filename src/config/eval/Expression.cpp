@@ -11,6 +11,8 @@
 namespace orb::config
 {
 
+using enum Family;
+
 void ExpressionDeleter::operator()(Expression *expression) const noexcept
 {
   delete expression;
@@ -28,7 +30,7 @@ namespace
 
 } // namespace
 
-ExpressionPtr makeExpression(int family)
+ExpressionPtr makeExpression(Family family)
 {
   ExpressionPtr expression(new Expression);
   expression->family = family;
@@ -61,7 +63,7 @@ namespace
 // computation sees.
 struct OperatorRow
 {
-  int family;
+  Family family;
   std::array<std::string_view, 5> spellings; // unused slots stay empty
 };
 
@@ -177,21 +179,21 @@ constexpr OperatorRow kOperators[] = {
 
 constexpr bool rowsGroupedByFamily()
 {
-  int family = 0;
+  Family family = kAssignment;
   for (const OperatorRow &row : kOperators)
   {
-    if (row.family < family || row.family > family + 1)
+    if (row.family < family || row.family > higher(family))
       return false;
     family = row.family;
   }
-  return family == kFamilyCount - 1;
+  return familyIndex(family) == kFamilyCount - 1;
 }
 static_assert(rowsGroupedByFamily(), "operator rows must follow the order of Family");
 
 struct Token
 {
   std::string_view text;
-  int family;
+  Family family;
   unsigned index;
   bool word; // ends with a letter: must not run into a name
 };
@@ -209,10 +211,10 @@ struct Dispatch
   {
     for (std::size_t row = 0; row < std::size(kOperators); ++row)
     {
-      const int family = kOperators[row].family;
-      if (rowCount[family]++ == 0)
-        firstRow[family] = row;
-      const unsigned index = static_cast<unsigned>(row - firstRow[family]);
+      const Family family = kOperators[row].family;
+      if (rowCount[familyIndex(family)]++ == 0)
+        firstRow[familyIndex(family)] = row;
+      const unsigned index = static_cast<unsigned>(row - firstRow[familyIndex(family)]);
       for (std::string_view text : kOperators[row].spellings)
       {
         if (text.empty())
@@ -236,7 +238,7 @@ const Dispatch &dispatch()
 
 } // namespace
 
-OperatorMatch matchOperator(std::string_view code, std::size_t pos, int minFamily)
+OperatorMatch matchOperator(std::string_view code, std::size_t pos, Family minFamily)
 {
   if (pos >= code.size())
     return {};
@@ -253,25 +255,25 @@ OperatorMatch matchOperator(std::string_view code, std::size_t pos, int minFamil
   return {};
 }
 
-std::size_t operatorCount(int family)
+std::size_t operatorCount(Family family)
 {
-  if (family < 0 || family >= kFamilyCount)
+  if (family < kAssignment || familyIndex(family) >= kFamilyCount)
     return 0;
-  return dispatch().rowCount[family];
+  return dispatch().rowCount[familyIndex(family)];
 }
 
-std::vector<std::string_view> operatorSpellings(int family, unsigned index)
+std::vector<std::string_view> operatorSpellings(Family family, unsigned index)
 {
   if (index >= operatorCount(family))
     return {};
   std::vector<std::string_view> spellings;
-  for (std::string_view text : kOperators[dispatch().firstRow[family] + index].spellings)
+  for (std::string_view text : kOperators[dispatch().firstRow[familyIndex(family)] + index].spellings)
     if (!text.empty())
       spellings.push_back(text);
   return spellings;
 }
 
-std::string_view operatorName(int family, unsigned index)
+std::string_view operatorName(Family family, unsigned index)
 {
   const std::vector<std::string_view> spellings = operatorSpellings(family, index);
   return spellings.empty() ? std::string_view() : spellings.front();

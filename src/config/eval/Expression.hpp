@@ -16,7 +16,7 @@ namespace orb::config
 {
 
 // Operator families, lowest priority first. ORDER: kOperatorFamilies in Expression.cpp.
-enum Family : int
+enum class Family : std::int8_t
 {
   kLeaf = -1,
   kAssignment = 0,
@@ -36,7 +36,18 @@ enum Family : int
 };
 inline constexpr int kFamilyCount = 13; // the operator families, kCall excluded
 
-enum Cast : int
+// A family's place in the tables indexed by family (kLeaf excluded).
+constexpr std::size_t familyIndex(Family family)
+{
+  return static_cast<std::size_t>(family);
+}
+// The family of next priority up.
+constexpr Family higher(Family family)
+{
+  return static_cast<Family>(static_cast<int>(family) + 1);
+}
+
+enum class Cast : std::uint8_t
 {
   kNoCast = 0,
   kIntCast = 1,
@@ -46,7 +57,7 @@ enum Cast : int
 
 struct Expression
 {
-  int family = kLeaf;
+  Family family = Family::kLeaf;
   // For an operand that follows an operator: the index of that operator within its
   // family (see operatorName); 0 for the first operand of a chain.
   unsigned type = 0;
@@ -55,7 +66,7 @@ struct Expression
   SmallConf value;
   std::vector<ExpressionPtr> operands;
   bool folded = false;
-  int cast = kNoCast;
+  Cast cast = Cast::kNoCast;
   // Name given to a call argument written "name = value"; empty otherwise.
   std::string label;
   // A call's function address, kept apart once the call's value holds its first result.
@@ -64,25 +75,25 @@ struct Expression
   unsigned line = 0;
 };
 
-ExpressionPtr makeExpression(int family);
+ExpressionPtr makeExpression(Family family);
 // Deep copy of the whole tree, values included.
 ExpressionPtr cloneExpression(const Expression &expression);
 
 // The operator token table, built once; every spelling of an operator shares its index.
 struct OperatorMatch
 {
-  int family = kLeaf;
+  Family family = Family::kLeaf;
   unsigned index = 0;
   std::size_t length = 0;
 };
 // The longest operator token at pos among the families from minFamily on (a token earlier
 // in the table wins a tie). Spellings ending with a letter match only as whole words.
-// family is kLeaf when none matches.
-OperatorMatch matchOperator(std::string_view code, std::size_t pos, int minFamily);
+// family is Family::kLeaf when none matches.
+OperatorMatch matchOperator(std::string_view code, std::size_t pos, Family minFamily);
 // The first spelling of an operator, for reports and writers; "" for an unknown one.
-std::string_view operatorName(int family, unsigned index);
+std::string_view operatorName(Family family, unsigned index);
 // Number of operators of a family, and the spellings of one operator.
-std::size_t operatorCount(int family);
-std::vector<std::string_view> operatorSpellings(int family, unsigned index);
+std::size_t operatorCount(Family family);
+std::vector<std::string_view> operatorSpellings(Family family, unsigned index);
 
 } // namespace orb::config

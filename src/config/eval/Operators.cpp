@@ -30,6 +30,8 @@
 namespace orb::config::computing
 {
 
+using enum Family;
+
 // ---- computation --------------------------------------------------------------------------
 
 // The node holding an operand's value: an inner operand computed, an address looked up, a

@@ -19,6 +19,8 @@
 namespace orb::config
 {
 
+using enum Family;
+
 void FunctionDeleter::operator()(Function *function) const noexcept
 {
   delete function;

@@ -236,7 +236,7 @@ namespace
 {
 
 text::Read directiveAt(std::string_view code, std::size_t &pos, SmallConf &node, SmallConf &root,
-                       SkipFunction skip, int family, bool recognizeOnly, const char *file,
+                       SkipFunction skip, Family family, bool recognizeOnly, const char *file,
                        bool asElement)
 {
   std::size_t p = pos;

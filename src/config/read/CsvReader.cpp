@@ -16,6 +16,8 @@
 namespace orb::config
 {
 
+using enum Family;
+
 namespace
 {
 

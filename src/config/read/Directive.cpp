@@ -18,7 +18,7 @@ void installDirectiveReader(DirectiveReader reader)
 }
 
 text::Read readDirective(std::string_view code, std::size_t &pos, SmallConf &node, SmallConf &root,
-                         SkipFunction skip, int family, bool recognizeOnly, const char *file,
+                         SkipFunction skip, Family family, bool recognizeOnly, const char *file,
                          bool asElement)
 {
   if (installed == nullptr)

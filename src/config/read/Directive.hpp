@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "config/eval/Expression.hpp"
 #include "config/tree/SmallConf.hpp"
 #include "base/textread.h"
 
@@ -15,7 +16,7 @@ namespace orb::config
 using SkipFunction = void (*)(std::string_view code, std::size_t &pos);
 
 using DirectiveReader = text::Read (*)(std::string_view code, std::size_t &pos, SmallConf &node,
-                                       SmallConf &root, SkipFunction skip, int family,
+                                       SmallConf &root, SkipFunction skip, Family family,
                                        bool recognizeOnly, const char *file, bool asElement);
 
 void installDirectiveReader(DirectiveReader reader);
@@ -28,7 +29,7 @@ void installDirectiveReader(DirectiveReader reader);
 // directive, which "@push" replaces by the elements it loads; elsewhere they are appended
 // to node (a node still being read is never deleted).
 text::Read readDirective(std::string_view code, std::size_t &pos, SmallConf &node, SmallConf &root,
-                         SkipFunction skip, int family, bool recognizeOnly, const char *file,
+                         SkipFunction skip, Family family, bool recognizeOnly, const char *file,
                          bool asElement = false);
 
 } // namespace orb::config

@@ -13,6 +13,9 @@
 namespace orb::config
 {
 
+using enum Family;
+using enum Cast;
+
 namespace
 {
 
@@ -22,8 +25,8 @@ using text::kDone;
 using text::kError;
 using Reader = ExpressionCursor;
 
-ExpressionPtr expression(Reader &r, int family, SmallConf &constant);
-ExpressionPtr climb(Reader &r, int family, ExpressionPtr first, SmallConf &constant);
+ExpressionPtr expression(Reader &r, Family family, SmallConf &constant);
+ExpressionPtr climb(Reader &r, Family family, ExpressionPtr first, SmallConf &constant);
 ExpressionPtr operand(Reader &r, SmallConf &constant);
 ExpressionPtr call(Reader &r, ExpressionPtr callee);
 
@@ -47,7 +50,7 @@ bool operandStarts(const Reader &r)
          std::string_view("(+-\"@#[").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-ExpressionPtr newNode(Reader &r, int family)
+ExpressionPtr newNode(Reader &r, Family family)
 {
   ExpressionPtr expression = makeExpression(family);
   expression->file = r.file();
@@ -81,16 +84,16 @@ const OperatorMatch &nextOperator(Reader &r)
 // expression -> operand {operator operand}, grouped by priority: a chain holds the operands
 // joined by operators of one family; tighter families nest inside it. A lone constant lands
 // in constant and no tree is made.
-ExpressionPtr expression(Reader &r, int family, SmallConf &constant)
+ExpressionPtr expression(Reader &r, Family family, SmallConf &constant)
 {
   ExpressionPtr first = operand(r, constant);
   return climb(r, family, std::move(first), constant);
 }
 
 // Extends first with the operators of families from family on.
-ExpressionPtr climb(Reader &r, int family, ExpressionPtr first, SmallConf &constant)
+ExpressionPtr climb(Reader &r, Family family, ExpressionPtr first, SmallConf &constant)
 {
-  for (int found; (found = nextOperator(r).family) >= family;)
+  for (Family found; (found = nextOperator(r).family) >= family;)
   {
     ExpressionPtr chain = newNode(r, found);
     if (!first)
@@ -107,7 +110,7 @@ ExpressionPtr climb(Reader &r, int family, ExpressionPtr first, SmallConf &const
       ExpressionPtr leaf = newNode(r, kLeaf);
       ExpressionPtr next = operand(r, leaf->value);
       if (nextOperator(r).family > found)
-        next = climb(r, found + 1, std::move(next), leaf->value);
+        next = climb(r, higher(found), std::move(next), leaf->value);
       if (!next)
         next = std::move(leaf);
       next->type = index;
@@ -244,7 +247,7 @@ void readExpression(ExpressionCursor &r, SmallConf &node, SyntaxError nothing)
   storeExpression(node, expression(r, r.minFamily, node));
 }
 
-text::Read readExpressionInto(std::string_view code, std::size_t &pos, SmallConf &node, int family,
+text::Read readExpressionInto(std::string_view code, std::size_t &pos, SmallConf &node, Family family,
                               const char *name)
 {
   Reader r(code, name, pos);

@@ -22,7 +22,7 @@ struct ExpressionCursor : Cursor
   }
 
   // Data values hold no assignments: expressions start at the ternary level.
-  int minFamily = kTernary;
+  Family minFamily = Family::kTernary;
   // The operator found after the last operand, kept for the levels above it.
   std::size_t opFrom = std::string_view::npos;
   std::size_t opAt = 0;
@@ -36,7 +36,7 @@ void readExpression(ExpressionCursor &r, SmallConf &node, SyntaxError nothing);
 // One expression at pos, from family on (kTernary in data), into node: a constant becomes
 // its value, anything else its expression. kAbsent when nothing readable is there; kError
 // after a syntax report.
-text::Read readExpressionInto(std::string_view code, std::size_t &pos, SmallConf &node, int family,
+text::Read readExpressionInto(std::string_view code, std::size_t &pos, SmallConf &node, Family family,
                               const char *file);
 
 // Forgets the value a node was written with (text, caches, reference mark); its expression,

@@ -23,6 +23,8 @@
 namespace orb::config
 {
 
+using enum Family;
+
 namespace
 {
 

@@ -13,6 +13,8 @@
 namespace orb::config
 {
 
+using enum Family;
+
 namespace
 {
 

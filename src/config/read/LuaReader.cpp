@@ -17,6 +17,8 @@
 namespace orb::config
 {
 
+using enum Family;
+
 namespace
 {
 

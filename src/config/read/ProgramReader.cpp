@@ -20,6 +20,8 @@
 namespace orb::config
 {
 
+using enum Family;
+
 namespace
 {
 
@@ -116,7 +118,7 @@ std::string_view name(Reader &r)
 }
 
 // An expression from family on into holder; kind when nothing readable is there.
-void expressionInto(Reader &r, SmallConf &holder, int family, SyntaxError kind)
+void expressionInto(Reader &r, SmallConf &holder, Family family, SyntaxError kind)
 {
   r.skip();
   const text::Read read = readExpressionInto(r.code, r.pos, holder, family, r.file().c_str());
@@ -138,7 +140,7 @@ void precompute(SmallConf &holder)
   errno = error;
 }
 
-Holder expression(Reader &r, int family, SyntaxError kind)
+Holder expression(Reader &r, Family family, SyntaxError kind)
 {
   Holder holder(new SmallConf);
   expressionInto(r, *holder, family, kind);

@@ -21,6 +21,8 @@
 namespace orb::config
 {
 
+using enum Family;
+
 namespace
 {
 

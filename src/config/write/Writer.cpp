@@ -18,6 +18,8 @@
 namespace orb::config
 {
 
+using enum Family;
+
 namespace
 {
 
