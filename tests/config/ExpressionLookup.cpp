@@ -2,9 +2,10 @@
 // against references that loop or copies that would hold themselves.
 #include <cerrno>
 
-#include "RivodeSupport.hpp"
 #include "config/eval/Evaluate.hpp"
+#include "config/tree/ProcessState.hpp"
 #include "config/configuration.h"
+#include "RivodeSupport.hpp"
 
 namespace orb::config::testing
 {
@@ -250,10 +251,10 @@ TEST_F(RivodeTest, CopiesOfOneComputationAreBoundedTogether)
 TEST_F(RivodeTest, FailedComputationLeavesCreateModeAlone)
 {
   ASSERT_TRUE(read("x = nothing"));
-  SmallConf::create_mode = false;
+  processState().createMode = false;
   int value = 0;
   EXPECT_FALSE(at("x")->GetInt(value));
-  EXPECT_FALSE(SmallConf::create_mode);
+  EXPECT_FALSE(processState().createMode);
   EXPECT_EQ(at("nothing"), nullptr);
 }
 

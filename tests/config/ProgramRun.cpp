@@ -6,6 +6,7 @@
 #include "config/eval/Evaluate.hpp"
 #include "config/eval/Program.hpp"
 #include "config/read/ProgramReader.hpp"
+#include "config/tree/ProcessState.hpp"
 #include "RivodeSupport.hpp"
 #include "base/native.h"
 
@@ -17,12 +18,6 @@ namespace
 class ProgramTest : public RivodeTest
 {
  protected:
-  void TearDown() override
-  {
-    setExecutionBudget(0);
-    RivodeTest::TearDown();
-  }
-
   // Declares a function at the root from its prototype and body texts.
   bool define(std::string_view name, std::string_view prototype, std::string_view body)
   {
@@ -156,9 +151,9 @@ TEST_F(ProgramTest, WithBuildAndDeleteWorkOnTheTree)
                      "With [].ship\n speed *= 2\nEndWith\nBuild [].made.list[2], 7\n"
                      "Delete [].gone\nDelete [].never\nReturn [].ship.speed"))
       << errorText();
-  SmallConf::create_mode = true;
+  processState().createMode = true;
   root["gone"].SetInt(1);
-  SmallConf::create_mode = false;
+  processState().createMode = false;
   EXPECT_EQ(value("f()"), 8);
   ASSERT_NE(at("made.list[2]"), nullptr);
   int seven = 0;

@@ -6,8 +6,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "config/eval/Evaluate.hpp"
+#include "config/load/Directives.hpp"
+#include "config/tree/ProcessState.hpp"
 #include "config/tree/SmallConf.hpp"
+#include "base/log.h"
 
 using orb::config::SmallConf;
 
@@ -17,8 +22,8 @@ namespace
 class Tree : public ::testing::Test
 {
  protected:
-  void SetUp() override { SmallConf::ResetState(); }
-  void TearDown() override { SmallConf::ResetState(); }
+  void SetUp() override { orb::config::resetProcessState(); }
+  void TearDown() override { orb::config::resetProcessState(); }
 };
 
 // A node holding a value text, as a reader leaves it.
@@ -35,6 +40,36 @@ struct NumericRow
   bool real_ok;
   double real;
 };
+
+// Every part of the process-wide state that a host or a test may change comes back to its
+// start with the one reset.
+TEST_F(Tree, OneResetPutsTheWholeProcessStateBack)
+{
+  using orb::config::processState;
+  bunny_configuration_create_mode(true);
+  ASSERT_TRUE(orb::config::setDirectiveSandbox(::testing::TempDir()));
+  orb::config::setExecutionBudget(5);
+  processState().fileRead.push_back("a.dab");
+  processState().filePath.push_back("mods");
+  processState().justPushed = 2;
+  bunny_set_log_descriptor(1);
+  bunny_set_error_descriptor(2);
+  bunny_set_log_mode(true);
+  bunny_set_log_filter("syntax");
+
+  orb::config::resetProcessState();
+
+  EXPECT_FALSE(bunny_configuration_get_create_mode());
+  EXPECT_EQ(processState().directiveSandbox, "");
+  EXPECT_EQ(processState().budgetGiven, 0u);
+  EXPECT_EQ(processState().fileRead, std::vector<std::string>{""});
+  EXPECT_EQ(processState().filePath, std::vector<std::string>{""});
+  EXPECT_EQ(processState().justPushed, 0);
+  EXPECT_EQ(bunny_get_log_descriptor(), -1);
+  EXPECT_EQ(bunny_get_error_descriptor(), -1);
+  EXPECT_FALSE(gl_complete_log);
+  EXPECT_TRUE(bunny_filter_label("configuration"));
+}
 
 TEST_F(Tree, ValueTextsReadAsNumbers)
 {
@@ -102,7 +137,7 @@ TEST_F(Tree, SettersReplaceTheValueAndItsCaches)
 
 TEST_F(Tree, OneElementReadsLikeAPlainValue)
 {
-  SmallConf::create_mode = true;
+  orb::config::processState().createMode = true;
   SmallConf node;
   node[0L]->SetInt(4);
   int integer = 0;
@@ -122,11 +157,11 @@ TEST_F(Tree, OneElementReadsLikeAPlainValue)
 
 TEST_F(Tree, NegativeIndexesCountFromTheEnd)
 {
-  SmallConf::create_mode = true;
+  orb::config::processState().createMode = true;
   SmallConf node;
   node.name = "a";
   node[2L];
-  SmallConf::create_mode = false;
+  orb::config::processState().createMode = false;
   const struct
   {
     long index;
@@ -148,7 +183,7 @@ TEST_F(Tree, NegativeIndexesCountFromTheEnd)
 
 TEST_F(Tree, CreatedElementsAreNamedAfterTheirArray)
 {
-  SmallConf::create_mode = true;
+  orb::config::processState().createMode = true;
   SmallConf root;
   SmallConf &array = root["a"];
   array[3L];
@@ -189,7 +224,7 @@ TEST_F(Tree, MissingChildOutsideCreateModeThrows)
   EXPECT_THROW(node["x"], int);
   EXPECT_EQ(errno, orb::config::kNotFound);
   EXPECT_FALSE(node.Access("x"));
-  SmallConf::create_mode = true;
+  orb::config::processState().createMode = true;
   SmallConf &child = node["x"];
   EXPECT_TRUE(node.Access("x"));
   EXPECT_TRUE(child.named);
@@ -458,11 +493,11 @@ TEST_F(Tree, LinksRedirectAndLoopsFail)
 
 TEST_F(Tree, ProcessStateIsNeverEmpty)
 {
-  SmallConf::file_read.clear();
-  SmallConf::file_path.clear();
+  orb::config::processState().fileRead.clear();
+  orb::config::processState().filePath.clear();
   SmallConf node;
-  EXPECT_EQ(SmallConf::file_read.size(), 1u);
-  EXPECT_EQ(SmallConf::file_path.size(), 1u);
+  EXPECT_EQ(orb::config::processState().fileRead.size(), 1u);
+  EXPECT_EQ(orb::config::processState().filePath.size(), 1u);
 }
 
 } // namespace

@@ -24,6 +24,7 @@ using orb::config::asNode;
 using orb::config::executeNode;
 using orb::config::kLabelsLookup;
 using orb::config::resolvePath;
+using orb::config::processState;
 using orb::config::SmallConf;
 
 namespace
@@ -321,9 +322,9 @@ extern "C"
     {
       intptr_t value = va_arg(args, intptr_t);
       if (value > 0)
-        node = node->child(reinterpret_cast<const char *>(value), SmallConf::create_mode);
+        node = node->child(reinterpret_cast<const char *>(value), processState().createMode);
       else
-        node = node->element(static_cast<long>(-value), SmallConf::create_mode);
+        node = node->element(static_cast<long>(-value), processState().createMode);
     }
     return node;
   }

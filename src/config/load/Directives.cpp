@@ -46,8 +46,8 @@ bool isDirectory(const std::string &file)
 class JustPushed
 {
  public:
-  JustPushed() : saved(SmallConf::just_pushed) {}
-  ~JustPushed() { SmallConf::just_pushed = saved; }
+  JustPushed() : saved(processState().justPushed) {}
+  ~JustPushed() { processState().justPushed = saved; }
   JustPushed(const JustPushed &) = delete;
   JustPushed &operator=(const JustPushed &) = delete;
 
@@ -128,7 +128,7 @@ struct Directive
     }
     for (const std::string &each : files)
     {
-      ++SmallConf::just_pushed;
+      ++processState().justPushed;
       if (!load(each, *temporary))
       {
         node.Remove("_Temporary");
@@ -171,8 +171,8 @@ struct Directive
     std::vector<std::string> files;
     if (isDirectory(found))
     {
-      SmallConf::file_path.emplace_back(found);
-      ++SmallConf::additionnal_path_to_pop;
+      processState().filePath.emplace_back(found);
+      ++processState().pathsToPop;
       if (!listDirectory(found, files))
         return false;
     }
@@ -191,8 +191,8 @@ struct Directive
       }
       else if (isDirectory(each))
       {
-        SmallConf::file_path.push_back(each);
-        ++SmallConf::additionnal_path_to_pop;
+        processState().filePath.push_back(each);
+        ++processState().pathsToPop;
       }
     }
     return done(true, "Success", name);
@@ -249,8 +249,8 @@ text::Read directiveAt(std::string_view code, std::size_t &pos, SmallConf &node,
     return text::kDone;
   JustPushed restore;
   const char *name = file                           ? file
-                     : SmallConf::file_read.empty() ? ""
-                                                    : SmallConf::file_read.back().c_str();
+                     : processState().fileRead.empty() ? ""
+                                                    : processState().fileRead.back().c_str();
   Directive directive{code,     pos, node, root, name, text::whichLine(code, pos),
                       kInclude, -1,  {},   false};
   directive.word = static_cast<Word>(which);

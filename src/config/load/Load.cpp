@@ -26,6 +26,7 @@
 #include "base/file.h"
 
 using orb::config::kLabelsResource;
+using orb::config::processState;
 using orb::config::SmallConf;
 
 t_bunny_my_read_configuration gl_bunny_my_read_configuration = nullptr;
@@ -198,7 +199,7 @@ SmallConf *readFile(int format, const std::string &name, std::string_view data, 
 SmallConf *load(int format, const char *file_name, SmallConf *config,
                 const std::array<std::string, 3> &tokens)
 {
-  auto &paths = SmallConf::file_path;
+  auto &paths = processState().filePath;
   if (std::find(paths.begin(), paths.end(), std::string()) == paths.end())
     paths.emplace_back();
   char resolved[kResolvedName];
@@ -262,9 +263,9 @@ SmallConf *load(int format, const char *file_name, SmallConf *config,
 
   // Directories that directives of this file add are popped with it; an including file's
   // own count is kept aside meanwhile.
-  int outer_pops = std::exchange(SmallConf::additionnal_path_to_pop, 0);
+  int outer_pops = std::exchange(processState().pathsToPop, 0);
   loading.emplace_back(canonical);
-  SmallConf::file_read.emplace_back(file_name);
+  processState().fileRead.emplace_back(file_name);
   std::size_t own_directory = paths.size();
   paths.push_back(directoryOf(resolved));
 
@@ -274,12 +275,12 @@ SmallConf *load(int format, const char *file_name, SmallConf *config,
   int error = errno;
   if (own_directory < paths.size())
     paths.erase(paths.begin() + static_cast<std::ptrdiff_t>(own_directory));
-  for (int i = 0; i < SmallConf::additionnal_path_to_pop && paths.size() > 1; ++i)
+  for (int i = 0; i < processState().pathsToPop && paths.size() > 1; ++i)
     paths.pop_back();
-  SmallConf::additionnal_path_to_pop = outer_pops;
-  SmallConf::file_read.pop_back();
-  if (SmallConf::file_read.empty())
-    SmallConf::file_read.emplace_back();
+  processState().pathsToPop = outer_pops;
+  processState().fileRead.pop_back();
+  if (processState().fileRead.empty())
+    processState().fileRead.emplace_back();
   loading.pop_back();
   bunny_delete_file(bytes);
   errno = error;
@@ -341,7 +342,7 @@ extern "C"
   {
     if (file_name == nullptr || out == nullptr || len == 0)
       return false;
-    const auto &paths = SmallConf::file_path;
+    const auto &paths = processState().filePath;
     for (auto it = paths.rbegin(); it != paths.rend(); ++it)
     {
       int length = it->empty() ? std::snprintf(out, len, "%s", file_name)
@@ -362,9 +363,9 @@ extern "C"
 
   bool bunny_configuration_push_path(const char *directory)
   {
-    bool ok = directory != nullptr && SmallConf::file_path.size() < kMaxSearchPaths;
+    bool ok = directory != nullptr && processState().filePath.size() < kMaxSearchPaths;
     if (ok)
-      SmallConf::file_path.emplace_back(directory);
+      processState().filePath.emplace_back(directory);
     else
       errno = directory == nullptr ? EINVAL : E2BIG;
     ORB_REPORT(ok, kLabelsResource, "%s directory -> %s", directory ? directory : "(null)",

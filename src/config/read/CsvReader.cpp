@@ -87,8 +87,8 @@ void content(CsvReader &r)
 {
   SmallConf &node = r.target;
   node.kind = SmallConf::kArray;
-  if (SmallConf::just_pushed > 0)
-    --SmallConf::just_pushed;
+  if (processState().justPushed > 0)
+    --processState().justPushed;
   else
     clearElements(node);
   for (unsigned row = 0; !r.atEnd() && !r.at(']'); ++row)

@@ -23,7 +23,7 @@ namespace orb::config
 // The name a text is reported under: file, or else the file being read.
 inline std::string readingFile(const char *file)
 {
-  return file ? file : SmallConf::file_read.empty() ? "" : SmallConf::file_read.back();
+  return file ? file : processState().fileRead.empty() ? "" : processState().fileRead.back();
 }
 
 class Cursor

@@ -12,7 +12,7 @@ namespace orb::config
 {
 
 // Whole texts (formats 0, 8 and 7), read into root. file names the text in syntax reports
-// (null: the name on top of SmallConf::file_read). On a syntax error errno is 10001, a
+// (null: the name on top of processState().fileRead). On a syntax error errno is 10001, a
 // report names the file and line, and the nodes read so far stay in root.
 bool readIni(std::string_view code, const char *file, SmallConf &root);
 bool readJson(std::string_view code, const char *file, SmallConf &root);

@@ -239,8 +239,8 @@ void array(Cursor &r, SmallConf &node)
   const unsigned opened = r.line();
   ++r.pos;
   node.kind = SmallConf::kArray;
-  if (SmallConf::just_pushed > 0)
-    --SmallConf::just_pushed;
+  if (processState().justPushed > 0)
+    --processState().justPushed;
   else
     clearElements(node);
   skip(r);

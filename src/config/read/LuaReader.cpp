@@ -245,8 +245,8 @@ class LuaReader
     const unsigned opened = in.line();
     ++in.pos; // "["
     node.kind = SmallConf::kArray;
-    if (SmallConf::just_pushed > 0)
-      --SmallConf::just_pushed;
+    if (processState().justPushed > 0)
+      --processState().justPushed;
     else
       clearElements(node);
     skip();

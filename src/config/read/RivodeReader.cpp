@@ -439,7 +439,7 @@ void arrayValue(Reader &r, SmallConf &node)
 void arrayInside(Reader &r, SmallConf &array)
 {
   Nesting nesting(r);
-  const bool append = SmallConf::just_pushed > 0;
+  const bool append = processState().justPushed > 0;
   if (!append)
     replaceValue(array);
   r.skip();
@@ -454,7 +454,7 @@ void arrayInside(Reader &r, SmallConf &array)
     return;
   array.kind = SmallConf::kArray;
   if (append)
-    --SmallConf::just_pushed;
+    --processState().justPushed;
   for (;;)
   {
     r.skip();
@@ -520,9 +520,9 @@ void scopeElement(Reader &r, SmallConf &node)
 // value-list -> expression {"," expression}
 void valueList(Reader &r, SmallConf &node)
 {
-  if (SmallConf::just_pushed > 0)
+  if (processState().justPushed > 0)
   {
-    --SmallConf::just_pushed;
+    --processState().justPushed;
     do
     {
       r.skip();

@@ -15,7 +15,7 @@ namespace orb::config
 {
 
 // Reads a whole Rivode text into root (format 1). file names the text in syntax reports
-// (null: the name on top of SmallConf::file_read). On a syntax error errno is 10001, a
+// (null: the name on top of processState().fileRead). On a syntax error errno is 10001, a
 // report names the file and line, and the nodes read so far stay in root; failure, when
 // given, receives the kind and line of the error. A "]" with no scope to close ends the
 // text: what follows it, unless blanks and comments, is told in a warning.

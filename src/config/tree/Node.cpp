@@ -12,6 +12,7 @@
 using orb::config::asNode;
 using orb::config::kLabelsLookup;
 using orb::config::kLabelsResource;
+using orb::config::processState;
 using orb::config::SmallConf;
 
 namespace
@@ -84,7 +85,7 @@ extern "C"
     if (config == nullptr || name == nullptr)
       errno = EINVAL;
     else
-      child = asNode(config)->child(name, SmallConf::create_mode);
+      child = asNode(config)->child(name, processState().createMode);
     ORB_REPORT(child != nullptr, kLabelsLookup, "%p conf, %s child -> %p", config,
                name ? name : "(null)", static_cast<void *>(child));
     return child;
@@ -96,7 +97,7 @@ extern "C"
     if (config == nullptr)
       errno = EINVAL;
     else
-      element = asNode(config)->element(index, SmallConf::create_mode);
+      element = asNode(config)->element(index, processState().createMode);
     ORB_REPORT(element != nullptr, kLabelsLookup, "%p(%s) conf, %zu index -> %p", config,
                config ? asNode(config)->name.c_str() : "", static_cast<size_t>(index),
                static_cast<void *>(element));
@@ -121,13 +122,13 @@ extern "C"
 
   void bunny_configuration_create_mode(bool create)
   {
-    SmallConf::create_mode = create;
+    processState().createMode = create;
     ORB_REPORT(true, kLabelsLookup, "%s", truth(create));
   }
 
   bool bunny_configuration_get_create_mode(void)
   {
-    return SmallConf::create_mode;
+    return processState().createMode;
   }
 
   bool bunny_configuration_get_int(t_bunny_configuration *config, int *out)

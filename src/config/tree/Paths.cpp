@@ -171,7 +171,7 @@ SmallConf *Resolver::name(SmallConf *current, std::string_view key)
   }
   if (current != nullptr)
   {
-    SmallConf *found = current->child(key, SmallConf::create_mode);
+    SmallConf *found = current->child(key, processState().createMode);
     if (found == nullptr)
       ORB_REPORT(false, kLabelsLookup, "%p conf, %.*s child -> %p", static_cast<void *>(current),
                  static_cast<int>(key.size()), key.data(), static_cast<void *>(nullptr));
@@ -180,7 +180,7 @@ SmallConf *Resolver::name(SmallConf *current, std::string_view key)
   for (SmallConf *context : contexts)
     if (SmallConf *found = context->children.find(key))
       return found;
-  if (SmallConf::create_mode)
+  if (processState().createMode)
     return contexts[0]->child(key, true);
   errno = kNotFound;
   for (SmallConf *context : contexts)
@@ -201,7 +201,7 @@ bool Resolver::indexes(SmallConf *&current)
     SmallConf *next = nullptr;
     if (readIndex(text, pos, index) && at(']'))
     {
-      next = current->element(index, SmallConf::create_mode);
+      next = current->element(index, processState().createMode);
     }
     else
     {
@@ -213,9 +213,9 @@ bool Resolver::indexes(SmallConf *&current)
       if (key == nullptr || !at(']'))
         return false;
       if (key->GetInt(index))
-        next = current->element(index, SmallConf::create_mode);
+        next = current->element(index, processState().createMode);
       else if (key->GetString(word))
-        next = current->child(word, SmallConf::create_mode);
+        next = current->child(word, processState().createMode);
     }
     if (next == nullptr)
     {

@@ -1,5 +1,4 @@
-// The library's process-wide state besides the statics of SmallConf (create mode, file-name
-// stack, search directories, directive counters), gathered in one place, and the scoped
+// The library's process-wide state, all of it in one place with one reset, and the scoped
 // guards that change state for the length of a call and put it back.
 #pragma once
 
@@ -14,6 +13,17 @@ namespace orb::config
 
 struct ProcessState
 {
+  // Lookups make the nodes they miss (bunny_configuration_create_mode).
+  bool createMode = false;
+  // Names of the files being read, innermost last, and the search directories ("" is the
+  // current one); neither is empty once a node exists.
+  std::vector<std::string> fileRead;
+  std::vector<std::string> filePath;
+  // Files "@push" is loading whose arrays the reader appends to what is there instead of
+  // replacing it; and search directories a directive added during the current load, taken
+  // off when it ends.
+  int justPushed = 0;
+  int pathsToPop = 0;
   // Scopes, arrays and operands being read, across the files that directives nest inside
   // each other, so that the bound holds for the whole stack.
   unsigned readerDepth = 0;
@@ -48,14 +58,29 @@ struct ProcessState
   unsigned countedLines = 1;
 };
 
-ProcessState &processState();
+// Constant-initialized, so that no static initializer elsewhere can see it unmade.
+extern constinit ProcessState theProcessState;
+
+inline ProcessState &processState()
+{
+  return theProcessState;
+}
+
+// Puts the whole process-wide state back to its start (create mode off, one empty file
+// name, one empty search directory, no sandbox, no budget, every counter at 0) and the log
+// and error channels too: closed, short layout, no label filter. Test fixtures call it
+// before and after each case.
+void resetProcessState();
 
 // Sets create mode for the guard's life, then puts the former mode back.
 class CreateModeScope
 {
  public:
-  explicit CreateModeScope(bool on) : saved(SmallConf::create_mode) { SmallConf::create_mode = on; }
-  ~CreateModeScope() { SmallConf::create_mode = saved; }
+  explicit CreateModeScope(bool on) : saved(processState().createMode)
+  {
+    processState().createMode = on;
+  }
+  ~CreateModeScope() { processState().createMode = saved; }
   CreateModeScope(const CreateModeScope &) = delete;
   CreateModeScope &operator=(const CreateModeScope &) = delete;
 

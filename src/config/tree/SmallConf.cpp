@@ -16,6 +16,7 @@
 
 #include "config/tree/ProcessState.hpp"
 #include "config/tree/TextBlock.hpp"
+#include "base/log.h"
 #include "base/saturate.h"
 #include "base/textread.h"
 
@@ -23,25 +24,17 @@ namespace orb::config
 {
 
 Computation computation;
-bool SmallConf::create_mode = false;
-std::vector<std::string> SmallConf::file_read;
-std::vector<std::string> SmallConf::file_path;
-int SmallConf::just_pushed = 0;
-int SmallConf::additionnal_path_to_pop = 0;
+constinit ProcessState theProcessState;
 
-void SmallConf::ResetState()
+void resetProcessState()
 {
-  create_mode = false;
-  file_read.assign(1, "");
-  file_path.assign(1, "");
-  just_pushed = 0;
-  additionnal_path_to_pop = 0;
-}
-
-ProcessState &processState()
-{
-  static ProcessState state;
-  return state;
+  theProcessState = ProcessState{};
+  theProcessState.fileRead.assign(1, "");
+  theProcessState.filePath.assign(1, "");
+  bunny_set_log_descriptor(-1);
+  bunny_set_error_descriptor(-1);
+  bunny_set_log_mode(false);
+  bunny_set_log_filter(nullptr);
 }
 
 // --- Children ---------------------------------------------------------------------------
@@ -276,10 +269,11 @@ void SmallConf::operator delete(void *node, std::size_t size) noexcept
 
 SmallConf::SmallConf()
 {
-  if (file_read.empty())
-    file_read.emplace_back();
-  if (file_path.empty())
-    file_path.emplace_back();
+  ProcessState &state = processState();
+  if (state.fileRead.empty())
+    state.fileRead.emplace_back();
+  if (state.filePath.empty())
+    state.filePath.emplace_back();
 }
 
 SmallConf::~SmallConf()
@@ -484,7 +478,7 @@ SmallConf *SmallConf::element(long index, bool create)
 
 SmallConf &SmallConf::operator[](std::string_view key)
 {
-  SmallConf *node = child(key, create_mode);
+  SmallConf *node = child(key, processState().createMode);
   if (node == nullptr)
     throw int(errno);
   return *node;
@@ -492,7 +486,7 @@ SmallConf &SmallConf::operator[](std::string_view key)
 
 SmallConf *SmallConf::operator[](long index)
 {
-  SmallConf *node = element(index, create_mode);
+  SmallConf *node = element(index, processState().createMode);
   if (node == nullptr)
     throw int(errno);
   return node;

@@ -252,16 +252,6 @@ class SmallConf
   FunctionPtr function;
   std::unique_ptr<Bindings> bindings;
 
-  // --- process-wide state --------------------------------------------------------------
-  static bool create_mode;
-  static std::vector<std::string> file_read; // names of the files being read, innermost last
-  static std::vector<std::string> file_path; // search directories, "" is the current one
-  static int just_pushed;
-  static int additionnal_path_to_pop;
-  // Puts the process-wide state back to its start: create mode off, one empty file name,
-  // one empty search directory, counters at 0 (tests call this between cases).
-  static void ResetState();
-
  private:
   SmallConf *makeElement(std::size_t index);
   void writeBindings();
