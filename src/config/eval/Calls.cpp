@@ -34,7 +34,7 @@ using enum Cast;
 bool cast(Expression &e, const EvalContext &context)
 {
   if (e.operands.size() != 1)
-    return fail(kBuiltinArity, e.callee.c_str(), e.file.c_str(), e.line);
+    return fail(kBuiltinArity, {.name = e.callee.c_str(), .file = e.file.c_str(), .line = e.line});
   Expression &argument = *e.operands[0];
   bool constant = true;
   SmallConf *value = nullptr;
@@ -43,8 +43,10 @@ bool cast(Expression &e, const EvalContext &context)
     constant = false;
     SmallConf *found = find(argument.value.value_text, context);
     if (found == nullptr || !prepare(*found))
-      return fail(kUndefinedCastArgument, argument.value.value_text.c_str(),
-                  contextName(context.outer), argument.file.c_str(), argument.line);
+      return fail(kUndefinedCastArgument, {.name = argument.value.value_text.c_str(),
+                                           .other = contextName(context.outer),
+                                           .file = argument.file.c_str(),
+                                           .line = argument.line});
     value = found;
   }
   else
@@ -105,8 +107,10 @@ bool cast(Expression &e, const EvalContext &context)
     break;
   }
   if (!ok || type == kNoValue)
-    return fail(kCastType, e.callee.c_str(), argument.value.value_text.c_str(), e.file.c_str(),
-                e.line);
+    return fail(kCastType, {.name = e.callee.c_str(),
+                            .other = argument.value.value_text.c_str(),
+                            .file = e.file.c_str(),
+                            .line = e.line});
   e.folded = constant;
   return true;
 }
@@ -138,7 +142,7 @@ Builtin builtinNamed(std::string_view name)
 bool builtin(Builtin which, Expression &e, const EvalContext &context)
 {
   if (e.operands.size() != 1)
-    return fail(kBuiltinArity, e.callee.c_str(), e.file.c_str(), e.line);
+    return fail(kBuiltinArity, {.name = e.callee.c_str(), .file = e.file.c_str(), .line = e.line});
   Expression &argument = *e.operands[0];
   SmallConf *node = nullptr;
   if (isReference(argument))
@@ -148,8 +152,10 @@ bool builtin(Builtin which, Expression &e, const EvalContext &context)
       quiet.emplace();
     node = find(argument.value.value_text, context);
     if (node == nullptr && which != kExists)
-      return fail(kUndefinedNode, argument.value.value_text.c_str(), contextName(context.outer),
-                  argument.file.c_str(), argument.line);
+      return fail(kUndefinedNode, {.name = argument.value.value_text.c_str(),
+                                   .other = contextName(context.outer),
+                                   .file = argument.file.c_str(),
+                                   .line = argument.line});
     // A node whose own value cannot be computed is no node to answer about: it does not
     // exist, and it has no name or address to give.
     if (node != nullptr && !prepare(*node))
@@ -230,7 +236,9 @@ bool bindArguments(Expression &e, SmallConf &function, SmallConf &parameters,
   const std::size_t expected = prototype == nullptr ? 0 : prototype->elements.size();
   const bool named = !e.operands.empty() && !e.operands[0]->label.empty();
   if (!named && e.operands.size() > expected)
-    return fail(kTooManyParameters, name.c_str(), expected, e.operands.size(), e.line);
+    return fail(
+        kTooManyParameters,
+        {.name = name.c_str(), .count = expected, .given = e.operands.size(), .line = e.line});
   for (std::size_t i = 0; i < e.operands.size(); ++i)
   {
     // Unnamed arguments take the names of the prototype in order; a named one after them
@@ -240,8 +248,9 @@ bool bindArguments(Expression &e, SmallConf &function, SmallConf &parameters,
     if (key.empty() && !named)
       key = prototype->elements[i]->name;
     else if (key.empty() || prototype == nullptr || prototype->children.find(key) == nullptr)
-      return fail(kUnknownParameter, key.empty() ? "(unnamed)" : key.c_str(), name.c_str(),
-                  argument.line);
+      return fail(kUnknownParameter, {.name = key.empty() ? "(unnamed)" : key.c_str(),
+                                      .other = name.c_str(),
+                                      .line = argument.line});
     bool constant = true;
     SmallConf *value = operandValue(argument, context, constant);
     SmallConf *slot = value == nullptr ? nullptr : parameters.child(key, true);
@@ -256,7 +265,9 @@ bool bindArguments(Expression &e, SmallConf &function, SmallConf &parameters,
       continue;
     SmallConf *fallback = parameter.children.find(".default");
     if (fallback == nullptr)
-      return fail(kMissingParameter, name.c_str(), i, parameter.name.c_str(), e.line);
+      return fail(
+          kMissingParameter,
+          {.name = name.c_str(), .other = parameter.name.c_str(), .count = i, .line = e.line});
     SmallConf *slot = parameters.child(parameter.name, true);
     EvalContext own{function.root(), &function, &function, nullptr};
     if (slot == nullptr || (fallback->expression && !computeExpression(*fallback, false, own)) ||
@@ -273,10 +284,12 @@ bool callFunction(Expression &e, const EvalContext &context)
   SmallConf *found = find(name, context);
   SmallConf *function = found == nullptr ? nullptr : found->resolved();
   if (function == nullptr)
-    return fail(kUndefinedFunction, name.c_str(), contextName(context.outer), e.file.c_str(),
-                e.line);
+    return fail(kUndefinedFunction, {.name = name.c_str(),
+                                     .other = contextName(context.outer),
+                                     .file = e.file.c_str(),
+                                     .line = e.line});
   if (processState().callDepth >= kMaxCallDepth)
-    return fail(kCallsTooDeep, kMaxCallDepth, e.file.c_str(), e.line);
+    return fail(kCallsTooDeep, {.count = kMaxCallDepth, .file = e.file.c_str(), .line = e.line});
   if (!spendStep(e.file, e.line))
     return false;
   NestingScope level{processState().callDepth};
@@ -303,8 +316,8 @@ bool callFunction(Expression &e, const EvalContext &context)
            checkedCopy(e.value, *function, true, true, e.file, e.line);
   }
   if (function->sequence)
-    return fail(kSequenceRun, name.c_str(), e.file.c_str(), e.line);
-  return fail(kNotAFunction, name.c_str(), e.file.c_str(), e.line);
+    return fail(kSequenceRun, {.name = name.c_str(), .file = e.file.c_str(), .line = e.line});
+  return fail(kNotAFunction, {.name = name.c_str(), .file = e.file.c_str(), .line = e.line});
 }
 
 bool call(Expression &e, const EvalContext &context, SmallConf *&)

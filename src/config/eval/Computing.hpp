@@ -3,6 +3,7 @@
 // operator family, which Evaluate.cpp dispatches to by family.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,8 +60,19 @@ enum Problem : int
   kMissingParameter,
 };
 
+// What the report of a problem names; its text in kMessages says which of these it shows.
+struct ProblemDetail
+{
+  std::string_view name = {};  // {name}: a node, variable, function, cast or operator
+  std::string_view other = {}; // {other}: a context, a second node, a parameter
+  std::size_t count = 0;       // {count}: a bound, an expected number, a parameter's place
+  std::size_t given = 0;       // {given}: a number given
+  std::string_view file = {};  // {file}
+  unsigned line = 0;           // {line}
+};
+
 // Writes the report of a problem and sets its errno; always false.
-bool fail(int problem, ...);
+bool fail(Problem problem, const ProblemDetail &detail);
 const char *contextName(const SmallConf *node);
 
 inline std::vector<const SmallConf *> &inProgress()

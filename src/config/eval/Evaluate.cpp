@@ -7,7 +7,6 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -38,7 +37,6 @@ namespace computing
 
 // ---- reports ------------------------------------------------------------------------------
 
-
 struct Message
 {
   int error;
@@ -46,83 +44,129 @@ struct Message
   const char *text;
 };
 
-// ORDER Problem.
+// ORDER Problem. Placeholders: {name}, {other}, {count}, {given}, {file}, {line} (see
+// ProblemDetail).
 constexpr Message kMessages[] = {
     {kBadAddress, kLabelsResourceSyntax,
-     "Undefined variable or unresolvable address %s from context %s on line %s:%u"},
+     "Undefined variable or unresolvable address {name} from context {other} on line "
+     "{file}:{line}"},
     {kBadAddress, kLabelsSyntax,
-     "Undefined variable or unresolvable address %s from context '%s' on line %s:%u"},
-    {kBadAddress, kLabelsSyntax, "Undefined node %s from context %s on line %s:%u"},
-    {kBadAddress, kLabelsSyntax, "Undefined function %s from context %s on line %s:%u"},
-    {kBadAddress, kLabelsResourceSyntax, "The value of %s refers back to itself on line %s:%u"},
+     "Undefined variable or unresolvable address {name} from context '{other}' on line "
+     "{file}:{line}"},
+    {kBadAddress, kLabelsSyntax,
+     "Undefined node {name} from context {other} on line {file}:{line}"},
+    {kBadAddress, kLabelsSyntax,
+     "Undefined function {name} from context {other} on line {file}:{line}"},
     {kBadAddress, kLabelsResourceSyntax,
-     "The value of %s is computed from a chain of more than %u values on line %s:%u"},
+     "The value of {name} refers back to itself on line {file}:{line}"},
     {kBadAddress, kLabelsResourceSyntax,
-     "Cannot copy %s into %s, one holds the other, on line %s:%u"},
+     "The value of {name} is computed from a chain of more than {count} values on line "
+     "{file}:{line}"},
+    {kBadAddress, kLabelsResourceSyntax,
+     "Cannot copy {name} into {other}, one holds the other, on line {file}:{line}"},
     {kDuplicationFailed, kLabelsResourceSyntax,
-     "The value of %s is too big to copy (more than %zu nodes) on line %s:%u"},
+     "The value of {name} is too big to copy (more than {count} nodes) on line {file}:{line}"},
     {kDuplicationFailed, kLabelsResourceSyntax,
-     "The values copied by one computation exceed %zu nodes on line %s:%u"},
+     "The values copied by one computation exceed {count} nodes on line {file}:{line}"},
     {kBadAddress, kLabelsResourceSyntax,
-     "Computations are nested too deep (more than %u levels) on line %s:%u"},
-    {kBadAddress, kLabelsSyntax, "Calls are nested too deep (more than %u calls) on line %s:%u"},
-    {ECANCELED, kLabelsSyntax, "The computation ran out of its %zu steps on line %s:%u"},
+     "Computations are nested too deep (more than {count} levels) on line {file}:{line}"},
+    {kBadAddress, kLabelsSyntax,
+     "Calls are nested too deep (more than {count} calls) on line {file}:{line}"},
+    {ECANCELED, kLabelsSyntax,
+     "The computation ran out of its {count} steps on line {file}:{line}"},
     {kTypeMismatch, kLabelsResourceSyntax,
-     "Operator '||' and '^^' cannot use string as operand on line %s:%u"},
+     "Operator '||' and '^^' cannot use string as operand on line {file}:{line}"},
     {kTypeMismatch, kLabelsResourceSyntax,
-     "Operator '&&' cannot use string as operand on line %s:%u"},
+     "Operator '&&' cannot use string as operand on line {file}:{line}"},
     {kTypeMismatch, kLabelsResourceSyntax,
-     "Operator '|' and '^' can only be used on integer on line %s:%u"},
+     "Operator '|' and '^' can only be used on integer on line {file}:{line}"},
     {kTypeMismatch, kLabelsResourceSyntax,
-     "Operator '&' can only be used on integer on line %s:%u"},
+     "Operator '&' can only be used on integer on line {file}:{line}"},
     {kTypeMismatch, kLabelsResourceSyntax,
-     "Operator '<<' and '>>' can only be used on integer on line %s:%u"},
+     "Operator '<<' and '>>' can only be used on integer on line {file}:{line}"},
     {kTypeMismatch, kLabelsResourceSyntax,
-     "Operator '+' and '-' cannot use string as operand on line %s:%u"},
+     "Operator '+' and '-' cannot use string as operand on line {file}:{line}"},
     {kTypeMismatch, kLabelsResourceSyntax,
-     "Operator '*', '/' and '%%' cannot use string as operand on line %s:%u"},
+     "Operator '*', '/' and '%' cannot use string as operand on line {file}:{line}"},
     {kTypeMismatch, kLabelsResourceSyntax,
-     "Operator '**' cannot use string as operand on line %s:%u"},
+     "Operator '**' cannot use string as operand on line {file}:{line}"},
     {kTypeMismatch, kLabelsResourceSyntax,
-     "Operator '#' can only be used on string perand on line %s:%u"},
-    {EDOM, kLabelsResourceSyntax, "Integer division by zero on line %s:%u"},
-    {E2BIG, kLabelsResourceSyntax, "A text longer than %zu bytes cannot be made on line %s:%u"},
-    {kSyntaxError, kLabelsSyntax, "Operator 'in' and 'out' cannot be chained on line %s:%u"},
-    {kBadAddress, kLabelsResourceSyntax, "Incomplete ternary on line %s:%u"},
-    {kBadAddress, kLabelsResourceSyntax, "First ternary token must be '?' on line %s:%u"},
-    {kBadAddress, kLabelsResourceSyntax, "Second ternary token must be ':' on line %s:%u"},
+     "Operator '#' can only be used on string perand on line {file}:{line}"},
+    {EDOM, kLabelsResourceSyntax, "Integer division by zero on line {file}:{line}"},
+    {E2BIG, kLabelsResourceSyntax,
+     "A text longer than {count} bytes cannot be made on line {file}:{line}"},
+    {kSyntaxError, kLabelsSyntax,
+     "Operator 'in' and 'out' cannot be chained on line {file}:{line}"},
+    {kBadAddress, kLabelsResourceSyntax, "Incomplete ternary on line {file}:{line}"},
+    {kBadAddress, kLabelsResourceSyntax, "First ternary token must be '?' on line {file}:{line}"},
+    {kBadAddress, kLabelsResourceSyntax, "Second ternary token must be ':' on line {file}:{line}"},
     {kTypeMismatch, kLabelsResourceSyntax,
-     "Cannot evaluate the truthness of the main ternary operand on line %s:%u"},
+     "Cannot evaluate the truthness of the main ternary operand on line {file}:{line}"},
     {kBadAddress, kLabelsResourceSyntax,
-     "A variable was expected as lvalue for assignation on line %s:%u"},
-    {kBadAddress, kLabelsResourceSyntax, "Operator '%s' expect numeric types on line %s:%u"},
-    {kBadAddress, kLabelsResourceSyntax, "Operator '%s' expect integer types on line %s:%u"},
-    {kBadAddress, kLabelsResourceSyntax, "Operator '%s' expect string types on line %s:%u"},
-    {kTypeMismatch, kLabelsSyntax, "Cast '%s' cannot read the value of %s on line %s:%u"},
-    {kSyntaxError, kLabelsSyntax, "Builtin function %s only takes one parameter on line %s:%u"},
-    {kSyntaxError, kLabelsSyntax, "Node %s is not a function on line %s:%u"},
-    {kSyntaxError, kLabelsSyntax, "Sequence %s cannot be run on line %s:%u"},
+     "A variable was expected as lvalue for assignation on line {file}:{line}"},
+    {kBadAddress, kLabelsResourceSyntax,
+     "Operator '{name}' expect numeric types on line {file}:{line}"},
+    {kBadAddress, kLabelsResourceSyntax,
+     "Operator '{name}' expect integer types on line {file}:{line}"},
+    {kBadAddress, kLabelsResourceSyntax,
+     "Operator '{name}' expect string types on line {file}:{line}"},
+    {kTypeMismatch, kLabelsSyntax,
+     "Cast '{name}' cannot read the value of {other} on line {file}:{line}"},
     {kSyntaxError, kLabelsSyntax,
-     "Too many parameters for function or expression %s, %zu was expected,%zu given, on line %u"},
-    {kSyntaxError, kLabelsSyntax, "Unknown parameter %s sent to function %s on line %u"},
+     "Builtin function {name} only takes one parameter on line {file}:{line}"},
+    {kSyntaxError, kLabelsSyntax, "Node {name} is not a function on line {file}:{line}"},
+    {kSyntaxError, kLabelsSyntax, "Sequence {name} cannot be run on line {file}:{line}"},
     {kSyntaxError, kLabelsSyntax,
-     "Missing parameters for function %s, parameter %zu (%s) on line %u"},
+     "Too many parameters for function or expression {name}, {count} was expected,{given} given, "
+     "on line {line}"},
+    {kSyntaxError, kLabelsSyntax,
+     "Unknown parameter {name} sent to function {other} on line {line}"},
+    {kSyntaxError, kLabelsSyntax,
+     "Missing parameters for function {name}, parameter {count} ({other}) on line {line}"},
 };
 static_assert(std::size(kMessages) == kMissingParameter + 1, "one message per problem");
 
-// Writes the report of a problem and sets its errno; always false.
-bool fail(int problem, ...)
+// The text of a message with its placeholders filled in, cut as a report line of 1023
+// bytes is.
+std::string problemText(std::string_view text, const ProblemDetail &detail)
+{
+  constexpr std::size_t kMaxText = 1023;
+  std::string out;
+  while (!text.empty() && out.size() < kMaxText)
+  {
+    const std::size_t open = text.find('{');
+    out.append(text.substr(0, open));
+    if (open == std::string_view::npos)
+      break;
+    const std::size_t close = text.find('}', open);
+    const std::string_view key = text.substr(open + 1, close - open - 1);
+    text.remove_prefix(close + 1);
+    if (key == "name")
+      out.append(detail.name);
+    else if (key == "other")
+      out.append(detail.other);
+    else if (key == "file")
+      out.append(detail.file);
+    else if (key == "count")
+      out.append(std::to_string(detail.count));
+    else if (key == "given")
+      out.append(std::to_string(detail.given));
+    else
+      out.append(std::to_string(detail.line));
+  }
+  if (out.size() > kMaxText)
+    out.resize(kMaxText);
+  return out;
+}
+
+bool fail(Problem problem, const ProblemDetail &detail)
 {
   const Message &message = kMessages[problem];
   if (reportWanted(false, message.labels))
   {
-    char text[1024];
-    va_list args;
-    va_start(args, problem);
-    std::vsnprintf(text, sizeof(text), message.text, args);
-    va_end(args);
+    const std::string text = problemText(message.text, detail);
     errno = message.error;
-    ORB_REPORT(false, message.labels, "%s", text);
+    ORB_REPORT(false, message.labels, "%s", text.c_str());
   }
   errno = message.error;
   return false;
@@ -135,7 +179,6 @@ const char *contextName(const SmallConf *node)
 
 // ---- process-wide computation state -------------------------------------------------------
 
-
 // Whether recomputing node would replace one of the nodes being computed: node itself (the
 // references loop), or one of its descendants, which the copy into node would delete.
 bool replacesInProgress(const SmallConf &node)
@@ -146,9 +189,7 @@ bool replacesInProgress(const SmallConf &node)
   return false;
 }
 
-
 // ---- values -------------------------------------------------------------------------------
-
 
 // The type of the value a node reads as: its own, or that of its only element.
 int typeOf(const SmallConf &node)
@@ -255,9 +296,9 @@ bool copyTree(SmallConf &target, const SmallConf &source, bool children, bool el
     return true;
   // Named elements are made once, as elements, and named in the copy.
   if (children)
-    for (const SmallConf *child : elements ? source.fields()
-                                           : std::vector<SmallConf *>(source.children.begin(),
-                                                                      source.children.end()))
+    for (const SmallConf *child :
+         elements ? source.fields()
+                  : std::vector<SmallConf *>(source.children.begin(), source.children.end()))
     {
       if (hidden(*child))
         continue;
@@ -284,12 +325,14 @@ bool copyTree(SmallConf &target, const SmallConf &source, bool children, bool el
 bool copyAllowed(std::size_t count, const char *name, const std::string &file, unsigned line)
 {
   if (count > kMaxCopiedNodes)
-    return fail(kCopyTooBig, name, kMaxCopiedNodes, file.c_str(), line);
+    return fail(kCopyTooBig,
+                {.name = name, .count = kMaxCopiedNodes, .file = file.c_str(), .line = line});
   if (count == 1)
     return true;
   std::size_t &copied = processState().copiedNodes;
   if (count > kMaxCopiedPerComputation - copied)
-    return fail(kCopiesTooMany, kMaxCopiedPerComputation, file.c_str(), line);
+    return fail(kCopiesTooMany,
+                {.count = kMaxCopiedPerComputation, .file = file.c_str(), .line = line});
   copied += count;
   return true;
 }
@@ -300,12 +343,18 @@ bool checkedCopy(SmallConf &target, SmallConf &source, bool children, bool eleme
   if (&target == &source)
     return true;
   if (target.isAncestorOf(source) || source.isAncestorOf(target))
-    return fail(kCopyHoldsOther, source.name.c_str(), target.name.c_str(), file.c_str(), line);
+    return fail(kCopyHoldsOther, {.name = source.name.c_str(),
+                                  .other = target.name.c_str(),
+                                  .file = file.c_str(),
+                                  .line = line});
   if (!copyAllowed(children || elements ? countNodes(source, kMaxCopiedNodes) : 1,
                    source.name.c_str(), file, line))
     return false;
   if (!copyTree(target, source, children, elements))
-    return fail(kCopyHoldsOther, source.name.c_str(), target.name.c_str(), file.c_str(), line);
+    return fail(kCopyHoldsOther, {.name = source.name.c_str(),
+                                  .other = target.name.c_str(),
+                                  .file = file.c_str(),
+                                  .line = line});
   return true;
 }
 
@@ -318,7 +367,7 @@ bool prepare(SmallConf &node)
     return true;
   EvalContext own{node.root(), node.parent, node.parent, nullptr};
   if (node.text_block && replacesInProgress(node))
-    return fail(kRefersToItself, node.name.c_str(), "", 0u);
+    return fail(kRefersToItself, {.name = node.name.c_str(), .file = "", .line = 0u});
   if (node.text_block && !resolveTextBlock(node, own))
     return false;
   return !node.expression || computeExpression(node, false, own);
@@ -429,7 +478,7 @@ EvalLevel::~EvalLevel()
 
 bool EvalLevel::tooDeep(const std::string &file, unsigned line) const
 {
-  return over && !fail(kTooDeep, kMaxEvalDepth, file.c_str(), line);
+  return over && !fail(kTooDeep, {.count = kMaxEvalDepth, .file = file.c_str(), .line = line});
 }
 
 void bury(SmallConf &node)
@@ -474,7 +523,7 @@ bool spendStep(const std::string &file, unsigned line)
   if (state.budgetGiven == 0)
     return true;
   if (state.budget == 0)
-    return fail(kBudgetSpent, state.budgetGiven, file.c_str(), line);
+    return fail(kBudgetSpent, {.count = state.budgetGiven, .file = file.c_str(), .line = line});
   --state.budget;
   return true;
 }
@@ -493,8 +542,10 @@ SmallConf *lookupOperand(Expression &operand, bool precompute, const EvalContext
   {
     if (precompute)
       return &operand.value;
-    fail(kUndefinedVariable, operand.value.value_text.c_str(), contextName(context.outer),
-         operand.file.c_str(), operand.line);
+    fail(kUndefinedVariable, {.name = operand.value.value_text.c_str(),
+                              .other = contextName(context.outer),
+                              .file = operand.file.c_str(),
+                              .line = operand.line});
     return nullptr;
   }
   SmallConf *target = found->resolved();
@@ -510,10 +561,14 @@ bool computeExpression(SmallConf &node, bool precompute, const EvalContext &cont
     return true;
   InProgress guard(node);
   if (guard.loops())
-    return fail(kRefersToItself, node.name.c_str(), expression->file.c_str(), expression->line);
+    return fail(
+        kRefersToItself,
+        {.name = node.name.c_str(), .file = expression->file.c_str(), .line = expression->line});
   if (guard.chainTooLong())
-    return fail(kChainTooLong, node.name.c_str(), kMaxDepth, expression->file.c_str(),
-                expression->line);
+    return fail(kChainTooLong, {.name = node.name.c_str(),
+                                .count = kMaxDepth,
+                                .file = expression->file.c_str(),
+                                .line = expression->line});
   EvalLevel level;
   if (level.tooDeep(expression->file, expression->line) ||
       !spendStep(expression->file, expression->line))
@@ -543,8 +598,10 @@ bool computeExpression(SmallConf &node, bool precompute, const EvalContext &cont
     return false;
   if (node.isAncestorOf(*result) || result->isAncestorOf(node) ||
       !copyTree(node, *result, true, true))
-    return fail(kCopyHoldsOther, expression->value.value_text.c_str(), node.name.c_str(),
-                expression->file.c_str(), expression->line);
+    return fail(kCopyHoldsOther, {.name = expression->value.value_text.c_str(),
+                                  .other = node.name.c_str(),
+                                  .file = expression->file.c_str(),
+                                  .line = expression->line});
   return true;
 }
 

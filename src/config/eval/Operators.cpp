@@ -62,7 +62,7 @@ bool storeNumber(SmallConf &target, double value, bool real, bool zeroDivision,
     return true;
   }
   if (zeroDivision)
-    return fail(kDivisionByZero, at.file.c_str(), at.line);
+    return fail(kDivisionByZero, {.file = at.file.c_str(), .line = at.line});
   setInteger(target, value);
   return true;
 }
@@ -81,7 +81,7 @@ bool logic(Expression &e, const EvalContext &context, Problem problem, Combine c
     if (value == nullptr)
       return false;
     if (typeOf(*value) == SmallConf::kString || !readInt(*value, number))
-      return fail(problem, e.file.c_str(), e.line);
+      return fail(problem, {.file = e.file.c_str(), .line = e.line});
     truth = i == 0 ? number != 0 : combine(operand.type, truth, number != 0);
   }
   e.value.SetInt(truth ? 1 : 0);
@@ -156,7 +156,7 @@ bool test(Expression &e, const EvalContext &context, SmallConf *&)
 bool membership(Expression &e, const EvalContext &context, SmallConf *&)
 {
   if (e.operands.size() != 2)
-    return fail(kMembershipChained, e.file.c_str(), e.line);
+    return fail(kMembershipChained, {.file = e.file.c_str(), .line = e.line});
   bool constant = true;
   // The left operand is taken as written: an address stands for its own text.
   Expression &left = *e.operands[0];
@@ -202,7 +202,7 @@ bool integers(Expression &e, const EvalContext &context, Problem problem, Combin
     if (value == nullptr)
       return false;
     if (typeOf(*value) != SmallConf::kInteger || !readInt(*value, number))
-      return fail(problem, e.file.c_str(), e.line);
+      return fail(problem, {.file = e.file.c_str(), .line = e.line});
     result = i == 0 ? number : combine(operand.type, result, number);
   }
   e.value.SetInt(result);
@@ -260,7 +260,7 @@ bool numbers(Expression &e, const EvalContext &context, Problem problem, Combine
       return false;
     const int type = typeOf(*value);
     if (type == SmallConf::kString || !readReal(*value, number))
-      return fail(problem, e.file.c_str(), e.line);
+      return fail(problem, {.file = e.file.c_str(), .line = e.line});
     real = real || type == SmallConf::kReal;
     result = i == 0 ? number : combine(operand.type, result, number, zeroDivision);
   }
@@ -317,10 +317,11 @@ bool concatenation(Expression &e, const EvalContext &context, SmallConf *&)
     if (value == nullptr)
       return false;
     if (typeOf(*value) != SmallConf::kString || !readText(*value, part))
-      return fail(kConcatenationType, e.file.c_str(), e.line);
+      return fail(kConcatenationType, {.file = e.file.c_str(), .line = e.line});
     text += part;
     if (text.size() > text::kMaxString)
-      return fail(kTextTooLong, text::kMaxString, e.file.c_str(), e.line);
+      return fail(kTextTooLong,
+                  {.count = text::kMaxString, .file = e.file.c_str(), .line = e.line});
   }
   e.value.SetString(text);
   e.folded = constant;
@@ -333,10 +334,11 @@ bool ternary(Expression &e, const EvalContext &context, SmallConf *&result)
 {
   const std::size_t count = e.operands.size();
   if (count < 3 || count % 2 == 0)
-    return fail(kIncompleteTernary, e.file.c_str(), e.line);
+    return fail(kIncompleteTernary, {.file = e.file.c_str(), .line = e.line});
   for (std::size_t i = 1; i < count; ++i)
     if (e.operands[i]->type != (i % 2 == 1 ? 0u : 1u))
-      return fail(i % 2 == 1 ? kFirstTernaryToken : kSecondTernaryToken, e.file.c_str(), e.line);
+      return fail(i % 2 == 1 ? kFirstTernaryToken : kSecondTernaryToken,
+                  {.file = e.file.c_str(), .line = e.line});
   bool constant = true;
   std::size_t chosen = count - 1;
   for (std::size_t i = 0; i + 1 < count; i += 2)
@@ -346,7 +348,7 @@ bool ternary(Expression &e, const EvalContext &context, SmallConf *&result)
     if (condition == nullptr)
       return false;
     if (!readInt(*condition, truth))
-      return fail(kTernaryTruth, e.file.c_str(), e.line);
+      return fail(kTernaryTruth, {.file = e.file.c_str(), .line = e.line});
     if (truth != 0)
     {
       chosen = i + 1;
@@ -375,7 +377,7 @@ bool assignOne(unsigned op, SmallConf &target, SmallConf &source, const Expressi
   const char *file = at.file.c_str();
   // The operator's name is made into a string only for a report.
   const auto refuse = [&](Problem problem)
-  { return fail(problem, std::string(operatorName(kAssignment, op)).c_str(), file, at.line); };
+  { return fail(problem, {.name = operatorName(kAssignment, op), .file = file, .line = at.line}); };
   switch (op)
   {
   case 0: // (=)
@@ -449,7 +451,7 @@ bool assignOne(unsigned op, SmallConf &target, SmallConf &source, const Expressi
         !readText(target, a) || !readText(source, b))
       return refuse(kAssignString);
     if (std::strlen(a) + std::strlen(b) > text::kMaxString)
-      return fail(kTextTooLong, text::kMaxString, file, at.line);
+      return fail(kTextTooLong, {.count = text::kMaxString, .file = file, .line = at.line});
     target.SetString(std::string(a) + b);
     return true;
   }
@@ -485,7 +487,7 @@ bool assignment(Expression &e, const EvalContext &context, SmallConf *&)
   {
     Expression &operand = *e.operands[i];
     if (!isReference(operand))
-      return fail(kNotAnLvalue, operand.file.c_str(), operand.line);
+      return fail(kNotAnLvalue, {.file = operand.file.c_str(), .line = operand.line});
     SmallConf *found = lookupOperand(operand, false, context);
     SmallConf *target = found == nullptr ? nullptr : found->resolved();
     if (target == nullptr)
