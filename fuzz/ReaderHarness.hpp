@@ -77,7 +77,7 @@ inline SmallConf *walk(SmallConf &root, const std::vector<Step> &steps)
     if (step.name.empty())
       node = step.index < node->elements.size() ? node->elements[step.index] : nullptr;
     else
-      node = node->Access(step.name) ? &(*node)[step.name] : nullptr;
+      node = node->child(step.name, false);
     if (node == nullptr)
       return nullptr;
   }

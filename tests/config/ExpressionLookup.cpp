@@ -189,7 +189,8 @@ TEST_F(RivodeTest, CopiesOfHugeValuesAreRefused)
   nested += "1" + std::string(21, '}') + " again = deep";
   SmallConf other;
   ASSERT_TRUE(readRivode(nested, "test.dab", other)) << errorText();
-  SmallConf *again = &other["again"];
+  SmallConf *again = other.child("again", false);
+  ASSERT_NE(again, nullptr);
   ASSERT_TRUE(computeValue(*again, EvalContext{&other, &other, &other, nullptr})) << errorText();
   SmallConf *level = again;
   for (int i = 0; i < 20; ++i)

@@ -151,9 +151,7 @@ TEST_F(ProgramTest, WithBuildAndDeleteWorkOnTheTree)
                      "With [].ship\n speed *= 2\nEndWith\nBuild [].made.list[2], 7\n"
                      "Delete [].gone\nDelete [].never\nReturn [].ship.speed"))
       << errorText();
-  processState().createMode = true;
-  root["gone"].SetInt(1);
-  processState().createMode = false;
+  root.child("gone", true)->SetInt(1);
   EXPECT_EQ(value("f()"), 8);
   ASSERT_NE(at("made.list[2]"), nullptr);
   int seven = 0;
@@ -338,11 +336,13 @@ TEST_F(ProgramTest, ExecutionBudgetStopsComputationsThatDoubleAtEachStep)
   ASSERT_TRUE(read(code)) << errorText();
   setExecutionBudget(100000);
   int out = 0;
-  ASSERT_TRUE(root["v10"].GetInt(out)) << errorText();
+  ASSERT_NE(root.child("v10", false), nullptr);
+  ASSERT_TRUE(root.child("v10", false)->GetInt(out)) << errorText();
   EXPECT_EQ(out, 1024);
   setExecutionBudget(100000);
   errno = 0;
-  EXPECT_FALSE(root["v60"].GetInt(out));
+  ASSERT_NE(root.child("v60", false), nullptr);
+  EXPECT_FALSE(root.child("v60", false)->GetInt(out));
   EXPECT_EQ(errno, ECANCELED);
 }
 

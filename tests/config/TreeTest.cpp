@@ -139,7 +139,7 @@ TEST_F(Tree, OneElementReadsLikeAPlainValue)
 {
   orb::config::processState().createMode = true;
   SmallConf node;
-  node[0L]->SetInt(4);
+  node.element(0, true)->SetInt(4);
   int integer = 0;
   double real = 0;
   const char *text = nullptr;
@@ -149,7 +149,7 @@ TEST_F(Tree, OneElementReadsLikeAPlainValue)
   EXPECT_EQ(integer, 4);
   EXPECT_EQ(real, 4);
   EXPECT_STREQ(text, "4");
-  node[1L]->SetInt(5);
+  node.element(1, true)->SetInt(5);
   integer = -1;
   EXPECT_FALSE(node.GetInt(integer));
   EXPECT_EQ(integer, -1);
@@ -160,7 +160,7 @@ TEST_F(Tree, NegativeIndexesCountFromTheEnd)
   orb::config::processState().createMode = true;
   SmallConf node;
   node.name = "a";
-  node[2L];
+  node.element(2, true);
   orb::config::processState().createMode = false;
   const struct
   {
@@ -178,15 +178,15 @@ TEST_F(Tree, NegativeIndexesCountFromTheEnd)
   errno = 0;
   EXPECT_EQ(empty.element(-1, false), nullptr);
   EXPECT_EQ(errno, orb::config::kNotFound);
-  EXPECT_THROW(node[3L], int);
+  EXPECT_EQ(node.element(3, false), nullptr);
 }
 
 TEST_F(Tree, CreatedElementsAreNamedAfterTheirArray)
 {
   orb::config::processState().createMode = true;
   SmallConf root;
-  SmallConf &array = root["a"];
-  array[3L];
+  SmallConf &array = *root.child("a", true);
+  array.element(3, true);
   ASSERT_EQ(array.elements.size(), 4u);
   for (std::size_t i = 0; i < 4; ++i)
   {
@@ -217,18 +217,18 @@ TEST_F(Tree, IndexZeroOfAValuedNodeIsTheNodeItself)
   EXPECT_EQ(node.element(0, false), &node);
 }
 
-TEST_F(Tree, MissingChildOutsideCreateModeThrows)
+TEST_F(Tree, MissingChildIsNotFoundUnlessCreated)
 {
   SmallConf node;
   errno = 0;
-  EXPECT_THROW(node["x"], int);
+  EXPECT_EQ(node.child("x", false), nullptr);
   EXPECT_EQ(errno, orb::config::kNotFound);
   EXPECT_FALSE(node.Access("x"));
-  orb::config::processState().createMode = true;
-  SmallConf &child = node["x"];
+  SmallConf *child = node.child("x", true);
+  ASSERT_NE(child, nullptr);
   EXPECT_TRUE(node.Access("x"));
-  EXPECT_TRUE(child.named);
-  EXPECT_EQ(&node["x"], &child);
+  EXPECT_TRUE(child->named);
+  EXPECT_EQ(node.child("x", true), child);
 }
 
 TEST_F(Tree, ChildrenIterateInByteOrder)

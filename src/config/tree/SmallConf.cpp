@@ -476,22 +476,6 @@ SmallConf *SmallConf::element(long index, bool create)
   return elements.back();
 }
 
-SmallConf &SmallConf::operator[](std::string_view key)
-{
-  SmallConf *node = child(key, processState().createMode);
-  if (node == nullptr)
-    throw int(errno);
-  return *node;
-}
-
-SmallConf *SmallConf::operator[](long index)
-{
-  SmallConf *node = element(index, processState().createMode);
-  if (node == nullptr)
-    throw int(errno);
-  return node;
-}
-
 bool SmallConf::Access(std::string_view key) const
 {
   return children.find(key) != nullptr;

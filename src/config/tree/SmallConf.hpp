@@ -150,12 +150,9 @@ class SmallConf
   void SetString(std::string_view text, bool raw = false);
 
   // --- children and elements -----------------------------------------------------------
-  // Child by name; created in create mode, otherwise errno 10006 and `throw int(10006)`.
-  SmallConf &operator[](std::string_view name);
-  // Element by index (negative counts from the end); created in create mode up to
-  // kMaxElementIndex, otherwise errno 10006 and `throw int(10006)`.
-  SmallConf *operator[](long index);
-  // Non-throwing forms of the two lookups: null with errno 10006 (ENOMEM on exhaustion).
+  // Child by name, element by index (negative counts from the end); made when create is
+  // set (elements up to kMaxElementIndex), otherwise null with errno 10006 (ENOMEM on
+  // exhaustion).
   SmallConf *child(std::string_view name, bool create);
   SmallConf *element(long index, bool create);
   bool Access(std::string_view name) const;
