@@ -58,12 +58,11 @@ struct ProcessState
   unsigned countedLines = 1;
 };
 
-// Constant-initialized, so that no static initializer elsewhere can see it unmade.
-extern constinit ProcessState theProcessState;
-
+// Made on first use, so that a node a static initializer makes finds it made.
 inline ProcessState &processState()
 {
-  return theProcessState;
+  static ProcessState state;
+  return state;
 }
 
 // Puts the whole process-wide state back to its start (create mode off, one empty file

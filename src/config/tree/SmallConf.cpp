@@ -24,13 +24,12 @@ namespace orb::config
 {
 
 Computation computation;
-constinit ProcessState theProcessState;
-
 void resetProcessState()
 {
-  theProcessState = ProcessState{};
-  theProcessState.fileRead.assign(1, "");
-  theProcessState.filePath.assign(1, "");
+  ProcessState &state = processState();
+  state = ProcessState{};
+  state.fileRead.assign(1, "");
+  state.filePath.assign(1, "");
   bunny_set_log_descriptor(-1);
   bunny_set_error_descriptor(-1);
   bunny_set_log_mode(false);
