@@ -14,12 +14,17 @@ function(orb_warnings target)
   endif()
 endfunction()
 
-# orb_library(name DEPS dep...): a static library from every .cpp of the calling folder. Its
+# orb_library(name [LAYERED] DEPS dep...): a static library from every .cpp of the calling
+# folder (LAYERED: and of its subfolders, one a layer, as <name>/<layer>/). Its
 # users see its include/ folder when it has one, else the folder itself as <name>/, and no
 # other library's folder; the library's own sources see their folder as <name>/.
 function(orb_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "LAYERED" "" "DEPS" ${ARGN})
+  if(ARG_LAYERED)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
   if(NOT sources)
     message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR} holds no .cpp: library ${name} would be empty")
   endif()

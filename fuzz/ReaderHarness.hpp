@@ -14,11 +14,12 @@
 #include <string_view>
 #include <vector>
 
-#include "config/DialectReaders.hpp"
-#include "config/Directives.hpp"
-#include "config/Evaluate.hpp"
-#include "config/FormatReaders.hpp"
-#include "config/SmallConf.hpp"
+#include "config/eval/Evaluate.hpp"
+#include "config/load/Directives.hpp"
+#include "config/read/DialectReaders.hpp"
+#include "config/read/FormatReaders.hpp"
+#include "config/tree/ProcessState.hpp"
+#include "config/tree/SmallConf.hpp"
 
 namespace orb::fuzz
 {
@@ -48,7 +49,15 @@ inline void makeScratch()
   put("a.csv", "1;2\nx;\"two\"\n");
   ::mkdir((scratch + "/dir").c_str(), 0700);
   put("dir/c.dab", "= 3, 4");
+}
+
+// Each input starts from the library's start state, its directives confined to the scratch
+// folder, which is also searched for the files they name.
+inline void startInput()
+{
+  config::resetProcessState();
   config::setDirectiveSandbox(scratch);
+  config::processState().filePath.push_back(scratch);
 }
 
 // A node by the way down from the root: child names and element indexes. Reading a value
@@ -68,7 +77,7 @@ inline SmallConf *walk(SmallConf &root, const std::vector<Step> &steps)
     if (step.name.empty())
       node = step.index < node->elements.size() ? node->elements[step.index] : nullptr;
     else
-      node = node->Access(step.name) ? &(*node)[step.name] : nullptr;
+      node = node->child(step.name, false);
     if (node == nullptr)
       return nullptr;
   }
@@ -118,16 +127,14 @@ using Reader = bool (*)(std::string_view code, const char *file, SmallConf &root
 
 inline int readOne(Reader reader, const char *file, const std::uint8_t *data, std::size_t size)
 {
-  SmallConf::ResetState();
-  SmallConf::file_path.push_back(scratch);
+  startInput();
   config::setExecutionBudget(kBudget);
   {
     SmallConf root;
     reader(std::string_view(reinterpret_cast<const char *>(data), size), file, root);
     readAll(root);
   }
-  config::setExecutionBudget(0);
-  SmallConf::ResetState();
+  config::resetProcessState();
   return 0;
 }
 

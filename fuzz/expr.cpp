@@ -7,10 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "ReaderHarness.hpp"
-#include "config/RivodeReader.hpp"
+#include "config/read/RivodeReader.hpp"
 #include "config/configuration.h"
 
 namespace
@@ -18,6 +19,9 @@ namespace
 
 using orb::config::SmallConf;
 using orb::fuzz::kBudget;
+
+// The folder directives are confined to, made once.
+std::string sandbox;
 
 // Values here are computed, so fewer of them are read than of a plain reader's tree.
 constexpr std::size_t kMaxReads = 256;
@@ -29,13 +33,14 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
   char pattern[] = "/tmp/orb-fuzz-expr-XXXXXX";
   if (::mkdtemp(pattern) == nullptr)
     std::abort();
-  orb::config::setDirectiveSandbox(pattern);
+  sandbox = pattern;
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-  SmallConf::ResetState();
+  orb::config::resetProcessState();
+  orb::config::setDirectiveSandbox(sandbox);
   const std::string_view code(reinterpret_cast<const char *>(data), size);
   {
     orb::config::setExecutionBudget(kBudget);
@@ -49,7 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       bunny_configuration_resolve(&root);
     }
   }
-  orb::config::setExecutionBudget(0);
-  SmallConf::ResetState();
+  orb::config::resetProcessState();
   return 0;
 }

@@ -98,8 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::ofstream(folder + "/" + part.name, std::ios::binary)
         .write(part.text.data(), static_cast<std::streamsize>(part.text.size()));
   using orb::config::SmallConf;
-  SmallConf::ResetState();
-  SmallConf::file_path.push_back(orb::fuzz::scratch);
+  orb::fuzz::startInput();
   orb::config::setExecutionBudget(orb::fuzz::kBudget);
   const std::string main = folder + "/" + parts.front().name;
   {
@@ -108,7 +107,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     bunny_load_configuration(bunny_which_format(main.c_str()), main.c_str(), &root, nullptr);
     orb::fuzz::readAll(root);
   }
-  orb::config::setExecutionBudget(0);
-  SmallConf::ResetState();
+  orb::config::resetProcessState();
   return 0;
 }

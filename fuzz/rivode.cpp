@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the Rivode reader, then reads every node it built so that
 // references are looked up too. Directives may only open files of a scratch folder.
 #include "ReaderHarness.hpp"
-#include "config/RivodeReader.hpp"
+#include "config/read/RivodeReader.hpp"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

@@ -10,10 +10,11 @@
 #include <string>
 #include <string_view>
 
-#include "config/Directives.hpp"
-#include "config/RivodeReader.hpp"
-#include "config/SmallConf.hpp"
-#include "config/Writer.hpp"
+#include "config/load/Directives.hpp"
+#include "config/read/RivodeReader.hpp"
+#include "config/tree/ProcessState.hpp"
+#include "config/tree/SmallConf.hpp"
+#include "config/write/Writer.hpp"
 
 namespace
 {
@@ -89,20 +90,20 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
   if (::mkdtemp(pattern) == nullptr)
     std::abort();
   scratch = pattern;
-  orb::config::setDirectiveSandbox(scratch);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
   const std::string_view code(reinterpret_cast<const char *>(data), size);
-  SmallConf::ResetState();
-  SmallConf::file_path.push_back(scratch);
+  orb::config::resetProcessState();
+  orb::config::setDirectiveSandbox(scratch);
+  orb::config::processState().filePath.push_back(scratch);
   {
     SmallConf dumped;
     if (!orb::config::readRivode(code, "fuzz.dab", dumped))
     {
-      SmallConf::ResetState();
+      orb::config::resetProcessState();
       return 0;
     }
     std::string dump;
@@ -114,6 +115,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::size_t budget = kMaxCompared;
     compare(original, read, "", complete, dump, budget);
   }
-  SmallConf::ResetState();
+  orb::config::resetProcessState();
   return 0;
 }

@@ -2,7 +2,7 @@
 // and "<" elements (chosen by the first byte), then reads every node it built. Directives
 // may only open files of a scratch folder.
 #include "ReaderHarness.hpp"
-#include "config/RivodeReader.hpp"
+#include "config/read/RivodeReader.hpp"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "config/InPlaceEdit.hpp"
+#include "config/write/InPlaceEdit.hpp"
 #include "config/configuration.h"
 
 namespace fs = std::filesystem;

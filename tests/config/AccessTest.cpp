@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "config/SmallConf.hpp"
+#include "config/tree/ProcessState.hpp"
+#include "config/tree/SmallConf.hpp"
 #include "config/configuration.h"
 
 using orb::config::SmallConf;
@@ -46,14 +47,14 @@ class Access : public ::testing::Test
  protected:
   void SetUp() override
   {
-    SmallConf::ResetState();
+    orb::config::resetProcessState();
     root = static_cast<SmallConf *>(bunny_read_configuration(BC_DABSIC, kShip, nullptr));
     ASSERT_NE(root, nullptr);
   }
   void TearDown() override
   {
     bunny_delete_configuration(root);
-    SmallConf::ResetState();
+    orb::config::resetProcessState();
   }
   SmallConf *at(const char *path)
   {

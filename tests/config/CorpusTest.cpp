@@ -14,13 +14,16 @@
 #include <tuple>
 #include <vector>
 
-#include "config/Expression.hpp"
-#include "config/SmallConf.hpp"
+#include "config/eval/Expression.hpp"
+#include "config/tree/ProcessState.hpp"
+#include "config/tree/SmallConf.hpp"
 #include "config/configuration.h"
 #include "base/log.h"
 
 namespace orb::config::testing
 {
+
+using enum Family;
 namespace
 {
 
@@ -115,18 +118,15 @@ class Corpus : public ::testing::Test
  protected:
   void SetUp() override
   {
-    SmallConf::ResetState();
+    resetProcessState();
     errors = std::tmpfile();
     ASSERT_NE(errors, nullptr);
-    gl_complete_log = false;
-    bunny_set_log_filter("");
     bunny_set_error_descriptor(fileno(errors));
   }
   void TearDown() override
   {
-    bunny_set_error_descriptor(-1);
+    resetProcessState();
     std::fclose(errors);
-    SmallConf::ResetState();
   }
 
   // What the error channel received since the last call.

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "DialectSupport.hpp"
-#include "config/Writer.hpp"
+#include "config/write/Writer.hpp"
 #include "config/configuration.h"
 
 namespace orb::config::testing
@@ -69,7 +69,7 @@ void expectSameTree(SmallConf &a, SmallConf &b, const std::string &where)
   for (SmallConf *child : a.children)
   {
     ASSERT_TRUE(b.Access(child->name)) << where << "." << child->name;
-    expectSameTree(*child, b[child->name], where + "." + child->name);
+    expectSameTree(*child, *b.child(child->name, false), where + "." + child->name);
   }
   ASSERT_EQ(a.elements.size(), b.elements.size()) << where;
   for (std::size_t i = 0; i < a.elements.size(); ++i)
@@ -146,8 +146,8 @@ TEST_F(DialectCorpus, LuaMapsAreRefusedByTheirReturnAndTheirListsInBraces)
         continue;
       const char *ours = nullptr;
       const char *theirs = nullptr;
-      ASSERT_TRUE(map[field].GetString(ours)) << field;
-      ASSERT_TRUE(mapElement[field].GetString(theirs)) << field;
+      ASSERT_TRUE(map.child(field, false)->GetString(ours)) << field;
+      ASSERT_TRUE(mapElement.child(field, false)->GetString(theirs)) << field;
       EXPECT_STREQ(ours, theirs) << field;
       ++compared;
     }
@@ -271,7 +271,7 @@ TEST_F(DialectCorpus, XmlMapsLoadAndOtherVocabulariesAreRefusedByTheirNames)
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(data->name, "data");
   const char *value = nullptr;
-  ASSERT_TRUE(data->Access("encoding") && (*data)["encoding"].GetString(value));
+  ASSERT_TRUE(data->Access("encoding") && data->child("encoding", false)->GetString(value));
   EXPECT_STREQ(value, "csv");
   ASSERT_EQ(data->elements.size(), 1u);
   ASSERT_TRUE(data->elements[0]->GetString(value));

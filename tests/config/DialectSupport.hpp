@@ -6,7 +6,7 @@
 #include <string>
 
 #include "RivodeSupport.hpp"
-#include "config/DialectReaders.hpp"
+#include "config/read/DialectReaders.hpp"
 
 namespace orb::config::testing
 {

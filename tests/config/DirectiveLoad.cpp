@@ -9,12 +9,16 @@
 #include <fstream>
 #include <string>
 
-#include "RivodeSupport.hpp"
-#include "config/Directives.hpp"
+#include "config/load/Directives.hpp"
+#include "config/read/Directive.hpp"
+#include "config/tree/ProcessState.hpp"
 #include "config/configuration.h"
+#include "RivodeSupport.hpp"
 
 namespace orb::config::testing
 {
+
+using enum Family;
 namespace
 {
 
@@ -30,7 +34,6 @@ class DirectiveTest : public RivodeTest
   }
   void TearDown() override
   {
-    setDirectiveSandbox("");
     std::system(("rm -rf '" + dir + "'").c_str());
     RivodeTest::TearDown();
   }
@@ -98,7 +101,7 @@ TEST_F(DirectiveTest, PushAppendsElementsInPlace)
     EXPECT_EQ(list->elements[i]->parent, list);
   }
   EXPECT_EQ(at("list._Temporary"), nullptr);
-  EXPECT_EQ(SmallConf::just_pushed, 0);
+  EXPECT_EQ(processState().justPushed, 0);
 }
 
 // Written among the fields of a scope element, "@push" appends to that element, which is
@@ -142,7 +145,7 @@ TEST_F(DirectiveTest, IncludeOfADirectoryLoadsEveryVisibleFile)
   EXPECT_EQ(text("a"), "1");
   EXPECT_EQ(text("b"), "2");
   EXPECT_EQ(at("h"), nullptr);
-  EXPECT_EQ(SmallConf::file_path.size(), 1u);
+  EXPECT_EQ(processState().filePath.size(), 1u);
 }
 
 TEST_F(DirectiveTest, AddPathIsSearchedUntilTheLoadEnds)
@@ -150,11 +153,11 @@ TEST_F(DirectiveTest, AddPathIsSearchedUntilTheLoadEnds)
   makeDir("lib");
   write("lib/inner.dab", "inner = 5");
   write("main.dab", "@addpath \"lib\"\n@include \"inner.dab\"");
-  const std::size_t paths = SmallConf::file_path.size();
+  const std::size_t paths = processState().filePath.size();
   ASSERT_NE(load("main.dab"), nullptr) << errorText();
   EXPECT_EQ(text("inner"), "5");
-  EXPECT_EQ(SmallConf::file_path.size(), paths);
-  EXPECT_EQ(SmallConf::additionnal_path_to_pop, 0);
+  EXPECT_EQ(processState().filePath.size(), paths);
+  EXPECT_EQ(processState().pathsToPop, 0);
 }
 
 TEST_F(DirectiveTest, FileNameMayBeAnExpressionAndFormatAWord)
@@ -201,8 +204,8 @@ TEST_P(DirectiveFailure, FailsTheLoadWithItsReport)
   EXPECT_EQ(load("main.dab"), nullptr);
   EXPECT_EQ(errno, GetParam().error);
   EXPECT_NE(errorText().find(GetParam().report), std::string::npos) << errorText();
-  EXPECT_EQ(SmallConf::file_path.size(), 1u);
-  EXPECT_EQ(SmallConf::file_read.size(), 1u);
+  EXPECT_EQ(processState().filePath.size(), 1u);
+  EXPECT_EQ(processState().fileRead.size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

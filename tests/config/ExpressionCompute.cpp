@@ -4,7 +4,7 @@
 #include <climits>
 
 #include "RivodeSupport.hpp"
-#include "config/Evaluate.hpp"
+#include "config/eval/Evaluate.hpp"
 
 namespace orb::config::testing
 {

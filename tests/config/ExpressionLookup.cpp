@@ -2,9 +2,10 @@
 // against references that loop or copies that would hold themselves.
 #include <cerrno>
 
-#include "RivodeSupport.hpp"
-#include "config/Evaluate.hpp"
+#include "config/eval/Evaluate.hpp"
+#include "config/tree/ProcessState.hpp"
 #include "config/configuration.h"
+#include "RivodeSupport.hpp"
 
 namespace orb::config::testing
 {
@@ -188,7 +189,8 @@ TEST_F(RivodeTest, CopiesOfHugeValuesAreRefused)
   nested += "1" + std::string(21, '}') + " again = deep";
   SmallConf other;
   ASSERT_TRUE(readRivode(nested, "test.dab", other)) << errorText();
-  SmallConf *again = &other["again"];
+  SmallConf *again = other.child("again", false);
+  ASSERT_NE(again, nullptr);
   ASSERT_TRUE(computeValue(*again, EvalContext{&other, &other, &other, nullptr})) << errorText();
   SmallConf *level = again;
   for (int i = 0; i < 20; ++i)
@@ -250,10 +252,10 @@ TEST_F(RivodeTest, CopiesOfOneComputationAreBoundedTogether)
 TEST_F(RivodeTest, FailedComputationLeavesCreateModeAlone)
 {
   ASSERT_TRUE(read("x = nothing"));
-  SmallConf::create_mode = false;
+  processState().createMode = false;
   int value = 0;
   EXPECT_FALSE(at("x")->GetInt(value));
-  EXPECT_FALSE(SmallConf::create_mode);
+  EXPECT_FALSE(processState().createMode);
   EXPECT_EQ(at("nothing"), nullptr);
 }
 

@@ -4,10 +4,14 @@
 #include <cstring>
 #include <string>
 
+#include "config/read/ExpressionReader.hpp"
 #include "RivodeSupport.hpp"
 
 namespace orb::config::testing
 {
+
+using enum Family;
+using enum Cast;
 namespace
 {
 
@@ -34,8 +38,9 @@ std::string shape(const Expression &e)
 struct Spelling
 {
   const char *text;
-  int family;
+  int number; // of the family
   unsigned index;
+  Family family() const { return static_cast<Family>(number); }
 };
 
 // Every spelling with its family and its operator's position in the family.
@@ -205,7 +210,7 @@ const Spelling kSpellings[] = {
 
 void PrintTo(const Spelling &s, std::ostream *out)
 {
-  *out << '"' << s.text << "\" family " << s.family << " index " << s.index;
+  *out << '"' << s.text << "\" family " << s.number << " index " << s.index;
 }
 
 class ExpressionSpelling : public RivodeTest, public ::testing::WithParamInterface<Spelling>
@@ -226,7 +231,7 @@ TEST_P(ExpressionSpelling, ReadsAsItsOperator)
         << errorText();
     EXPECT_EQ(pos, code.size());
     ASSERT_NE(node.expression, nullptr);
-    EXPECT_EQ(node.expression->family, s.family);
+    EXPECT_EQ(node.expression->family, s.family());
     ASSERT_EQ(node.expression->operands.size(), 2u);
     EXPECT_EQ(node.expression->operands[0]->type, 0u);
     EXPECT_EQ(node.expression->operands[1]->type, s.index);
@@ -239,7 +244,7 @@ TEST_P(ExpressionSpelling, ReadsInAFieldValueUnlessAssignment)
 {
   const Spelling &s = GetParam();
   const std::string code = std::string("x = a ") + s.text + " b";
-  if (s.family == kAssignment)
+  if (s.family() == kAssignment)
   {
     // A spelling that is a word and "=" ("u=", "union=") reads as the value a followed by the
     // field of that name; any other fails on its line, as a value, field or name the grammar
@@ -276,7 +281,7 @@ TEST_P(ExpressionSpelling, ReadsInAFieldValueUnlessAssignment)
   }
   ASSERT_TRUE(read(code)) << errorText();
   ASSERT_NE(at("x")->expression, nullptr);
-  EXPECT_EQ(at("x")->expression->family, s.family);
+  EXPECT_EQ(at("x")->expression->family, s.family());
   EXPECT_EQ(at("x")->expression->operands.at(1)->type, s.index);
 }
 
@@ -285,9 +290,12 @@ INSTANTIATE_TEST_SUITE_P(All, ExpressionSpelling, ::testing::ValuesIn(kSpellings
 TEST(ExpressionTable, CountsAndNamesMatchTheSpellings)
 {
   std::size_t spellings = 0;
-  for (int family = 0; family < kFamilyCount; ++family)
+  for (int each = 0; each < kFamilyCount; ++each)
+  {
+    const Family family = static_cast<Family>(each);
     for (unsigned index = 0; index < operatorCount(family); ++index)
       spellings += operatorSpellings(family, index).size();
+  }
   EXPECT_EQ(spellings, std::size(kSpellings));
   EXPECT_EQ(operatorName(kLowMath, 3), "-");
   EXPECT_EQ(operatorName(kLowMath, 99), "");

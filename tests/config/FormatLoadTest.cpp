@@ -8,7 +8,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "config/SmallConf.hpp"
+#include "config/tree/SmallConf.hpp"
 #include "config/configuration.h"
 #include "ScratchDir.hpp"
 

@@ -12,8 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "config/InPlaceEdit.hpp"
-#include "config/SmallConf.hpp"
+#include "config/write/InPlaceEdit.hpp"
+#include "config/tree/SmallConf.hpp"
 #include "config/configuration.h"
 #include "ScratchDir.hpp"
 

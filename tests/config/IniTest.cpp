@@ -5,7 +5,7 @@
 #include <string>
 
 #include "RivodeSupport.hpp"
-#include "config/FormatReaders.hpp"
+#include "config/read/FormatReaders.hpp"
 
 namespace orb::config::testing
 {
@@ -117,7 +117,8 @@ TEST_F(Ini, EscapesWiderThanAByteAreRefused)
   SmallConf tree;
   ASSERT_TRUE(readIni("k = \"\\u41\\x42\\0103\"", "test.ini", tree));
   const char *out = nullptr;
-  ASSERT_TRUE(tree["k"].GetString(out));
+  ASSERT_NE(tree.child("k", false), nullptr);
+  ASSERT_TRUE(tree.child("k", false)->GetString(out));
   EXPECT_STREQ(out, "ABC");
 }
 

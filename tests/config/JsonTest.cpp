@@ -5,7 +5,7 @@
 #include <string>
 
 #include "RivodeSupport.hpp"
-#include "config/FormatReaders.hpp"
+#include "config/read/FormatReaders.hpp"
 
 namespace orb::config::testing
 {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "config/Lexer.hpp"
+#include "config/read/Lexer.hpp"
 #include "base/textread.h"
 
 namespace orb::config

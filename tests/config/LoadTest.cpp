@@ -12,7 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "config/SmallConf.hpp"
+#include "config/tree/ProcessState.hpp"
+#include "config/tree/SmallConf.hpp"
 #include "config/configuration.h"
 #include "ScratchDir.hpp"
 #include "base/file.h"
@@ -47,12 +48,12 @@ TEST(Formats, EndingsSelectTheirRow)
 
 TEST_F(Load, MissingFileLeavesTheSearchListAlone)
 {
-  auto paths = SmallConf::file_path;
+  auto paths = orb::config::processState().filePath;
   errno = 0;
   EXPECT_EQ(bunny_load_configuration(1, (dir / "none.dab").c_str(), nullptr, ""), nullptr);
   EXPECT_EQ(errno, ENOENT);
-  EXPECT_EQ(SmallConf::file_path, paths);
-  EXPECT_EQ(SmallConf::file_read.size(), 1u);
+  EXPECT_EQ(orb::config::processState().filePath, paths);
+  EXPECT_EQ(orb::config::processState().fileRead.size(), 1u);
 }
 
 TEST_F(Load, RivodeFileIntoANewOrAGivenTree)
@@ -81,8 +82,8 @@ TEST_F(Load, SyntaxErrorKeepsWhatAGivenTreeRead)
   EXPECT_EQ(bunny_load_configuration(1, file.c_str(), tree, ""), nullptr);
   EXPECT_TRUE(tree->Access("a"));
   bunny_delete_configuration(tree);
-  EXPECT_EQ(SmallConf::file_read.size(), 1u);
-  EXPECT_EQ(SmallConf::file_path.size(), 1u);
+  EXPECT_EQ(orb::config::processState().fileRead.size(), 1u);
+  EXPECT_EQ(orb::config::processState().filePath.size(), 1u);
 }
 
 TEST_F(Load, BytesBecomeIntegerElements)
@@ -184,7 +185,7 @@ TEST_F(Load, IncludedFilesAreLookedForNextToTheirIncluder)
   EXPECT_TRUE(bunny_configuration_getf_string(tree, &where, "where"));
   EXPECT_STREQ(where, "ships");
   bunny_delete_configuration(tree);
-  EXPECT_EQ(SmallConf::file_path.size(), 1u);
+  EXPECT_EQ(orb::config::processState().filePath.size(), 1u);
 }
 
 TEST_F(Load, FilesIncludingThemselvesFail)
@@ -197,8 +198,8 @@ TEST_F(Load, FilesIncludingThemselvesFail)
     errno = 0;
     EXPECT_EQ(bunny_load_configuration(1, file.c_str(), nullptr, ""), nullptr) << file;
     EXPECT_EQ(errno, ELOOP);
-    EXPECT_EQ(SmallConf::file_read.size(), 1u);
-    EXPECT_EQ(SmallConf::file_path.size(), 1u);
+    EXPECT_EQ(orb::config::processState().fileRead.size(), 1u);
+    EXPECT_EQ(orb::config::processState().filePath.size(), 1u);
   }
 }
 

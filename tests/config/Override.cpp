@@ -10,8 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "config/SmallConf.hpp"
-#include "config/Writer.hpp"
+#include "config/tree/ProcessState.hpp"
+#include "config/tree/SmallConf.hpp"
+#include "config/write/Writer.hpp"
 #include "config/configuration.h"
 
 using orb::config::SmallConf;
@@ -67,7 +68,7 @@ class Override : public ::testing::Test
  protected:
   void SetUp() override
   {
-    SmallConf::ResetState();
+    orb::config::resetProcessState();
     char pattern[] = "/tmp/orb-override-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     folder = pattern;
@@ -75,7 +76,7 @@ class Override : public ::testing::Test
   void TearDown() override
   {
     std::filesystem::remove_all(folder);
-    SmallConf::ResetState();
+    orb::config::resetProcessState();
   }
 
   void write(const std::string &name, const std::string &text)

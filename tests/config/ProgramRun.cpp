@@ -3,9 +3,11 @@
 #include <cerrno>
 #include <string>
 
+#include "config/eval/Evaluate.hpp"
+#include "config/eval/Program.hpp"
+#include "config/read/ProgramReader.hpp"
+#include "config/tree/ProcessState.hpp"
 #include "RivodeSupport.hpp"
-#include "config/Evaluate.hpp"
-#include "config/Program.hpp"
 #include "base/native.h"
 
 namespace orb::config::testing
@@ -16,12 +18,6 @@ namespace
 class ProgramTest : public RivodeTest
 {
  protected:
-  void TearDown() override
-  {
-    setExecutionBudget(0);
-    RivodeTest::TearDown();
-  }
-
   // Declares a function at the root from its prototype and body texts.
   bool define(std::string_view name, std::string_view prototype, std::string_view body)
   {
@@ -155,9 +151,7 @@ TEST_F(ProgramTest, WithBuildAndDeleteWorkOnTheTree)
                      "With [].ship\n speed *= 2\nEndWith\nBuild [].made.list[2], 7\n"
                      "Delete [].gone\nDelete [].never\nReturn [].ship.speed"))
       << errorText();
-  SmallConf::create_mode = true;
-  root["gone"].SetInt(1);
-  SmallConf::create_mode = false;
+  root.child("gone", true)->SetInt(1);
   EXPECT_EQ(value("f()"), 8);
   ASSERT_NE(at("made.list[2]"), nullptr);
   int seven = 0;
@@ -342,11 +336,13 @@ TEST_F(ProgramTest, ExecutionBudgetStopsComputationsThatDoubleAtEachStep)
   ASSERT_TRUE(read(code)) << errorText();
   setExecutionBudget(100000);
   int out = 0;
-  ASSERT_TRUE(root["v10"].GetInt(out)) << errorText();
+  ASSERT_NE(root.child("v10", false), nullptr);
+  ASSERT_TRUE(root.child("v10", false)->GetInt(out)) << errorText();
   EXPECT_EQ(out, 1024);
   setExecutionBudget(100000);
   errno = 0;
-  EXPECT_FALSE(root["v60"].GetInt(out));
+  ASSERT_NE(root.child("v60", false), nullptr);
+  EXPECT_FALSE(root.child("v60", false)->GetInt(out));
   EXPECT_EQ(errno, ECANCELED);
 }
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "RivodeSupport.hpp"
-#include "config/DialectReaders.hpp"
-#include "config/FormatReaders.hpp"
+#include "config/read/DialectReaders.hpp"
+#include "config/read/FormatReaders.hpp"
 
 namespace orb::config::testing
 {

@@ -8,8 +8,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "config/Report.hpp"
-#include "config/SmallConf.hpp"
+#include "config/tree/ProcessState.hpp"
+#include "config/tree/Report.hpp"
+#include "config/tree/SmallConf.hpp"
 #include "config/configuration.h"
 #include "base/log.h"
 
@@ -22,15 +23,12 @@ class Report : public ::testing::Test
  protected:
   void SetUp() override
   {
-    orb::config::SmallConf::ResetState();
+    orb::config::resetProcessState();
     ASSERT_EQ(pipe2(fds, O_NONBLOCK), 0);
   }
   void TearDown() override
   {
-    bunny_set_log_descriptor(-1);
-    bunny_set_error_descriptor(-1);
-    bunny_set_log_mode(false);
-    bunny_set_log_filter(nullptr);
+    orb::config::resetProcessState();
     close(fds[0]);
     close(fds[1]);
   }

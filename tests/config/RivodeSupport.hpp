@@ -8,10 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "config/Expression.hpp"
-#include "config/Paths.hpp"
-#include "config/RivodeReader.hpp"
-#include "config/SmallConf.hpp"
+#include "config/eval/Expression.hpp"
+#include "config/read/RivodeReader.hpp"
+#include "config/tree/Paths.hpp"
+#include "config/tree/ProcessState.hpp"
+#include "config/tree/SmallConf.hpp"
 #include "base/log.h"
 
 namespace orb::config::testing
@@ -22,19 +23,15 @@ class RivodeTest : public ::testing::Test
  protected:
   void SetUp() override
   {
-    SmallConf::ResetState();
+    resetProcessState();
     errors = std::tmpfile();
     ASSERT_NE(errors, nullptr);
-    gl_complete_log = false;
-    bunny_set_log_filter("");
-    bunny_set_log_descriptor(-1);
     bunny_set_error_descriptor(fileno(errors));
   }
   void TearDown() override
   {
-    bunny_set_error_descriptor(-1);
+    resetProcessState();
     std::fclose(errors);
-    SmallConf::ResetState();
   }
 
   bool read(std::string_view code) { return readRivode(code, "test.dab", root); }

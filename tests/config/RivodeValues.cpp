@@ -1,10 +1,13 @@
 // What the reader stores for each form of value, and the tree shapes of scopes and arrays.
 #include <cmath>
 
+#include "config/tree/ProcessState.hpp"
 #include "RivodeSupport.hpp"
 
 namespace orb::config::testing
 {
+
+using enum Family;
 namespace
 {
 
@@ -382,11 +385,11 @@ TEST_F(RivodeTest, FieldNamedLikeAWordOperatorAfterAValue)
 
 TEST_F(RivodeTest, ReadingLeavesCreateModeAsItWas)
 {
-  SmallConf::create_mode = false;
+  processState().createMode = false;
   ASSERT_TRUE(read("a = 1"));
-  EXPECT_FALSE(SmallConf::create_mode);
+  EXPECT_FALSE(processState().createMode);
   EXPECT_FALSE(read("a = "));
-  EXPECT_FALSE(SmallConf::create_mode);
+  EXPECT_FALSE(processState().createMode);
 }
 
 } // namespace

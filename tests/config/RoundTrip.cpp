@@ -14,8 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "config/SmallConf.hpp"
-#include "config/Writer.hpp"
+#include "config/tree/ProcessState.hpp"
+#include "config/tree/SmallConf.hpp"
+#include "config/write/Writer.hpp"
 #include "config/configuration.h"
 #include "base/log.h"
 
@@ -28,8 +29,8 @@ namespace
 class RoundTrip : public ::testing::Test
 {
  protected:
-  void SetUp() override { SmallConf::ResetState(); }
-  void TearDown() override { SmallConf::ResetState(); }
+  void SetUp() override { orb::config::resetProcessState(); }
+  void TearDown() override { orb::config::resetProcessState(); }
 };
 
 SmallConf *readText(const std::string &code)
@@ -393,7 +394,7 @@ TEST_F(RoundTrip, EveryFileAndFixtureThatLoadsReadsBack)
             return tree;
           });
       fixtures += loads;
-      SmallConf::ResetState();
+      orb::config::resetProcessState();
     }
   }
   EXPECT_GT(fixtures, 200u);

@@ -11,7 +11,8 @@
 #include <fstream>
 #include <string>
 
-#include "config/SmallConf.hpp"
+#include "config/tree/ProcessState.hpp"
+#include "config/tree/SmallConf.hpp"
 
 namespace orb::config::testing
 {
@@ -21,7 +22,7 @@ class ScratchDir : public ::testing::Test
  protected:
   void SetUp() override
   {
-    SmallConf::ResetState();
+    resetProcessState();
     const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
     dir = std::filesystem::path(::testing::TempDir()) /
           ("orb_" + std::string(test->test_suite_name()) + "_" + std::to_string(getpid()) + "_" +
@@ -32,7 +33,7 @@ class ScratchDir : public ::testing::Test
   void TearDown() override
   {
     std::filesystem::remove_all(dir);
-    SmallConf::ResetState();
+    resetProcessState();
   }
   // Writes content to name under the scratch folder, making its folders; the file's path.
   std::string write(const std::string &name, const std::string &content)

@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
-#include "config/Report.hpp"
-#include "config/SyntaxError.hpp"
+#include "config/tree/Report.hpp"
+#include "config/tree/SyntaxError.hpp"
 
 namespace orb::config::testing
 {

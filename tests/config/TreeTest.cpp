@@ -6,8 +6,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
-#include "config/SmallConf.hpp"
+#include "config/eval/Evaluate.hpp"
+#include "config/load/Directives.hpp"
+#include "config/tree/ProcessState.hpp"
+#include "config/tree/SmallConf.hpp"
+#include "base/log.h"
 
 using orb::config::SmallConf;
 
@@ -17,8 +22,8 @@ namespace
 class Tree : public ::testing::Test
 {
  protected:
-  void SetUp() override { SmallConf::ResetState(); }
-  void TearDown() override { SmallConf::ResetState(); }
+  void SetUp() override { orb::config::resetProcessState(); }
+  void TearDown() override { orb::config::resetProcessState(); }
 };
 
 // A node holding a value text, as a reader leaves it.
@@ -35,6 +40,36 @@ struct NumericRow
   bool real_ok;
   double real;
 };
+
+// Every part of the process-wide state that a host or a test may change comes back to its
+// start with the one reset.
+TEST_F(Tree, OneResetPutsTheWholeProcessStateBack)
+{
+  using orb::config::processState;
+  bunny_configuration_create_mode(true);
+  ASSERT_TRUE(orb::config::setDirectiveSandbox(::testing::TempDir()));
+  orb::config::setExecutionBudget(5);
+  processState().fileRead.push_back("a.dab");
+  processState().filePath.push_back("mods");
+  processState().justPushed = 2;
+  bunny_set_log_descriptor(1);
+  bunny_set_error_descriptor(2);
+  bunny_set_log_mode(true);
+  bunny_set_log_filter("syntax");
+
+  orb::config::resetProcessState();
+
+  EXPECT_FALSE(bunny_configuration_get_create_mode());
+  EXPECT_EQ(processState().directiveSandbox, "");
+  EXPECT_EQ(processState().budgetGiven, 0u);
+  EXPECT_EQ(processState().fileRead, std::vector<std::string>{""});
+  EXPECT_EQ(processState().filePath, std::vector<std::string>{""});
+  EXPECT_EQ(processState().justPushed, 0);
+  EXPECT_EQ(bunny_get_log_descriptor(), -1);
+  EXPECT_EQ(bunny_get_error_descriptor(), -1);
+  EXPECT_FALSE(gl_complete_log);
+  EXPECT_TRUE(bunny_filter_label("configuration"));
+}
 
 TEST_F(Tree, ValueTextsReadAsNumbers)
 {
@@ -102,9 +137,9 @@ TEST_F(Tree, SettersReplaceTheValueAndItsCaches)
 
 TEST_F(Tree, OneElementReadsLikeAPlainValue)
 {
-  SmallConf::create_mode = true;
+  orb::config::processState().createMode = true;
   SmallConf node;
-  node[0L]->SetInt(4);
+  node.element(0, true)->SetInt(4);
   int integer = 0;
   double real = 0;
   const char *text = nullptr;
@@ -114,7 +149,7 @@ TEST_F(Tree, OneElementReadsLikeAPlainValue)
   EXPECT_EQ(integer, 4);
   EXPECT_EQ(real, 4);
   EXPECT_STREQ(text, "4");
-  node[1L]->SetInt(5);
+  node.element(1, true)->SetInt(5);
   integer = -1;
   EXPECT_FALSE(node.GetInt(integer));
   EXPECT_EQ(integer, -1);
@@ -122,11 +157,11 @@ TEST_F(Tree, OneElementReadsLikeAPlainValue)
 
 TEST_F(Tree, NegativeIndexesCountFromTheEnd)
 {
-  SmallConf::create_mode = true;
+  orb::config::processState().createMode = true;
   SmallConf node;
   node.name = "a";
-  node[2L];
-  SmallConf::create_mode = false;
+  node.element(2, true);
+  orb::config::processState().createMode = false;
   const struct
   {
     long index;
@@ -143,15 +178,15 @@ TEST_F(Tree, NegativeIndexesCountFromTheEnd)
   errno = 0;
   EXPECT_EQ(empty.element(-1, false), nullptr);
   EXPECT_EQ(errno, orb::config::kNotFound);
-  EXPECT_THROW(node[3L], int);
+  EXPECT_EQ(node.element(3, false), nullptr);
 }
 
 TEST_F(Tree, CreatedElementsAreNamedAfterTheirArray)
 {
-  SmallConf::create_mode = true;
+  orb::config::processState().createMode = true;
   SmallConf root;
-  SmallConf &array = root["a"];
-  array[3L];
+  SmallConf &array = *root.child("a", true);
+  array.element(3, true);
   ASSERT_EQ(array.elements.size(), 4u);
   for (std::size_t i = 0; i < 4; ++i)
   {
@@ -182,18 +217,18 @@ TEST_F(Tree, IndexZeroOfAValuedNodeIsTheNodeItself)
   EXPECT_EQ(node.element(0, false), &node);
 }
 
-TEST_F(Tree, MissingChildOutsideCreateModeThrows)
+TEST_F(Tree, MissingChildIsNotFoundUnlessCreated)
 {
   SmallConf node;
   errno = 0;
-  EXPECT_THROW(node["x"], int);
+  EXPECT_EQ(node.child("x", false), nullptr);
   EXPECT_EQ(errno, orb::config::kNotFound);
   EXPECT_FALSE(node.Access("x"));
-  SmallConf::create_mode = true;
-  SmallConf &child = node["x"];
+  SmallConf *child = node.child("x", true);
+  ASSERT_NE(child, nullptr);
   EXPECT_TRUE(node.Access("x"));
-  EXPECT_TRUE(child.named);
-  EXPECT_EQ(&node["x"], &child);
+  EXPECT_TRUE(child->named);
+  EXPECT_EQ(node.child("x", true), child);
 }
 
 TEST_F(Tree, ChildrenIterateInByteOrder)
@@ -458,11 +493,11 @@ TEST_F(Tree, LinksRedirectAndLoopsFail)
 
 TEST_F(Tree, ProcessStateIsNeverEmpty)
 {
-  SmallConf::file_read.clear();
-  SmallConf::file_path.clear();
+  orb::config::processState().fileRead.clear();
+  orb::config::processState().filePath.clear();
   SmallConf node;
-  EXPECT_EQ(SmallConf::file_read.size(), 1u);
-  EXPECT_EQ(SmallConf::file_path.size(), 1u);
+  EXPECT_EQ(orb::config::processState().fileRead.size(), 1u);
+  EXPECT_EQ(orb::config::processState().filePath.size(), 1u);
 }
 
 } // namespace

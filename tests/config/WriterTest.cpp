@@ -9,8 +9,9 @@
 #include <limits>
 #include <string>
 
-#include "config/SmallConf.hpp"
-#include "config/Writer.hpp"
+#include "config/tree/ProcessState.hpp"
+#include "config/tree/SmallConf.hpp"
+#include "config/write/Writer.hpp"
 #include "config/configuration.h"
 
 using orb::config::SmallConf;
@@ -24,8 +25,8 @@ namespace
 class Writer : public ::testing::Test
 {
  protected:
-  void SetUp() override { SmallConf::ResetState(); }
-  void TearDown() override { SmallConf::ResetState(); }
+  void SetUp() override { orb::config::resetProcessState(); }
+  void TearDown() override { orb::config::resetProcessState(); }
 };
 
 TEST_F(Writer, StringsEscapeWhatTheReaderWouldChange)

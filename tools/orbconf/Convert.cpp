@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "Commands.hpp"
-#include "config/Convert.hpp"
-#include "config/SmallConf.hpp"
+#include "config/write/Convert.hpp"
+#include "config/tree/SmallConf.hpp"
 #include "config/configuration.h"
 #include "base/log.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Commands.hpp"
-#include "config/InPlaceEdit.hpp"
+#include "config/write/InPlaceEdit.hpp"
 
 namespace orbconf
 {

@@ -13,8 +13,8 @@
 
 #include "Commands.hpp"
 #include "audio/Audio.hpp"
-#include "config/Directives.hpp"
-#include "config/SmallConf.hpp"
+#include "config/load/Directives.hpp"
+#include "config/tree/SmallConf.hpp"
 #include "config/configuration.h"
 #include "base/log.h"
 #include "kit/picture.h"

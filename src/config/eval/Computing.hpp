@@ -1,0 +1,151 @@
+// What the files of the expression computation share: the problems they report, the guard
+// against values computed from themselves, value reads, and the computation of each
+// operator family, which Evaluate.cpp dispatches to by family.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/eval/Evaluate.hpp"
+#include "config/eval/Expression.hpp"
+#include "config/tree/ProcessState.hpp"
+#include "config/tree/SmallConf.hpp"
+
+namespace orb::config::computing
+{
+
+// ORDER: kMessages in Evaluate.cpp.
+enum Problem : int
+{
+  kUndefinedVariable,
+  kUndefinedCastArgument,
+  kUndefinedNode,
+  kUndefinedFunction,
+  kRefersToItself,
+  kChainTooLong,
+  kCopyHoldsOther,
+  kCopyTooBig,
+  kCopiesTooMany,
+  kTooDeep,
+  kCallsTooDeep,
+  kBudgetSpent,
+  kLowLogicType,
+  kHighLogicType,
+  kLowBinaryType,
+  kHighBinaryType,
+  kShiftType,
+  kLowMathType,
+  kHighMathType,
+  kPowerType,
+  kConcatenationType,
+  kDivisionByZero,
+  kTextTooLong,
+  kMembershipChained,
+  kIncompleteTernary,
+  kFirstTernaryToken,
+  kSecondTernaryToken,
+  kTernaryTruth,
+  kNotAnLvalue,
+  kAssignNumeric,
+  kAssignInteger,
+  kAssignString,
+  kCastType,
+  kBuiltinArity,
+  kNotAFunction,
+  kSequenceRun,
+  kTooManyParameters,
+  kUnknownParameter,
+  kMissingParameter,
+};
+
+// What the report of a problem names; its text in kMessages says which of these it shows.
+struct ProblemDetail
+{
+  std::string_view name = {};  // {name}: a node, variable, function, cast or operator
+  std::string_view other = {}; // {other}: a context, a second node, a parameter
+  std::size_t count = 0;       // {count}: a bound, an expected number, a parameter's place
+  std::size_t given = 0;       // {given}: a number given
+  std::string_view file = {};  // {file}
+  unsigned line = 0;           // {line}
+};
+
+// Writes the report of a problem and sets its errno; always false.
+bool fail(Problem problem, const ProblemDetail &detail);
+const char *contextName(const SmallConf *node);
+
+inline std::vector<const SmallConf *> &inProgress()
+{
+  return processState().computing;
+}
+
+// Whether recomputing node would replace one of the nodes being computed: node itself (the
+// references loop), or one of its descendants, which the copy into node would delete.
+bool replacesInProgress(const SmallConf &node);
+
+class InProgress
+{
+ public:
+  explicit InProgress(const SmallConf &node)
+  {
+    looping = replacesInProgress(node);
+    tooLong = !looping && inProgress().size() >= kMaxDepth;
+    if (!looping && !tooLong)
+      inProgress().push_back(&node);
+  }
+  ~InProgress()
+  {
+    if (!looping && !tooLong)
+      inProgress().pop_back();
+  }
+  InProgress(const InProgress &) = delete;
+  InProgress &operator=(const InProgress &) = delete;
+  bool loops() const { return looping; }
+  // Values computed from each other, none twice, past the bound.
+  bool chainTooLong() const { return tooLong; }
+
+ private:
+  bool looping = false;
+  bool tooLong = false;
+};
+
+constexpr int kNoValue = SmallConf::kRaw + 1;
+
+// --- values (Evaluate.cpp)
+int typeOf(const SmallConf &node);
+bool readInt(SmallConf &node, int &out);
+bool readReal(SmallConf &node, double &out);
+bool readText(SmallConf &node, const char *&out);
+bool isReference(const Expression &operand);
+void setInteger(SmallConf &node, double value);
+bool hidden(const SmallConf &node);
+bool checkedCopy(SmallConf &target, SmallConf &source, bool children, bool elements,
+                 const std::string &file, unsigned line);
+bool prepare(SmallConf &node);
+SmallConf *find(std::string_view address, const EvalContext &context);
+bool computeNode(Expression &expression, bool precompute, const EvalContext &context,
+                 SmallConf *&result);
+
+// --- operator families (Operators.cpp)
+SmallConf *operandValue(Expression &operand, const EvalContext &context, bool &constant);
+bool lowLogic(Expression &e, const EvalContext &context, SmallConf *&);
+bool highLogic(Expression &e, const EvalContext &context, SmallConf *&);
+bool test(Expression &e, const EvalContext &context, SmallConf *&);
+bool membership(Expression &e, const EvalContext &context, SmallConf *&);
+bool lowBinary(Expression &e, const EvalContext &context, SmallConf *&);
+bool highBinary(Expression &e, const EvalContext &context, SmallConf *&);
+bool shift(Expression &e, const EvalContext &context, SmallConf *&);
+bool lowMath(Expression &e, const EvalContext &context, SmallConf *&);
+bool highMath(Expression &e, const EvalContext &context, SmallConf *&);
+bool power(Expression &e, const EvalContext &context, SmallConf *&);
+bool concatenation(Expression &e, const EvalContext &context, SmallConf *&);
+bool ternary(Expression &e, const EvalContext &context, SmallConf *&result);
+bool numeric(const SmallConf &node);
+bool changes(unsigned op);
+bool assignment(Expression &e, const EvalContext &context, SmallConf *&);
+
+// --- casts, built-ins and calls (Calls.cpp)
+bool call(Expression &e, const EvalContext &context, SmallConf *&);
+
+} // namespace orb::config::computing

@@ -1,0 +1,394 @@
+// The XML dialect, and the XML forms of Rivode files. Quoted attribute values and text are
+// read as XML writes them: entities decoded, no backslash escapes, line breaks in attribute
+// values turned into spaces; unquoted values are values or expressions of the Rivode
+// readers. Names are Rivode names, so "xml:lang" or "mime-type" are refused.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "config/eval/Expression.hpp"
+#include "config/read/Dialect.hpp"
+#include "config/read/DialectReaders.hpp"
+#include "config/read/Directive.hpp"
+#include "config/read/ExpressionReader.hpp"
+#include "config/read/FormatValues.hpp"
+#include "config/read/Lexer.hpp"
+#include "config/read/RivodeReader.hpp"
+
+namespace orb::config
+{
+
+using enum Family;
+
+namespace
+{
+
+using enum SyntaxError;
+
+bool isBlank(char c)
+{
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// separators -> {blank | "<!--" ... "-->"}
+void skipXml(std::string_view code, std::size_t &pos)
+{
+  for (;;)
+  {
+    while (pos < code.size() && isBlank(code[pos]))
+      ++pos;
+    if (!code.substr(pos).starts_with("<!--"))
+      return;
+    const std::size_t end = code.find("-->", pos + 4);
+    pos = end == std::string_view::npos ? code.size() : end + 3;
+  }
+}
+
+// A character reference "&#N;" or "&#xH;" at text[0]; its length, 0 when there is none.
+std::size_t characterReference(std::string_view text, std::string &out)
+{
+  if (!text.starts_with("&#"))
+    return 0;
+  std::size_t p = 2;
+  const bool hex = p < text.size() && text[p] == 'x';
+  p += hex ? 1 : 0;
+  std::uint32_t code = 0;
+  const std::size_t digits = p;
+  for (; p < text.size() && p - digits < 8; ++p)
+  {
+    const int digit = digitValue(text[p]);
+    if (digit >= (hex ? 16 : 10))
+      break;
+    code = code * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
+  }
+  if (p == digits || p >= text.size() || text[p] != ';' || code == 0 || code > 0x10FFFF ||
+      (code >= 0xD800 && code <= 0xDFFF))
+    return 0;
+  appendUtf8(out, code);
+  return p + 1;
+}
+
+// Text with its entities and character references decoded; an unknown entity stays as
+// written. blanksToSpace: tabs and line breaks become spaces (attribute values), a CR LF
+// pair one space.
+std::string decode(std::string_view text, bool blanksToSpace)
+{
+  static constexpr std::string_view names[] = {"&lt;", "&gt;", "&amp;", "&quot;", "&apos;"};
+  static constexpr char meant[] = "<>&\"'";
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t p = 0; p < text.size();)
+  {
+    const char c = text[p];
+    if (c == '&')
+    {
+      bool found = false;
+      for (std::size_t k = 0; k < std::size(names) && !found; ++k)
+        if (text.substr(p).starts_with(names[k]))
+        {
+          out += meant[k];
+          p += names[k].size();
+          found = true;
+        }
+      if (found)
+        continue;
+      if (const std::size_t length = characterReference(text.substr(p), out))
+      {
+        p += length;
+        continue;
+      }
+    }
+    if (blanksToSpace && (c == '\t' || c == '\n' || c == '\r'))
+    {
+      out += ' ';
+      p += c == '\r' && p + 1 < text.size() && text[p + 1] == '\n' ? 2 : 1;
+      continue;
+    }
+    out += c;
+    ++p;
+  }
+  return out;
+}
+
+// Stores text as node's string, decoded; most texts need no decoding and are stored as
+// they are.
+void storeDecoded(SmallConf &node, std::string_view text, bool blanksToSpace)
+{
+  const bool plain = text.find('&') == std::string_view::npos &&
+                     (!blanksToSpace || text.find_first_of("\t\n\r") == std::string_view::npos);
+  node.SetString(plain ? text : decode(text, blanksToSpace));
+}
+
+class XmlReader
+{
+ public:
+  explicit XmlReader(Cursor &in) : in(in) {}
+
+  // file -> [BOM] ["<?xml" ... "?>"] content
+  void readFile(SmallConf &root)
+  {
+    root.kind = SmallConf::kScope;
+    in.eat("\xEF\xBB\xBF");
+    skipXml(in.code, in.pos);
+    if (in.ahead("<?xml"))
+    {
+      const std::size_t end = in.code.find("?>", in.pos);
+      if (end == std::string_view::npos)
+        in.fail(kXmlDeclarationNotClosed);
+      in.pos = end + 2;
+    }
+    content(root);
+    if (!in.atEnd())
+      in.fail(kEndOfScopeExpected);
+  }
+
+  // section -> "<xml>" content "</xml>"
+  void section(SmallConf &node)
+  {
+    in.pos += 5; // "<xml>"
+    content(node);
+    if (!in.eat("</xml>"))
+      in.fail(kXmlNotClosed);
+  }
+
+  // markup -> name ["=" values] {attribute} ("/>" | ">" content "</" name ">")
+  void markup(SmallConf &node, bool nameIt)
+  {
+    Nesting nesting(in);
+    const unsigned opened = in.line();
+    const std::string_view tag = name(kNameExpected);
+    if (nameIt)
+      node.name.assign(tag);
+    node.kind = SmallConf::kScope;
+    skip();
+    if (in.at('=') && !in.ahead("=="))
+    {
+      ++in.pos;
+      values(node);
+    }
+    for (;;)
+    {
+      skip();
+      if (in.eat("/>"))
+        return;
+      if (in.eat('>'))
+        break;
+      if (in.atEnd() || !text::isNameStart(static_cast<unsigned char>(in.code[in.pos])))
+        in.fail(kXmlMarkupEndExpected);
+      SmallConf &attribute = dialect::child(in, node, name(kXmlPropertyExpected));
+      skip();
+      if (in.at('=') && !in.ahead("=="))
+      {
+        ++in.pos;
+        values(attribute);
+      }
+    }
+    content(node);
+    std::size_t p = in.pos + 2;
+    std::string_view closing;
+    if (!in.ahead("</") || !text::readField(in.code, p, closing) || closing != tag)
+      unclosed(tag, opened);
+    in.pos = p;
+    skip();
+    if (!in.eat('>'))
+      unclosed(tag, opened);
+  }
+
+ private:
+  Cursor &in;
+
+  void skip() { skipXml(in.code, in.pos); }
+
+  [[noreturn]] void unclosed(std::string_view tag, unsigned opened)
+  {
+    in.fail(kXmlScopeNotClosed, {.token = tag, .opened = opened});
+  }
+
+  std::string_view name(SyntaxError missing)
+  {
+    std::string_view found;
+    if (getFieldName(in.code, in.pos, found) != text::kDone)
+      in.fail(missing);
+    return found;
+  }
+
+  // content -> {text | comment | "<@" directive "/>" | "<" markup} up to "</" or the end
+  void content(SmallConf &node)
+  {
+    for (;;)
+    {
+      const std::size_t start = in.pos;
+      const std::size_t end = std::min(in.code.find('<', in.pos), in.code.size());
+      in.pos = end;
+      if (end - start > 1)
+        text(node, in.code.substr(start, end - start));
+      if (in.atEnd() || in.ahead("</"))
+        return;
+      if (in.ahead("<!--"))
+      {
+        skip();
+        continue;
+      }
+      ++in.pos; // "<"
+      if (in.at('@'))
+      {
+        directive(node);
+        continue;
+      }
+      if (!in.atEnd() && !text::isNameStart(static_cast<unsigned char>(in.code[in.pos])))
+        in.fail(kNameExpected);
+      markup(dialect::newElement(in, node), true);
+    }
+  }
+
+  // Text between markups, trimmed; a run of one character is dropped.
+  void text(SmallConf &node, std::string_view run)
+  {
+    std::size_t first = 0, last = run.size();
+    while (first < last && isBlank(run[first]))
+      ++first;
+    while (last > first && isBlank(run[last - 1]))
+      --last;
+    if (first == last)
+      return;
+    if (last - first > text::kMaxString)
+      in.fail(kStringTooLong);
+    storeDecoded(dialect::newElement(in, node), run.substr(first, last - first), false);
+  }
+
+  // directive -> "@" word ... "/>"
+  void directive(SmallConf &node)
+  {
+    // The file name is an expression, which would take "/" for a division.
+    const std::size_t end =
+        std::min({in.code.find("/>", in.pos), in.code.find('>', in.pos), in.code.size()});
+    const text::Read read = readDirective(in.code.substr(0, end), in.pos, node, *node.root(),
+                                          skipXml, kTernary, false, in.file().c_str());
+    if (read == text::kError)
+      in.fail(kDirectiveFailed); // reported by the directive or expression reader
+    if (read == text::kAbsent)
+      in.fail(kNameExpected);
+    skip();
+    if (!in.eat("/>"))
+      in.fail(kXmlMarkupEndExpected);
+  }
+
+  // values -> value {"," value}; one value is the node's own, several its elements
+  void values(SmallConf &node)
+  {
+    clearElements(node);
+    skip();
+    value(node, false);
+    skip();
+    if (!in.at(','))
+      return;
+    moveValue(node, dialect::newElement(in, node));
+    node.kind = SmallConf::kArray;
+    while (in.eat(','))
+    {
+      skip();
+      value(dialect::newElement(in, node), true);
+      skip();
+    }
+  }
+
+  // value -> quoted | directive | constant | expression
+  void value(SmallConf &node, bool asElement)
+  {
+    if (in.at('"') || in.at('\''))
+    {
+      node.expression.reset();
+      storeDecoded(node, quoted(), true);
+      return;
+    }
+    if (in.at('@'))
+    {
+      const text::Read read =
+          readDirective(in.code.substr(0, expressionEnd()), in.pos, node, *node.root(), skipXml,
+                        kTernary, false, in.file().c_str(), asElement);
+      if (read == text::kError)
+        in.fail(kDirectiveFailed); // reported by the directive or expression reader
+      if (read == text::kDone)
+        return;
+    }
+    std::size_t p = in.pos;
+    if (readValue(in.code, p, node) == text::kDone && constantEnds(p))
+    {
+      node.expression.reset();
+      widenInteger(node, false);
+      in.pos = p;
+      return;
+    }
+    const text::Read read = readExpressionInto(in.code.substr(0, expressionEnd()), in.pos, node,
+                                               kTernary, in.file().c_str());
+    if (read == text::kError)
+      in.fail(kDirectiveFailed); // reported by the directive or expression reader
+    if (read == text::kAbsent)
+      in.fail(kXmlValueExpected);
+    widenInteger(node, false);
+  }
+
+  // Whether a value read up to p stands alone: the markup goes on with a separator, the
+  // next attribute or its end, rather than with an operator.
+  bool constantEnds(std::size_t p) const
+  {
+    skipXml(in.code, p);
+    return p >= in.code.size() || in.code[p] == ',' || in.code[p] == '>' ||
+           in.code.substr(p).starts_with("/>") ||
+           text::isNameStart(static_cast<unsigned char>(in.code[p]));
+  }
+
+  // quoted -> '"' chars '"' | "'" chars "'"; the text between the quotes
+  std::string_view quoted()
+  {
+    const unsigned opened = in.line();
+    const char quote = in.code[in.pos];
+    const std::size_t end = in.code.find(quote, in.pos + 1);
+    if (end == std::string_view::npos)
+      in.failAt(kStringNotClosed, in.lineAt(in.code.size()), {.token = {}, .opened = opened});
+    const std::string_view raw = in.code.substr(in.pos + 1, end - in.pos - 1);
+    if (raw.size() > text::kMaxString)
+      in.failAt(kStringTooLong, opened);
+    in.pos = end + 1;
+    return raw;
+  }
+
+  // Where an unquoted expression must stop: the markup's own tokens, and the quote that
+  // the expression reader would take for a comment.
+  std::size_t expressionEnd() const
+  {
+    return dialect::expressionEnd(
+        in.code, in.pos, "([", ")]",
+        [](std::string_view code, std::size_t p, unsigned nested)
+        {
+          const char c = code[p];
+          return nested == 0 &&
+                 (c == '\'' || c == ',' || c == '<' || c == '>' ||
+                  (c == '/' && p + 1 < code.size() && code[p + 1] == '>'));
+        });
+  }
+};
+
+} // namespace
+
+bool readXml(std::string_view code, const char *file, SmallConf &root)
+{
+  return dialect::run(code, root,
+                      [&]
+                      {
+                        Cursor cursor(code, readingFile(file));
+                        XmlReader(cursor).readFile(root);
+                      });
+}
+
+void readXmlSection(Cursor &cursor, SmallConf &node)
+{
+  XmlReader(cursor).section(node);
+}
+
+void readXmlMarkup(Cursor &cursor, SmallConf &node)
+{
+  XmlReader(cursor).markup(node, false);
+}
+
+} // namespace orb::config

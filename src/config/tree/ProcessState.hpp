@@ -1,0 +1,104 @@
+// The library's process-wide state, all of it in one place with one reset, and the scoped
+// guards that change state for the length of a call and put it back.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "config/tree/SmallConf.hpp"
+
+namespace orb::config
+{
+
+struct ProcessState
+{
+  // Lookups make the nodes they miss (bunny_configuration_create_mode).
+  bool createMode = false;
+  // Names of the files being read, innermost last, and the search directories ("" is the
+  // current one); neither is empty once a node exists.
+  std::vector<std::string> fileRead;
+  std::vector<std::string> filePath;
+  // Files "@push" is loading whose arrays the reader appends to what is there instead of
+  // replacing it; and search directories a directive added during the current load, taken
+  // off when it ends.
+  int justPushed = 0;
+  int pathsToPop = 0;
+  // Scopes, arrays and operands being read, across the files that directives nest inside
+  // each other, so that the bound holds for the whole stack.
+  unsigned readerDepth = 0;
+  // Value reads nested through links, single elements and computed references.
+  unsigned getterDepth = 0;
+  // Nodes whose expression is being computed and functions being run, innermost last.
+  std::vector<const SmallConf *> computing;
+  // Computations, statements and calls nested in each other, and calls alone.
+  unsigned evalDepth = 0;
+  unsigned callDepth = 0;
+  // Nodes a computation took out of the tree, deleted once the outermost one ends.
+  std::vector<SmallConf *> buried;
+  // Nodes copied by references and assignments since the outermost computation began.
+  std::size_t copiedNodes = 0;
+  // Statements, calls and computations that may still run, out of the budget given
+  // (setExecutionBudget; none given: no limit).
+  std::size_t budget = 0;
+  std::size_t budgetGiven = 0;
+  // Canonical names of the files being loaded, innermost last (include loops).
+  std::vector<std::string> loading;
+  // Files opened and bytes read since the outermost load or read began: directives that
+  // load a file twice at each level would otherwise double the work with each file.
+  std::size_t loadedFiles = 0;
+  std::size_t loadedBytes = 0;
+  // The directory tree directives are confined to; empty: anywhere.
+  std::string directiveSandbox;
+  // How far the last cursor counted the lines of its text: a cursor that a reader starts in
+  // the middle of the same text (an embedded section or expression) counts on from there.
+  const char *countedText = nullptr;
+  std::size_t countedSize = 0;
+  std::size_t countedTo = 0;
+  unsigned countedLines = 1;
+};
+
+// Made on first use, so that a node a static initializer makes finds it made.
+inline ProcessState &processState()
+{
+  static ProcessState state;
+  return state;
+}
+
+// Puts the whole process-wide state back to its start (create mode off, one empty file
+// name, one empty search directory, no sandbox, no budget, every counter at 0) and the log
+// and error channels too: closed, short layout, no label filter. Test fixtures call it
+// before and after each case.
+void resetProcessState();
+
+// Sets create mode for the guard's life, then puts the former mode back.
+class CreateModeScope
+{
+ public:
+  explicit CreateModeScope(bool on) : saved(processState().createMode)
+  {
+    processState().createMode = on;
+  }
+  ~CreateModeScope() { processState().createMode = saved; }
+  CreateModeScope(const CreateModeScope &) = delete;
+  CreateModeScope &operator=(const CreateModeScope &) = delete;
+
+ private:
+  bool saved;
+};
+
+// One more level on a nesting counter for the guard's life.
+class NestingScope
+{
+ public:
+  explicit NestingScope(unsigned &counter) : counter(counter) { ++counter; }
+  ~NestingScope() { --counter; }
+  NestingScope(const NestingScope &) = delete;
+  NestingScope &operator=(const NestingScope &) = delete;
+  bool deeperThan(unsigned bound) const { return counter > bound; }
+
+ private:
+  unsigned &counter;
+};
+
+} // namespace orb::config

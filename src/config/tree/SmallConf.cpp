@@ -1,0 +1,512 @@
+// The tree node: process-wide statics, the children index, the node pool, life and death,
+// links, children and elements.
+#include "config/tree/SmallConf.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <utility>
+#include <sys/mman.h>
+
+#include "config/tree/ProcessState.hpp"
+#include "config/tree/TextBlock.hpp"
+#include "base/log.h"
+#include "base/saturate.h"
+#include "base/textread.h"
+
+namespace orb::config
+{
+
+Computation computation;
+void resetProcessState()
+{
+  ProcessState &state = processState();
+  state = ProcessState{};
+  state.fileRead.assign(1, "");
+  state.filePath.assign(1, "");
+  bunny_set_log_descriptor(-1);
+  bunny_set_error_descriptor(-1);
+  bunny_set_log_mode(false);
+  bunny_set_log_filter(nullptr);
+}
+
+// --- Children ---------------------------------------------------------------------------
+
+namespace
+{
+
+struct ByName
+{
+  bool operator()(const SmallConf *node, std::string_view name) const { return node->name < name; }
+  bool operator()(const SmallConf *a, const SmallConf *b) const { return a->name < b->name; }
+};
+
+std::size_t hashOf(std::string_view name)
+{
+  return std::hash<std::string_view>()(name);
+}
+
+} // namespace
+
+void Children::sort() const
+{
+  if (sorted)
+    return;
+  std::stable_sort(nodes.begin(), nodes.end(), ByName());
+  sorted = true;
+}
+
+void Children::index(SmallConf *child)
+{
+  std::size_t mask = table->size() - 1;
+  std::size_t slot = hashOf(child->name) & mask;
+  while ((*table)[slot] != nullptr)
+    slot = (slot + 1) & mask;
+  (*table)[slot] = child;
+}
+
+void Children::reindex()
+{
+  if (nodes.size() <= kLinear)
+  {
+    table.reset();
+    return;
+  }
+  std::size_t size = 4 * kLinear;
+  while (size < 2 * nodes.size())
+    size *= 2;
+  table = std::make_unique<std::vector<SmallConf *>>(size, nullptr);
+  for (SmallConf *child : nodes)
+    index(child);
+}
+
+SmallConf *Children::find(std::string_view name) const
+{
+  if (table)
+  {
+    std::size_t mask = table->size() - 1;
+    for (std::size_t slot = hashOf(name) & mask; (*table)[slot] != nullptr;
+         slot = (slot + 1) & mask)
+      if ((*table)[slot]->name == name)
+        return (*table)[slot];
+    return nullptr;
+  }
+  if (!sorted)
+  {
+    for (SmallConf *child : nodes)
+      if (child->name == name)
+        return child;
+    return nullptr;
+  }
+  auto it = std::lower_bound(nodes.begin(), nodes.end(), name, ByName());
+  return it != nodes.end() && (*it)->name == name ? *it : nullptr;
+}
+
+void Children::insert(SmallConf *child)
+{
+  if (sorted && !nodes.empty() && child->name < nodes.back()->name)
+    sorted = false;
+  nodes.push_back(child);
+  if (nodes.size() <= kLinear)
+    return;
+  if (!table || 2 * nodes.size() > table->size())
+    reindex();
+  else
+    index(child);
+}
+
+std::size_t Children::detach(std::string_view name)
+{
+  std::size_t before = nodes.size();
+  std::erase_if(nodes, [&](const SmallConf *child) { return child->name == name; });
+  std::size_t count = before - nodes.size();
+  if (count > 0)
+    reindex();
+  return count;
+}
+
+std::vector<SmallConf *> Children::detachIf(bool (*doomed)(const SmallConf &child))
+{
+  std::vector<SmallConf *> gone;
+  std::erase_if(nodes,
+                [&](SmallConf *child)
+                {
+                  if (!doomed(*child))
+                    return false;
+                  gone.push_back(child);
+                  return true;
+                });
+  if (!gone.empty())
+    reindex();
+  return gone;
+}
+
+std::vector<SmallConf *> Children::release()
+{
+  table.reset();
+  sorted = true;
+  return std::exchange(nodes, {});
+}
+
+// --- node pool ------------------------------------------------------------------------
+
+namespace
+{
+
+// Freed slots are chained through their first bytes; chunks are never given back, so a
+// program that read big trees once keeps their room for the next ones. Builds with
+// AddressSanitizer use the general allocator, which tells use after free and leaks.
+class NodePool
+{
+ public:
+  void *take()
+  {
+    if (free_slots != nullptr)
+    {
+      Slot *slot = free_slots;
+      free_slots = slot->next;
+      return slot;
+    }
+    if (used == chunk_size)
+    {
+      // Chunks double up to one huge page, aligned on it, so that a big tree takes one page
+      // fault per huge page instead of one per small page.
+      const std::size_t size =
+          std::clamp<std::size_t>(chunk_size * 2, 64, kHugePage / sizeof(Slot));
+      const bool huge = size * sizeof(Slot) * 2 > kHugePage;
+      void *room =
+          huge ? std::aligned_alloc(kHugePage, kHugePage) : std::malloc(size * sizeof(Slot));
+      if (room == nullptr)
+        return nullptr;
+      if (huge)
+        ::madvise(room, kHugePage, MADV_HUGEPAGE);
+      try
+      {
+        chunks.emplace_back(static_cast<Slot *>(room));
+      }
+      catch (const std::bad_alloc &)
+      {
+        std::free(room);
+        return nullptr;
+      }
+      chunk_size = size;
+      used = 0;
+    }
+    return &chunks.back().get()[used++];
+  }
+  void give(void *node)
+  {
+    Slot *slot = static_cast<Slot *>(node);
+    slot->next = free_slots;
+    free_slots = slot;
+  }
+
+ private:
+  union Slot
+  {
+    Slot *next;
+    alignas(SmallConf) unsigned char bytes[sizeof(SmallConf)];
+  };
+  struct Free
+  {
+    void operator()(Slot *chunk) const noexcept { std::free(chunk); }
+  };
+  static constexpr std::size_t kHugePage = 2 * 1024 * 1024;
+  Slot *free_slots = nullptr;
+  std::vector<std::unique_ptr<Slot, Free>> chunks;
+  std::size_t chunk_size = 0;
+  std::size_t used = 0;
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPooled = false;
+#else
+constexpr bool kPooled = true;
+#endif
+
+// Never destroyed: nodes of static trees may be deleted after the pool would be.
+NodePool &pool()
+{
+  static NodePool *instance = new NodePool;
+  return *instance;
+}
+
+} // namespace
+
+void *SmallConf::operator new(std::size_t size, const std::nothrow_t &) noexcept
+{
+  if (!kPooled || size != sizeof(SmallConf))
+    return ::operator new(size, std::nothrow);
+  return pool().take();
+}
+
+void *SmallConf::operator new(std::size_t size)
+{
+  void *node = operator new(size, std::nothrow);
+  if (node == nullptr)
+    throw std::bad_alloc();
+  return node;
+}
+
+void SmallConf::operator delete(void *node, std::size_t size) noexcept
+{
+  if (node == nullptr)
+    return;
+  if (!kPooled || size != sizeof(SmallConf))
+    ::operator delete(node);
+  else
+    pool().give(node);
+}
+
+// --- life -------------------------------------------------------------------------------
+
+SmallConf::SmallConf()
+{
+  ProcessState &state = processState();
+  if (state.fileRead.empty())
+    state.fileRead.emplace_back();
+  if (state.filePath.empty())
+    state.filePath.emplace_back();
+}
+
+SmallConf::~SmallConf()
+{
+  Clear();
+  if (parent == nullptr)
+    return;
+  // Only entries that are this very node go: another node may share the name.
+  if (named && parent->children.find(name) == this)
+    parent->children.detach(name);
+  // Arrays are emptied last element first, so the search starts from the end.
+  auto &siblings = parent->elements;
+  auto it = std::find(siblings.rbegin(), siblings.rend(), this);
+  if (it != siblings.rend())
+    siblings.erase(std::next(it).base());
+}
+
+namespace
+{
+
+// Takes the nodes a node owns out of it: its named children and its elements, a node that
+// is both once. They come back parentless, so that deleting them searches no parent.
+void releaseOwned(SmallConf &node, std::vector<SmallConf *> &owned)
+{
+  std::vector<SmallConf *> named_children = node.children.release();
+  for (SmallConf *child : named_children)
+    child->parent = nullptr;
+  for (SmallConf *element : node.elements)
+    if (element->parent == &node)
+      element->parent = nullptr;
+  std::vector<SmallConf *> old_elements = std::exchange(node.elements, {});
+  std::sort(named_children.begin(), named_children.end());
+  for (SmallConf *element : old_elements)
+    if (!std::binary_search(named_children.begin(), named_children.end(), element))
+      owned.push_back(element);
+  owned.insert(owned.end(), named_children.begin(), named_children.end());
+}
+
+} // namespace
+
+void SmallConf::Clear()
+{
+  sequence.reset();
+  expression.reset();
+  function.reset();
+  // The subtree is taken apart level by level with a list of its own, and each node is
+  // emptied before it is deleted: a tree as deep as a path can make would otherwise take
+  // one stack frame per level.
+  std::vector<SmallConf *> doomed;
+  releaseOwned(*this, doomed);
+  while (!doomed.empty())
+  {
+    SmallConf *node = doomed.back();
+    doomed.pop_back();
+    releaseOwned(*node, doomed);
+    delete node;
+  }
+}
+
+// --- links ------------------------------------------------------------------------------
+
+SmallConf *SmallConf::resolved()
+{
+  SmallConf *node = this;
+  for (unsigned steps = 0; node->link != nullptr; ++steps)
+  {
+    if (steps == kMaxDepth)
+    {
+      errno = kBadAddress;
+      return nullptr;
+    }
+    node = node->link;
+  }
+  return node;
+}
+
+const SmallConf *SmallConf::resolved() const
+{
+  return const_cast<SmallConf *>(this)->resolved();
+}
+
+SmallConf *SmallConf::root()
+{
+  SmallConf *node = this;
+  while (node->parent != nullptr && node->parent != node)
+    node = node->parent;
+  return node;
+}
+
+bool SmallConf::isAncestorOf(const SmallConf &node) const
+{
+  for (const SmallConf *up = node.parent; up != nullptr; up = up->parent)
+    if (up == this)
+      return true;
+  return false;
+}
+
+std::vector<SmallConf *> SmallConf::fields() const
+{
+  std::vector<const SmallConf *> named;
+  for (const SmallConf *element : elements)
+    if (element->named)
+      named.push_back(element);
+  std::sort(named.begin(), named.end());
+  std::vector<SmallConf *> found;
+  found.reserve(children.size() - std::min(children.size(), named.size()));
+  for (SmallConf *child : children)
+    if (!std::binary_search(named.begin(), named.end(), child))
+      found.push_back(child);
+  return found;
+}
+
+// --- children and elements --------------------------------------------------------------
+
+SmallConf *SmallConf::child(std::string_view key, bool create)
+{
+  if (SmallConf *found = children.find(key))
+    return found;
+  if (!create)
+  {
+    errno = kNotFound;
+    return nullptr;
+  }
+  SmallConf *node = new (std::nothrow) SmallConf;
+  if (node == nullptr)
+  {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  node->named = true;
+  node->name.assign(key);
+  node->parent = this;
+  children.insert(node);
+  return node;
+}
+
+SmallConf *SmallConf::makeElement(std::size_t index)
+{
+  SmallConf *node = new (std::nothrow) SmallConf;
+  if (node == nullptr)
+  {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  node->parent = this;
+  node->name.reserve(name.size() + 8);
+  node->name = name;
+  node->name += '[';
+  node->name += std::to_string(index);
+  node->name += ']';
+  return node;
+}
+
+SmallConf *SmallConf::element(long index, bool create)
+{
+  const long count = static_cast<long>(elements.size());
+  if (index < 0)
+  {
+    if (count == 0)
+    {
+      errno = kNotFound;
+      return nullptr;
+    }
+    // Add 2 * count until the index reaches -count, then count from the end; done in
+    // one step so that a huge negative index costs nothing.
+    __int128 i = index;
+    if (i + count < 0)
+    {
+      __int128 step = 2 * static_cast<__int128>(count);
+      i += ((-count - i) + step - 1) / step * step;
+    }
+    index = static_cast<long>(i < 0 ? i + count : i);
+    return elements[static_cast<std::size_t>(index)];
+  }
+  if (index == 0 && count == 0 && !create)
+  {
+    if (has_value)
+      return this;
+    errno = kNotFound;
+    return nullptr;
+  }
+  if (index < count)
+    return elements[static_cast<std::size_t>(index)];
+  if (!create || static_cast<unsigned long>(index) > kMaxElementIndex)
+  {
+    errno = kNotFound;
+    return nullptr;
+  }
+  // Room grows by doubling, so that arrays built one element at a time stay linear.
+  const std::size_t needed = static_cast<std::size_t>(index) + 1;
+  if (needed > elements.capacity())
+    elements.reserve(std::max(needed, 2 * elements.capacity()));
+  for (long slot = count; slot <= index; ++slot)
+  {
+    SmallConf *node = makeElement(static_cast<std::size_t>(slot));
+    if (node == nullptr)
+      return nullptr;
+    elements.push_back(node);
+  }
+  return elements.back();
+}
+
+bool SmallConf::Access(std::string_view key) const
+{
+  return children.find(key) != nullptr;
+}
+
+bool SmallConf::Access(long index) const
+{
+  return index >= 0 && static_cast<std::size_t>(index) < elements.size();
+}
+
+void SmallConf::Remove(std::string_view key)
+{
+  delete children.find(key);
+}
+
+void SmallConf::Remove(unsigned index)
+{
+  if (index < elements.size())
+    delete elements[index];
+}
+
+void SmallConf::AppendElement(SmallConf *node)
+{
+  node->parent = this;
+  elements.push_back(node);
+}
+
+void SmallConf::NameElement(SmallConf *node, std::string_view key)
+{
+  node->name.assign(key);
+  node->named = true;
+  children.insert(node);
+}
+
+} // namespace orb::config

@@ -1,0 +1,285 @@
+// SmallConf: one node of a configuration tree, at once a value, a dictionary of named
+// children and an array of elements. Every reader builds these; the C-style interface of
+// configuration.h hands them out as opaque t_bunny_configuration handles.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/configuration.h"
+
+namespace orb::config
+{
+
+class SmallConf;
+
+// The expression that computes a node's value. Defined by the expression reader
+// (config/eval/Expression.hpp), which also defines the deleter and cloneExpression().
+struct Expression;
+struct ExpressionDeleter
+{
+  void operator()(Expression *expression) const noexcept;
+};
+using ExpressionPtr = std::unique_ptr<Expression, ExpressionDeleter>;
+
+// A "[Sequence" block as the reader found it: the text between the brackets and the line
+// where it opened. Sequences are only stored, never run.
+struct Sequence
+{
+  std::string code;
+  unsigned line = 0;
+};
+// A compiled Rivode function. Defined by the program runner (config/eval/Program.hpp), which
+// also defines the deleter.
+struct Function;
+struct FunctionDeleter
+{
+  void operator()(Function *function) const noexcept;
+};
+using FunctionPtr = std::unique_ptr<Function, FunctionDeleter>;
+
+// Outside variables a node is bound to (Bind). Few nodes are bound, so the five pointers
+// live in a side record instead of in every node.
+struct Bindings
+{
+  char **bound_string = nullptr;
+  double *bound_real = nullptr;
+  int *bound_integer = nullptr;
+  char *bound_char = nullptr;
+  bool *bound_bool = nullptr;
+};
+
+// The four evaluation contexts of an expression: variables are looked up in local, then
+// parameters, then outer, then root. Null members take their defaults (root of the node,
+// parent of the node, local).
+struct EvalContext
+{
+  SmallConf *root = nullptr;
+  SmallConf *local = nullptr;
+  SmallConf *outer = nullptr;
+  SmallConf *parameters = nullptr;
+};
+
+// Bounds on what outside data can make us build.
+inline constexpr std::size_t kMaxElementIndex = 1024 * 1024; // create-mode element index
+inline constexpr unsigned kMaxDepth = 256; // nesting of scopes, arrays, copies, links
+
+// Error codes of the configuration library (errno values beyond the system's), as the public
+// header names them.
+enum ConfError : int
+{
+  kSyntaxError = BE_SYNTAX_ERROR,
+  kBadAddress = BE_BAD_ADDRESS,
+  kTypeMismatch = BE_TYPE_MISMATCH,
+  kEmptyContainer = BE_EMPTY_CONTAINER,
+  kDuplicationFailed = BE_DUPLICATION_FAILED,
+  kNotFound = BE_NOT_FOUND,
+};
+
+// Named children. Iteration gives them in byte-wise name order (sorting first when they
+// were added out of order); lookups scan small scopes and hash big ones, so that reading
+// a scope of many fields in any order stays linear. Each child carries its own name.
+class Children
+{
+ public:
+  using const_iterator = std::vector<SmallConf *>::const_iterator;
+  const_iterator begin() const
+  {
+    sort();
+    return nodes.begin();
+  }
+  const_iterator end() const
+  {
+    sort();
+    return nodes.end();
+  }
+  std::size_t size() const { return nodes.size(); }
+  bool empty() const { return nodes.empty(); }
+  SmallConf *find(std::string_view name) const;
+  // Inserts a child whose name is already set; the caller checked that the name is new.
+  void insert(SmallConf *child);
+  // Detaches (does not delete) every entry under that name; returns how many there were.
+  std::size_t detach(std::string_view name);
+  // Detaches, in one pass, every child for which doomed answers true; returns them.
+  std::vector<SmallConf *> detachIf(bool (*doomed)(const SmallConf &child));
+  // Detaches every entry; the caller owns the nodes returned.
+  std::vector<SmallConf *> release();
+
+ private:
+  static constexpr std::size_t kLinear = 8; // up to this many, a scan beats hashing
+
+  void sort() const;
+  void index(SmallConf *child);
+  void reindex();
+
+  mutable std::vector<SmallConf *> nodes;
+  mutable bool sorted = true;
+  std::unique_ptr<std::vector<SmallConf *>> table; // open addressing, for big scopes
+};
+
+class SmallConf
+{
+ public:
+  SmallConf();
+  ~SmallConf();
+  SmallConf(const SmallConf &) = delete;
+
+  // Nodes come from a pool of equal slots: trees hold many of them and readers make and
+  // drop them quickly, which a general allocator does with more time and memory.
+  static void *operator new(std::size_t size);
+  static void *operator new(std::size_t size, const std::nothrow_t &) noexcept;
+  static void operator delete(void *node, std::size_t size) noexcept;
+
+  // --- value ---------------------------------------------------------------------------
+  // The getters follow the link chain, honour bindings, compute an expression, and read a
+  // valueless node with exactly one element as that element. On failure the output is
+  // untouched and false is returned.
+  bool GetInt(int &out, SmallConf *root = nullptr, SmallConf *local = nullptr,
+              SmallConf *outer = nullptr, SmallConf *parameters = nullptr);
+  bool GetDouble(double &out, SmallConf *root = nullptr, SmallConf *local = nullptr,
+                 SmallConf *outer = nullptr, SmallConf *parameters = nullptr);
+  // out points into the node and stays valid until the node's value changes.
+  bool GetString(const char *&out, SmallConf *root = nullptr, SmallConf *local = nullptr,
+                 SmallConf *outer = nullptr, SmallConf *parameters = nullptr);
+  void SetInt(int value);
+  void SetDouble(double value);
+  void SetString(std::string_view text, bool raw = false);
+
+  // --- children and elements -----------------------------------------------------------
+  // Child by name, element by index (negative counts from the end); made when create is
+  // set (elements up to kMaxElementIndex), otherwise null with errno 10006 (ENOMEM on
+  // exhaustion).
+  SmallConf *child(std::string_view name, bool create);
+  SmallConf *element(long index, bool create);
+  bool Access(std::string_view name) const;
+  bool Access(long index) const;
+  void Remove(std::string_view name);
+  void Remove(unsigned index);
+  // Deletes children, elements and compiled parts, and unhooks the node from its parent.
+  // The value stays.
+  void Clear();
+
+  // Adds an existing, parentless node as the next element (readers building arrays).
+  void AppendElement(SmallConf *node);
+  // Makes an existing element also reachable as a named child; the name must be new.
+  void NameElement(SmallConf *node, std::string_view name);
+
+  // --- copies and comparisons ----------------------------------------------------------
+  SmallConf &operator=(const SmallConf &source); // value only
+  SmallConf &Assign(SmallConf &source, SmallConf *root = nullptr, SmallConf *local = nullptr,
+                    SmallConf *outer = nullptr, SmallConf *parameters = nullptr);
+  SmallConf &NoComputeAssign(const SmallConf &source);
+  // Deep copy of value, children and/or elements (names starting with "." excepted).
+  // Fails with errno 10002 when one node contains the other, or past kMaxDepth.
+  static bool RecursiveAssign(SmallConf &target, SmallConf &source, bool children = true,
+                              bool elements = true);
+  static bool RecursiveCheck(SmallConf &a, SmallConf &b);
+  bool operator==(const SmallConf &other) const;
+  bool operator!=(const SmallConf &other) const;
+  bool operator<(const SmallConf &other) const;
+  bool operator<=(const SmallConf &other) const;
+  bool operator>(const SmallConf &other) const;
+  bool operator>=(const SmallConf &other) const;
+
+  // Full path of the node from its root, built from the names of its ancestors.
+  std::string address() const;
+  std::string RebuildAddress() const { return address(); }
+  // The end of the link chain (this node when it has no link); null when the chain loops
+  // or runs deeper than kMaxDepth (errno 10002).
+  SmallConf *resolved();
+  const SmallConf *resolved() const;
+  SmallConf *root();
+  bool isAncestorOf(const SmallConf &node) const;
+  // The children that are not also elements: with the elements, every node below once. A
+  // walk that visited named elements both ways would double its work at each level.
+  std::vector<SmallConf *> fields() const;
+
+  // --- bindings ------------------------------------------------------------------------
+  void Bind(int *variable);
+  void Bind(double *variable);
+  void Bind(char *variable);
+  void Bind(bool *variable);
+  void Bind(char **variable);
+  void Unbind();
+
+  // --- fields (see the data model of the configuration tree) ---------------------------
+  enum Kind : std::uint8_t
+  {
+    kPlain = 0,
+    kArray = 1,
+    kScope = 2
+  };
+  enum ValueType : std::uint8_t
+  {
+    kInteger = 0,
+    kReal = 1,
+    kString = 2,
+    kRaw = 3
+  };
+
+  Children children;
+  std::vector<SmallConf *> elements;
+  std::string name;
+  std::string value_text;
+  SmallConf *parent = nullptr;
+  SmallConf *link = nullptr;
+  double real_cache = 0;
+  int integer_cache = 0;
+  unsigned line = 0; // of the node's program statement, or where a reader wrote it
+  std::uint8_t kind = kPlain;
+  std::uint8_t value_type = kInteger;
+  std::uint8_t const_state = 0;
+  std::uint8_t solid_state = 0;
+  std::uint8_t eternal_state = 0;
+  bool named = false;
+  bool has_value = false;
+  bool real_cached = false;
+  bool is_reference = false;
+  bool text_block = false;
+  bool file_root = false;
+  // With line, where a reader last wrote the node: an index into the file-name table of
+  // config/tree/Origin.hpp, 0 when not known. It sits in what would be padding.
+  std::uint16_t origin = 0;
+  ExpressionPtr expression;
+  std::unique_ptr<Sequence> sequence;
+  FunctionPtr function;
+  std::unique_ptr<Bindings> bindings;
+
+ private:
+  SmallConf *makeElement(std::size_t index);
+  void writeBindings();
+};
+
+// Computing a node's expression and running a node's programs belong to the evaluator, a
+// layer above the tree: the value getters and the path indirections reach it through these
+// two, which the evaluator installs as the program starts, from the file that defines
+// ExpressionDeleter, which every program holding a node links.
+struct Computation
+{
+  // Computes the expression of a node into its value, variables looked up in the context
+  // (its null members already defaulted by the caller). False with errno set and a report
+  // when the computation fails.
+  bool (*value)(SmallConf &node, const EvalContext &context) = nullptr;
+  // Runs the programs of a subtree; parameters and context may be null.
+  bool (*programs)(SmallConf &node, SmallConf *parameters, SmallConf *context) = nullptr;
+};
+extern Computation computation;
+
+// The text SetDouble gives a real: six significant digits, as "%g" writes them.
+std::string realValueText(double value);
+
+// Moves the value (text, caches, expression) of from into to; from is left without value.
+void moveValue(SmallConf &from, SmallConf &to);
+
+// The node behind a handle of the C-style interface.
+inline SmallConf *asNode(t_bunny_configuration *handle)
+{
+  return static_cast<SmallConf *>(handle);
+}
+
+} // namespace orb::config
