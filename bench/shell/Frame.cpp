@@ -41,7 +41,7 @@ void startGame(orb::Game &game)
   world.ship->angle = std::atan2(world.target->position.y - world.ship->position.y,
                                  world.target->position.x - world.ship->position.x);
   world.ship->radarCooldown = world.ship->radarCooldownMax;
-  world.loop();
+  world.loop({});
 }
 
 void frames(benchmark::State &state, bool navigation)
@@ -63,7 +63,7 @@ void frames(benchmark::State &state, bool navigation)
     world.changePlan(orb::InGame::switchView, 0.0);
     game->display();
     world.shoot();
-    world.loop();
+    world.loop({});
     if (std::none_of(world.projectiles.begin(), world.projectiles.end(),
                      [](const auto &p) { return p->projType != orb::Proj::pingType; }))
       state.SkipWithError("the shot was not fired");

@@ -8,10 +8,10 @@
 namespace orb
 {
 
-void InGame::loop()
+void InGame::loop(const HeldKeys &keys)
 {
   actionLoop();
-  moveLoop();
+  moveLoop(keys);
   colideLoop();
   damageLoop();
 }

@@ -10,6 +10,7 @@
 
 #include "audio/Audio.hpp"
 #include "canvas/Bpixelarray.hpp"
+#include "ingame/HeldKeys.hpp"
 #include "ingame/Instruments.hpp"
 #include "ingame/Score.hpp"
 #include "objects/Conf.hpp"
@@ -65,13 +66,13 @@ class InGame
   InGame(const InGame &) = delete;
   InGame &operator=(const InGame &) = delete;
 
-  // One tick: actionLoop, moveLoop, colideLoop, damageLoop.
-  void loop();
+  // One tick with these keys held: actionLoop, moveLoop, colideLoop, damageLoop.
+  void loop(const HeldKeys &keys);
   // Every object, projectile and the ship advance; radar ring and passive radar; the curtain
   // timer; the beacon follows the target.
   void actionLoop();
   // Held keys to force, turn and turret aim (ship_thrust), then the zoom keys.
-  void moveLoop();
+  void moveLoop(const HeldKeys &keys);
   // Object pairs, then the ship against every object.
   void colideLoop();
   // Projectile contacts, then removal of expired projectiles and destroyed objects.
@@ -88,7 +89,7 @@ class InGame
   void rideau(std::shared_ptr<Bpixelarray> canvas, double t);
 
   // The flight keys in the navigation view, the turret keys in the weapon view.
-  void ship_thrust();
+  void ship_thrust(const HeldKeys &keys);
   // Requests a view switch (switchView), the next or the previous weapon, taking effect when
   // the curtain of `duration` seconds has run out. Relative to the current state, not the
   // pending one; each request restarts the curtain.

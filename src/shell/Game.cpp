@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "shell/Keyboard.hpp"
 #include "shell/Layout.hpp"
 
 namespace orb
@@ -67,14 +68,15 @@ void Game::loop()
   // A health of exactly 0 goes on.
   if (world->ship->health < 0)
     gameover();
+  HeldKeys keys = heldKeys();
   if (playing && autopilotPlan)
   {
     const Autopilot::Move move = pilot.decide(*world);
-    Autopilot::holdKeys(move);
+    keys = move.keys;
     if (!move.button.empty())
       playInGame(move.button);
   }
-  world->loop();
+  world->loop(keys);
 }
 
 void Game::autoplay(std::optional<Autopilot::Plan> plan)

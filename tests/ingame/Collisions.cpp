@@ -175,7 +175,7 @@ TEST_F(Collisions, AStoppedPingLightsItsSpotForAboutSixtySevenTicks)
         world->damageLoop();
         while (!world->projectiles.empty() && ticks < 1000)
         {
-          world->loop();
+          world->loop({});
           ++ticks;
         }
       });

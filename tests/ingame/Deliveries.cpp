@@ -88,9 +88,7 @@ TEST_F(WorldTest, ATickRunsActionsThenKeysThenContactsThenRemovals)
   shot->position = {9000, 9000, 0};
   shot->lifetime = 0.01;
   world->projectiles.push_back(shot);
-  test::Keys held({BKS_Z});
-
-  const std::string out = ticks(1);
+  const std::string out = ticks(1, test::ahead);
   EXPECT_NE(out.find("ingame colideLoop impact force "), std::string::npos);
   EXPECT_LT(rock->health, 100);
   EXPECT_TRUE(world->projectiles.empty());
