@@ -65,7 +65,7 @@ void frames(benchmark::State &state, bool navigation)
     world.shoot();
     world.loop({});
     if (std::none_of(world.projectiles.begin(), world.projectiles.end(),
-                     [](const auto &p) { return p->projType != orb::Proj::pingType; }))
+                     [](const auto &p) { return p->projType != orb::ProjKind::Ping; }))
       state.SkipWithError("the shot was not fired");
   }
   // Frames of a still world: each costs the same, whatever the speed of the machine.

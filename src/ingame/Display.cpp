@@ -178,8 +178,8 @@ void InGame::drawWorld(std::shared_ptr<Bpixelarray> canvas, const DisplayInfo &v
   for (const auto &obj : objects)
     order.push_back({distance(*obj), obj.get(), false});
   for (const auto &proj : projectiles)
-    if (proj->type != 6)
-      order.push_back({distance(*proj), proj.get(), proj->projType != Proj::pingType});
+    if (proj->type != ObjKind::Ghost)
+      order.push_back({distance(*proj), proj.get(), proj->projType != ProjKind::Ping});
   std::stable_sort(order.begin(), order.end(),
                    [](const Far &a, const Far &b) { return a.distance > b.distance; });
   const std::string *lastFile = nullptr;

@@ -45,7 +45,7 @@ class HitMarks
   {
     AcuPos position;
     double size = 0;
-    int type = 0;
+    ObjKind type{};
     int health = 0;
     int maxHealth = 0;
     int flash = 0;

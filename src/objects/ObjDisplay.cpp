@@ -12,10 +12,6 @@ namespace orb
 namespace
 {
 
-// Beacons: drawn at their own size at any distance, with a label.
-constexpr int labelledType = 5;
-// Planets: drawn four times larger than their distance alone would make them.
-constexpr int largeType = 2;
 // Sprites this small or smaller are not worth drawing.
 constexpr double minApparentSize = 40.0;
 
@@ -27,7 +23,7 @@ std::optional<PanoramaSpot> panoramaSpot(const Obj &obj, const DisplayInfo &info
   const double dy = obj.position.y - info.centre.y;
   double apparent;
 
-  if (obj.type == labelledType)
+  if (obj.type == ObjKind::Beacon)
   {
     if (!(info.range >= panoramaNearest + 1))
       return std::nullopt;
@@ -46,10 +42,10 @@ std::optional<PanoramaSpot> panoramaSpot(const Obj &obj, const DisplayInfo &info
   return panoramaPlace(obj.position, apparent, info);
 }
 
-double panoramaSide(double size, int type, double distance)
+double panoramaSide(double size, ObjKind type, double distance)
 {
   const double side = size / (distance / size) * 6;
-  return type == largeType ? side * 4 : side;
+  return type == ObjKind::Planet ? side * 4 : side;
 }
 
 PanoramaSpot panoramaPlace(AcuPos position, double side, const DisplayInfo &info)
@@ -71,7 +67,7 @@ void Obj::display(std::shared_ptr<Bpixelarray> target, DisplayInfo info)
     return;
   const AcuPos corner = spot->corner;
   target->preparedTex(*texture, corner, AcuPos{spot->side, spot->side, 0}, 0.0f);
-  if (type == labelledType && info.font)
+  if (type == ObjKind::Beacon && info.font)
   {
     std::ostringstream label;
     AcuPos at{corner.x + 25, corner.y - 20, 0};

@@ -168,7 +168,7 @@ TEST_F(Balance, ThePilotDestroysARockAheadAtTheWeaponsOwnPaceInThePromisedHits)
                 const bool ready = w.cooldown == w.maxCooldown;
                 std::map<int, AcuPos> near;
                 for (const std::shared_ptr<Proj> &p : world->projectiles)
-                  if (p->projType != Proj::pingType &&
+                  if (p->projType != ProjKind::Ping &&
                       std::hypot(p->position.x - alive.lock()->position.x,
                                  p->position.y - alive.lock()->position.y) < 2 * rockConf.size)
                     near[p->id] = p->velocity;

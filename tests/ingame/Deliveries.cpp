@@ -80,7 +80,7 @@ TEST_F(WorldTest, ATickRunsActionsThenKeysThenContactsThenRemovals)
 {
   emptyWorld();
   // An object that the tick moves into the ship: the contact is measured after the move.
-  auto rock = place(test::objConf(1, 100, 1), 75, 0);
+  auto rock = place(test::objConf(ObjKind::Body, 100, 1), 75, 0);
   rock->velocity = {-10, 0, 0};
   // A shot whose lifetime runs out in this tick's action step is gone at its end.
   ProjConf conf;

@@ -46,7 +46,7 @@ class Radar : public testing::Test
   std::vector<std::uint32_t> blip(AcuPos at, double size, double visibility, DisplayRadarInfo info)
   {
     auto target = canvas(400, 800);
-    Obj o(test::objConf(1, size), 1);
+    Obj o(test::objConf(ObjKind::Body, size), 1);
     o.position = at;
     o.visibility = visibility;
     o.displayRadar(target, info);
@@ -133,7 +133,7 @@ TEST(BeaconLabel, NamesTheTargetAndItsDistanceAboveTheSprite)
 {
   auto font = std::make_shared<Bpixelarray>();
   ASSERT_EQ(font->Init("res/font.png"), 0);
-  ObjConf conf = test::objConf(5, 56);
+  ObjConf conf = test::objConf(ObjKind::Beacon, 56);
   conf.name = "earth";
   conf.texPath = "res/sprite/balise.png";
   Obj beacon(conf, 1);

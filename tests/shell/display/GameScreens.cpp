@@ -198,7 +198,7 @@ TEST_P(GameWords, ActOnTheWorld)
   EXPECT_EQ(world.pendingWeapon, c.pendingWeapon);
   int shots = 0;
   for (const auto &p : world.projectiles)
-    shots += p->projType != Proj::pingType;
+    shots += p->projType != ProjKind::Ping;
   EXPECT_EQ(shots, c.shots);
 }
 
