@@ -78,15 +78,16 @@ class InGame
   // Projectile contacts, then removal of expired projectiles and destroyed objects.
   void damageLoop();
 
-  // One frame of the game screen into canvas. Applies a view change whose curtain has run out
-  // (checkTimer), which shows or hides the button groups of the views.
-  void display(std::shared_ptr<Bpixelarray> canvas, ButonManager &buttons);
+  // One frame of the game screen into canvas. Besides drawing, the frame is where the cockpit
+  // remembers the hits it saw (hitMarks) and where a view change whose curtain has run out is
+  // applied (checkTimer), which shows or hides the button groups of the views.
+  void display(Bpixelarray &canvas, ButonManager &buttons);
   // The panorama's objects and shots, far to near.
-  void drawWorld(std::shared_ptr<Bpixelarray> canvas, const DisplayInfo &view);
+  void drawWorld(Bpixelarray &canvas, const DisplayInfo &view) const;
   // The heading tape along the top edge.
-  void displayScale(std::shared_ptr<Bpixelarray> canvas);
+  void displayScale(Bpixelarray &canvas) const;
   // The closing curtain with t seconds left.
-  void rideau(std::shared_ptr<Bpixelarray> canvas, double t);
+  void rideau(Bpixelarray &canvas, double t) const;
 
   // The flight keys in the navigation view, the turret keys in the weapon view.
   void ship_thrust(const HeldKeys &keys);
@@ -158,6 +159,8 @@ class InGame
   HitMarks hitMarks;
 
  private:
+  // Everything display draws but the curtain, reading the world only.
+  void drawCockpit(Bpixelarray &canvas, ButonManager &buttons) const;
   // The sound library may be absent (tests, a machine without sound files): then silence.
   void play(const char *name);
   void playLoop(const char *name);

@@ -176,6 +176,11 @@ double shotSide(double distance)
 
 void HitMarks::watch(const std::vector<std::shared_ptr<Obj>> &objects)
 {
+  if (!burst)
+  {
+    burst = std::make_shared<Bpixelarray>();
+    burst->Init(burstPath);
+  }
   ++frame;
   for (const auto &obj : objects)
   {
@@ -221,13 +226,8 @@ void HitMarks::watch(const std::vector<std::shared_ptr<Obj>> &objects)
   }
 }
 
-void HitMarks::draw(Bpixelarray &c, const DisplayInfo &view)
+void HitMarks::draw(Bpixelarray &c, const DisplayInfo &view) const
 {
-  if (!burst)
-  {
-    burst = std::make_shared<Bpixelarray>();
-    burst->Init(burstPath);
-  }
   Texts texts;
   for (const auto &[id, mark] : marks)
   {

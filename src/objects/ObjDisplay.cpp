@@ -60,13 +60,13 @@ PanoramaSpot panoramaPlace(AcuPos position, double side, const DisplayInfo &info
   return PanoramaSpot{AcuPos{column - side / 2, info.horizon - side / 2, 0}, side};
 }
 
-void Obj::display(std::shared_ptr<Bpixelarray> target, DisplayInfo info)
+void Obj::display(Bpixelarray &target, const DisplayInfo &info) const
 {
   const std::optional<PanoramaSpot> spot = panoramaSpot(*this, info);
   if (!spot)
     return;
   const AcuPos corner = spot->corner;
-  target->preparedTex(*texture, corner, AcuPos{spot->side, spot->side, 0}, 0.0f);
+  target.preparedTex(*texture, corner, AcuPos{spot->side, spot->side, 0}, 0.0f);
   if (type == ObjKind::Beacon && info.font)
   {
     std::ostringstream label;
@@ -75,11 +75,11 @@ void Obj::display(std::shared_ptr<Bpixelarray> target, DisplayInfo info)
     const double dx = position.x - info.centre.x;
     const double dy = position.y - info.centre.y;
     label << name << ' ' << std::sqrt(dx * dx + dy * dy) << 'm';
-    target->drawText(info.font, label.str(), at, 1.0);
+    target.drawText(info.font, label.str(), at, 1.0);
   }
 }
 
-void Obj::displayRadar(std::shared_ptr<Bpixelarray> target, DisplayRadarInfo info)
+void Obj::displayRadar(Bpixelarray &target, const DisplayRadarInfo &info) const
 {
   if (!(visibility > 0))
     return;
@@ -102,7 +102,7 @@ void Obj::displayRadar(std::shared_ptr<Bpixelarray> target, DisplayRadarInfo inf
   const int radius = saturateToInt(std::max(1.0, 0.5 * size * info.zoom));
   const auto alpha = static_cast<std::uint32_t>(std::min(visibility, 1.0) * 255);
 
-  target->circle(AcuPos{bx, by, 0}, radius, 10, alpha << 24 | 0x00FF0000u);
+  target.circle(AcuPos{bx, by, 0}, radius, 10, alpha << 24 | 0x00FF0000u);
 }
 
 } // namespace orb

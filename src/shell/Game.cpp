@@ -29,7 +29,7 @@ void Game::display()
   canvas->Clear(0xFF000000);
   Pos size = canvas->GetSize();
   if (playing)
-    world->display(canvas, buttons);
+    world->display(*canvas, buttons);
   else
   {
     menus->display(canvas);

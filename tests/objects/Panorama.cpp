@@ -37,7 +37,7 @@ class Panorama : public testing::Test
     auto o = std::make_shared<Obj>(conf, 1);
     o->position = at;
     target->texQueue.clear();
-    o->display(target, info);
+    o->display(*target, info);
     std::vector<t_bunny_vertex> quads;
     for (const TexBatch &batch : target->texQueue)
       quads.insert(quads.end(), batch.vertices.vertex,

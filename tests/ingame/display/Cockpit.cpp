@@ -56,7 +56,7 @@ class Cockpit : public WorldTest
   Pixels frame()
   {
     canvas->Clear(black);
-    world->display(canvas, buttons);
+    world->display(*canvas, buttons);
     return read(canvas);
   }
 
@@ -329,7 +329,7 @@ TEST_F(Cockpit, CurtainGapNarrowsWithTheTimeLeft)
                         CurtainCase{0.0167, 636, 643}, CurtainCase{0.0, 640, 640}})
   {
     canvas->Clear(white);
-    world->rideau(canvas, c.seconds);
+    world->rideau(*canvas, c.seconds);
     Pixels pixels = read(canvas);
     for (int y : {0, 359, 719})
     {

@@ -49,7 +49,7 @@ class Radar : public testing::Test
     Obj o(test::objConf(ObjKind::Body, size), 1);
     o.position = at;
     o.visibility = visibility;
-    o.displayRadar(target, info);
+    o.displayRadar(*target, info);
     return pixels(*target);
   }
 
@@ -140,7 +140,7 @@ TEST(BeaconLabel, NamesTheTargetAndItsDistanceAboveTheSprite)
   beacon.position = {1234.567, 0, 0};
 
   auto target = canvas(1280, 720);
-  beacon.display(target, DisplayInfo{{0, 0, 0}, 0, 250, 5120, 10000, font});
+  beacon.display(*target, DisplayInfo{{0, 0, 0}, 0, 250, 5120, 10000, font});
   target->displayTex();
 
   // The same picture drawn by hand: the sprite centred on column 640, the label 25 pixels to
