@@ -9,6 +9,10 @@
 #include <vector>
 
 #include "ingame/InGame.hpp"
+#include "ingame/Score.hpp"
+#include "objects/Proj.hpp"
+#include "objects/Ship.hpp"
+#include "ui/ButonManager.hpp"
 #include "../Probes.hpp"
 
 namespace

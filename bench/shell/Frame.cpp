@@ -13,6 +13,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "objects/Proj.hpp"
+#include "objects/Ship.hpp"
 #include "shell/Game.hpp"
 #include "shell/Layout.hpp"
 #include "../Probes.hpp"

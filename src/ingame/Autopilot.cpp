@@ -5,6 +5,11 @@
 #include <cmath>
 #include <numbers>
 
+#include "ingame/InGame.hpp"
+#include "objects/Obj.hpp"
+#include "objects/Ship.hpp"
+#include "objects/Weapon.hpp"
+
 namespace orb
 {
 namespace

@@ -8,10 +8,12 @@
 #include <string>
 
 #include "ingame/HeldKeys.hpp"
-#include "ingame/InGame.hpp"
 
 namespace orb
 {
+
+class InGame;
+class Obj;
 
 class Autopilot
 {

@@ -4,6 +4,9 @@
 #include <iostream>
 
 #include "ingame/InGame.hpp"
+#include "ingame/Score.hpp"
+#include "objects/Proj.hpp"
+#include "objects/Ship.hpp"
 
 namespace orb
 {

@@ -4,6 +4,9 @@
 #include <cstdlib>
 
 #include "ingame/InGame.hpp"
+#include "ingame/Score.hpp"
+#include "objects/Obj.hpp"
+#include "objects/Ship.hpp"
 
 namespace orb
 {

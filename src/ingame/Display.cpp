@@ -7,9 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "canvas/Bpixelarray.hpp"
 #include "ingame/InGame.hpp"
+#include "ingame/Score.hpp"
 #include "ingame/Texts.hpp"
 #include "kit/window.h"
+#include "objects/Proj.hpp"
+#include "objects/Ship.hpp"
+#include "objects/Weapon.hpp"
+#include "ui/ButonManager.hpp"
 
 namespace orb
 {

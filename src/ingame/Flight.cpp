@@ -5,6 +5,9 @@
 #include <numbers>
 
 #include "ingame/InGame.hpp"
+#include "objects/Ship.hpp"
+#include "objects/Weapon.hpp"
+#include "ui/ButonManager.hpp"
 
 namespace orb
 {

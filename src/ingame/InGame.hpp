@@ -8,22 +8,23 @@
 #include <string>
 #include <vector>
 
-#include "audio/Audio.hpp"
-#include "canvas/Bpixelarray.hpp"
 #include "ingame/HeldKeys.hpp"
 #include "ingame/Instruments.hpp"
-#include "ingame/Score.hpp"
 #include "objects/Conf.hpp"
 #include "objects/Display.hpp"
-#include "objects/Health.hpp"
-#include "objects/Obj.hpp"
-#include "objects/Proj.hpp"
-#include "objects/Ship.hpp"
-#include "objects/Weapon.hpp"
-#include "ui/ButonManager.hpp"
 
 namespace orb
 {
+
+class Audio;
+class Bpixelarray;
+class ButonManager;
+class Obj;
+class Proj;
+class Score;
+class Ship;
+class Weapon;
+struct ImpactData;
 
 // Where the ship stands against the delivery band of the target: a delivery scores when the
 // distance from the target's centre lies strictly between the two edges.

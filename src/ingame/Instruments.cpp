@@ -5,8 +5,13 @@
 #include <numbers>
 #include <string>
 
+#include "canvas/Bpixelarray.hpp"
 #include "ingame/InGame.hpp"
 #include "ingame/Texts.hpp"
+#include "objects/Obj.hpp"
+#include "objects/Proj.hpp"
+#include "objects/Ship.hpp"
+#include "objects/Weapon.hpp"
 
 namespace orb
 {

@@ -7,14 +7,16 @@
 #include <unordered_map>
 #include <vector>
 
-#include "canvas/Bpixelarray.hpp"
+#include "canvas/Pos.hpp"
 #include "objects/Display.hpp"
-#include "objects/Obj.hpp"
+#include "objects/Kinds.hpp"
 
 namespace orb
 {
 
+class Bpixelarray;
 class InGame;
+class Obj;
 
 // The colours that tell a state at a glance, in the kit's colour words.
 namespace gaugeColour

@@ -5,6 +5,9 @@
 #include <numbers>
 
 #include "ingame/InGame.hpp"
+#include "objects/Proj.hpp"
+#include "objects/Ship.hpp"
+#include "objects/Weapon.hpp"
 
 namespace orb
 {

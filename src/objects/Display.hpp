@@ -5,12 +5,14 @@
 #include <memory>
 #include <optional>
 
-#include "canvas/Bpixelarray.hpp"
 #include "canvas/Pos.hpp"
 #include "objects/Kinds.hpp"
 
 namespace orb
 {
+
+class Bpixelarray;
+class Obj;
 
 // The panorama seen from the ship.
 struct DisplayInfo
@@ -40,8 +42,6 @@ struct DisplayRadarInfo
   double zoom;   // canvas pixels per world unit
   RadarArea area;
 };
-
-class Obj;
 
 // Nearer than this an object fills the view, and the panorama draws nothing of it.
 inline constexpr double panoramaNearest = 50.0;

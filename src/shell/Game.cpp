@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ingame/Score.hpp"
+#include "objects/Ship.hpp"
 #include "shell/Keyboard.hpp"
 #include "shell/Layout.hpp"
 

@@ -9,7 +9,13 @@
 #include <string>
 
 #include "audio/Audio.hpp"
+#include "canvas/Bpixelarray.hpp"
 #include "ingame/InGame.hpp"
+#include "ingame/Score.hpp"
+#include "objects/Proj.hpp"
+#include "objects/Ship.hpp"
+#include "objects/Weapon.hpp"
+#include "ui/ButonManager.hpp"
 #include "../objects/Fixtures.hpp"
 
 namespace orb::test
