@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "ingame/InGame.hpp"
-#include "kit/window.h"
+#include "ingame/Score.hpp"
+#include "objects/Proj.hpp"
+#include "objects/Ship.hpp"
+#include "ui/ButonManager.hpp"
 #include "../Probes.hpp"
 
 namespace
@@ -21,7 +24,7 @@ std::unique_ptr<orb::InGame> freshWorld()
   std::srand(1);
   auto world = std::make_unique<orb::InGame>(nullptr);
   world->ship->radarCooldown = world->ship->radarCooldownMax;
-  world->loop();
+  world->loop({});
   return world;
 }
 
@@ -44,7 +47,7 @@ void Tick(benchmark::State &state)
       ticks = 1;
       state.ResumeTiming();
     }
-    world->loop();
+    world->loop({});
     pings = std::max(pings, world->projectiles.size());
   }
   state.counters["objects"] = static_cast<double>(world->objects.size());
@@ -76,7 +79,7 @@ void RingTick(benchmark::State &state)
       state.ResumeTiming();
     }
     world->ship->radarCooldown = world->ship->radarCooldownMax;
-    world->loop();
+    world->loop({});
     state.PauseTiming();
     emitted = world->projectiles.size() - before;
     // Only the ring under test stays in flight.
@@ -118,22 +121,22 @@ void TenMinutesOfPlay(benchmark::State &state)
     std::srand(1);
     orb::InGame world(nullptr);
     orb::ButonManager buttons;
-    bool *keys = bunny_get_keyboard();
+    orb::HeldKeys keys;
     double atOneMinute = 0;
     double atFiveMinutes = 0;
     std::size_t most = 0;
     world.navMode = world.pendingNav = false;
     for (int t = 0; t < 10 * minute; ++t)
     {
-      keys[BKS_E] = (t / 300) % 2 == 0;
-      keys[BKS_A] = !keys[BKS_E];
+      keys.turnRight = (t / 300) % 2 == 0;
+      keys.turnLeft = !keys.turnRight;
       if (t % 600 == 0)
         world.changePlan(t % 1200 == 0 ? orb::InGame::nextWeapon : orb::InGame::previousWeapon,
                          1.0);
       if (t % 1800 == 0)
         world.deliver();
       world.shoot();
-      world.loop();
+      world.loop(keys);
       // What each frame does besides drawing.
       world.checkTimer(buttons);
       most = std::max(most, world.projectiles.size());
@@ -142,7 +145,6 @@ void TenMinutesOfPlay(benchmark::State &state)
       if (t == 5 * minute)
         atFiveMinutes = orb::bench::residentBytes() / double(1 << 20);
     }
-    keys[BKS_A] = keys[BKS_E] = false;
     state.counters["rss_1min_MB"] = atOneMinute;
     state.counters["rss_5min_MB"] = atFiveMinutes;
     state.counters["rss_10min_MB"] = orb::bench::residentBytes() / double(1 << 20);

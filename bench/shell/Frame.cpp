@@ -13,6 +13,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "objects/Proj.hpp"
+#include "objects/Ship.hpp"
 #include "shell/Game.hpp"
 #include "shell/Layout.hpp"
 #include "../Probes.hpp"
@@ -41,7 +43,7 @@ void startGame(orb::Game &game)
   world.ship->angle = std::atan2(world.target->position.y - world.ship->position.y,
                                  world.target->position.x - world.ship->position.x);
   world.ship->radarCooldown = world.ship->radarCooldownMax;
-  world.loop();
+  world.loop({});
 }
 
 void frames(benchmark::State &state, bool navigation)
@@ -63,9 +65,9 @@ void frames(benchmark::State &state, bool navigation)
     world.changePlan(orb::InGame::switchView, 0.0);
     game->display();
     world.shoot();
-    world.loop();
+    world.loop({});
     if (std::none_of(world.projectiles.begin(), world.projectiles.end(),
-                     [](const auto &p) { return p->projType != orb::Proj::pingType; }))
+                     [](const auto &p) { return p->projType != orb::ProjKind::Ping; }))
       state.SkipWithError("the shot was not fired");
   }
   // Frames of a still world: each costs the same, whatever the speed of the machine.

@@ -290,6 +290,17 @@ Pos Bpixelarray::GetSize() const
   return Pos(static_cast<std::int32_t>(picture->width), static_cast<std::int32_t>(picture->height));
 }
 
+void Bpixelarray::drawQuads(const Bpixelarray &source, std::span<const t_bunny_vertex> quads)
+{
+  if (picture && source.picture && !quads.empty())
+    bunny_set_geometry_vertices(picture, BGY_QUADS, quads.data(), quads.size(), source.picture);
+}
+
+bool Bpixelarray::readPixels(std::span<t_bunny_color> pixels) const
+{
+  return picture && bunny_read_pixels(picture, pixels.data(), pixels.size());
+}
+
 t_bunny_picture *Bpixelarray::GetClip() const
 {
   return picture;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <deque>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,9 @@ class Bpixelarray
   // Draws the text centred on `position`, which is left where the drawing ended.
   void drawText(const std::shared_ptr<Bpixelarray> &font, const std::string &text, AcuPos &position,
                 double scale);
+  // Quads of four vertices each, textured from the source's picture (texture coordinates in its
+  // pixels), drawn in one go; nothing when either canvas has no picture.
+  void drawQuads(const Bpixelarray &source, std::span<const t_bunny_vertex> quads);
 
   // Queued drawing. The users flush shapeQueue (quads) and lineQueue (lines) themselves; a
   // queue that is full is flushed into the picture before the new vertices are queued (or, for
@@ -92,6 +96,9 @@ class Bpixelarray
   // Draws every batch in the order opened, then empties texQueue.
   void displayTex();
 
+  // Copies the picture's pixels, row by row, into `pixels`, which holds width times height of
+  // them; false without a picture or when they cannot be read.
+  bool readPixels(std::span<t_bunny_color> pixels) const;
   // (width, height) of the picture, (-1, -1) without one.
   Pos GetSize() const;
   t_bunny_picture *GetClip() const;

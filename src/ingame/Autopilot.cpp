@@ -5,7 +5,10 @@
 #include <cmath>
 #include <numbers>
 
-#include "kit/window.h"
+#include "ingame/InGame.hpp"
+#include "objects/Obj.hpp"
+#include "objects/Ship.hpp"
+#include "objects/Weapon.hpp"
 
 namespace orb
 {
@@ -61,11 +64,6 @@ double thrustRate(const Ship &ship)
   return InGame::thrustForce / ship.mass;
 }
 
-void hold(Autopilot::Move &move, int key)
-{
-  move.keys.push_back(key);
-}
-
 // The turn keys that bring the heading onto `heading` and stop it there: spin towards it no
 // faster than the counter-spin can stop in the angle left, and stop the spin once there.
 void steer(const Ship &ship, double heading, Autopilot::Move &move)
@@ -75,11 +73,11 @@ void steer(const Ship &ship, double heading, Autopilot::Move &move)
   const double wanted = std::copysign(0.8 * std::sqrt(2 * rate * std::abs(error)), error);
 
   if (std::abs(error) < rate && ship.angularVelocity != 0)
-    hold(move, BKS_X);
+    move.keys.stopTurn = true;
   else if (ship.angularVelocity < wanted - rate / 2)
-    hold(move, BKS_E);
+    move.keys.turnRight = true;
   else if (ship.angularVelocity > wanted + rate / 2)
-    hold(move, BKS_A);
+    move.keys.turnLeft = true;
 }
 
 // The thrusters that bring the ship's velocity towards `wanted`, by the heading's own axes.
@@ -93,13 +91,13 @@ void match(const Ship &ship, Vec wanted, Autopilot::Move &move)
   const double dead = thrustRate(ship) / 2;
 
   if (ahead > dead)
-    hold(move, BKS_Z);
+    move.keys.thrustAhead = true;
   else if (ahead < -dead)
-    hold(move, BKS_S);
+    move.keys.thrustBack = true;
   if (right > dead)
-    hold(move, BKS_D);
+    move.keys.thrustRight = true;
   else if (right < -dead)
-    hold(move, BKS_Q);
+    move.keys.thrustLeft = true;
 }
 
 // The nearest object other than `goal` that lies across the straight way to it, if any.
@@ -193,16 +191,6 @@ double bearing(const Ship &ship, const Obj &o)
 } // namespace
 
 Autopilot::Autopilot(Plan p) : plan(p) {}
-
-void Autopilot::holdKeys(const Move &move)
-{
-  bool *keyboard = bunny_get_keyboard();
-
-  std::fill_n(keyboard, BKS_LAST, false);
-  for (int key : move.keys)
-    if (key >= 0 && key < BKS_LAST)
-      keyboard[key] = true;
-}
 
 double Autopilot::deliveryDistance(const Obj &planet)
 {
@@ -359,9 +347,9 @@ Autopilot::Move Autopilot::engage(const InGame &world, const Obj &rock)
   const double error = aim - gun.angle;
   const double step = gun.turnSpeed * Obj::tickSeconds;
   if (error > step / 2)
-    hold(move, BKS_E);
+    move.keys.turnRight = true;
   else if (error < -step / 2)
-    hold(move, BKS_A);
+    move.keys.turnLeft = true;
   // Fire while the shot's line still crosses the rock's middle half.
   const double onTarget = std::atan2(0.25 * rock.size, dist);
   const bool ready = gun.cooldown == gun.maxCooldown && gun.power.charge <= ship.batteryA.charge;

@@ -6,12 +6,14 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "ingame/InGame.hpp"
+#include "ingame/HeldKeys.hpp"
 
 namespace orb
 {
+
+class InGame;
+class Obj;
 
 class Autopilot
 {
@@ -19,8 +21,8 @@ class Autopilot
   // What the pilot does in one tick.
   struct Move
   {
-    // Key codes held during the tick; every other key is released.
-    std::vector<int> keys;
+    // The keys held during the tick, in place of a player's.
+    HeldKeys keys;
     // The command word of the button pressed this tick (InGame::press), or empty.
     std::string button;
   };
@@ -48,10 +50,6 @@ class Autopilot
 
   // The keys and button for the coming tick of `world`.
   Move decide(const InGame &world);
-
-  // Makes the move's keys the held ones and releases every other: the pilot's hands on the
-  // keyboard in place of a player's.
-  static void holdKeys(const Move &move);
 
   // Distance from a planet's centre at which the pilot stops to deliver: the middle of the band.
   static double deliveryDistance(const Obj &planet);

@@ -4,6 +4,9 @@
 #include <iostream>
 
 #include "ingame/InGame.hpp"
+#include "ingame/Score.hpp"
+#include "objects/Proj.hpp"
+#include "objects/Ship.hpp"
 
 namespace orb
 {
@@ -12,7 +15,7 @@ namespace
 
 bool isPing(const Proj &p)
 {
-  return p.projType == Proj::pingType;
+  return p.projType == ProjKind::Ping;
 }
 
 // A ping that touched something stays where it is and lights the spot on the radar.
@@ -74,7 +77,7 @@ ImpactData InGame::contact(Obj &a, Obj &b)
   const double m = a.mass + b.mass;
 
   impact.force = 0.5 * m * (px * px + py * py);
-  if (a.type == 6 || b.type == 6)
+  if (a.type == ObjKind::Ghost || b.type == ObjKind::Ghost)
     impact.force = 1.0;
   if (m > 0)
   {
@@ -212,7 +215,7 @@ void InGame::damageLoop()
   for (std::size_t i = 0; i < objects.size();)
   {
     const Obj &o = *objects[i];
-    if (o.health > 0 || o.type == 4)
+    if (o.health > 0 || o.type == ObjKind::Lasting)
     {
       ++i;
       continue;

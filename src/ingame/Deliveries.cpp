@@ -4,14 +4,17 @@
 #include <cstdlib>
 
 #include "ingame/InGame.hpp"
+#include "ingame/Score.hpp"
+#include "objects/Obj.hpp"
+#include "objects/Ship.hpp"
 
 namespace orb
 {
 
-void InGame::loop()
+void InGame::loop(const HeldKeys &keys)
 {
   actionLoop();
-  moveLoop();
+  moveLoop(keys);
   colideLoop();
   damageLoop();
 }

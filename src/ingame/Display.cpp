@@ -7,9 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "canvas/Bpixelarray.hpp"
 #include "ingame/InGame.hpp"
+#include "ingame/Score.hpp"
 #include "ingame/Texts.hpp"
 #include "kit/window.h"
+#include "objects/Proj.hpp"
+#include "objects/Ship.hpp"
+#include "objects/Weapon.hpp"
+#include "ui/ButonManager.hpp"
 
 namespace orb
 {
@@ -63,10 +69,10 @@ struct OverlayCells
   std::vector<Run> runs;
 };
 
-std::vector<Run> visibleRuns(t_bunny_picture *picture, int width, int height)
+std::vector<Run> visibleRuns(const Bpixelarray &overlay, int width, int height)
 {
   std::vector<t_bunny_color> pixels(static_cast<std::size_t>(width) * height);
-  if (!bunny_read_pixels(picture, pixels.data(), pixels.size()))
+  if (!overlay.readPixels(pixels))
     return {{0, 0, width, height}};
   auto visible = [&](int cx, int cy)
   {
@@ -107,7 +113,7 @@ const OverlayCells &cellsOf(const std::shared_ptr<Bpixelarray> &overlay)
   OverlayCells &cells = known[overlay];
   Pos size = overlay->GetSize();
   if (cells.picture != overlay->GetClip() || cells.width != size.x || cells.height != size.y)
-    cells = {overlay->GetClip(), size.x, size.y, visibleRuns(overlay->GetClip(), size.x, size.y)};
+    cells = {overlay->GetClip(), size.x, size.y, visibleRuns(*overlay, size.x, size.y)};
   return cells;
 }
 
@@ -132,8 +138,7 @@ void blitOverlay(Bpixelarray &canvas, const std::shared_ptr<Bpixelarray> &overla
     quads.push_back({{x1 * sx, y1 * sy}, {x1, y1}, white});
     quads.push_back({{r.x * sx, y1 * sy}, {r.x, y1}, white});
   }
-  bunny_set_geometry_vertices(canvas.GetClip(), BGY_QUADS, quads.data(), quads.size(),
-                              overlay->GetClip());
+  canvas.drawQuads(*overlay, quads);
 }
 
 // The end of a segment from `from`, inside the area, toward `to`, cut where it leaves the
@@ -158,9 +163,8 @@ AcuPos insideRadar(AcuPos from, AcuPos to, const RadarArea &area)
 
 } // namespace
 
-void InGame::drawWorld(std::shared_ptr<Bpixelarray> canvas, const DisplayInfo &view)
+void InGame::drawWorld(Bpixelarray &c, const DisplayInfo &view) const
 {
-  Bpixelarray &c = *canvas;
   // Far first, near last, so that what is nearer covers what is behind it. Sprites of one file
   // share a texture batch, and batches are drawn in the order they were opened: the queue is
   // drawn each time the next sprite comes from another file, or a farther sprite of a file met
@@ -168,7 +172,7 @@ void InGame::drawWorld(std::shared_ptr<Bpixelarray> canvas, const DisplayInfo &v
   struct Far
   {
     double distance;
-    Obj *thing;
+    const Obj *thing;
     bool shot;
   };
   std::vector<Far> order;
@@ -178,21 +182,21 @@ void InGame::drawWorld(std::shared_ptr<Bpixelarray> canvas, const DisplayInfo &v
   for (const auto &obj : objects)
     order.push_back({distance(*obj), obj.get(), false});
   for (const auto &proj : projectiles)
-    if (proj->type != 6)
-      order.push_back({distance(*proj), proj.get(), proj->projType != Proj::pingType});
+    if (proj->type != ObjKind::Ghost)
+      order.push_back({distance(*proj), proj.get(), proj->projType != ProjKind::Ping});
   std::stable_sort(order.begin(), order.end(),
                    [](const Far &a, const Far &b) { return a.distance > b.distance; });
   const std::string *lastFile = nullptr;
   for (const Far &far : order)
   {
-    Obj &o = *far.thing;
+    const Obj &o = *far.thing;
     if (!o.texture)
       continue;
     if (lastFile && *lastFile != o.texture->texPath)
       c.displayTex();
     lastFile = &o.texture->texPath;
     if (panoramaSpot(o, view))
-      o.display(canvas, view);
+      o.display(c, view);
     else if (far.shot && far.distance > panoramaNearest && far.distance <= view.range)
     {
       // A shot is far smaller than anything the panorama shows: it is drawn at a size a
@@ -204,20 +208,26 @@ void InGame::drawWorld(std::shared_ptr<Bpixelarray> canvas, const DisplayInfo &v
   c.displayTex();
 }
 
-void InGame::display(std::shared_ptr<Bpixelarray> canvas, ButonManager &buttons)
+void InGame::display(Bpixelarray &c, ButonManager &buttons)
 {
-  Bpixelarray &c = *canvas;
+  hitMarks.watch(objects);
+  drawCockpit(c, buttons);
+  if (!checkTimer(buttons))
+    rideau(c, planTimer);
+}
+
+void InGame::drawCockpit(Bpixelarray &c, ButonManager &buttons) const
+{
   Pos size = c.GetSize();
   const double w = size.x;
   const double h = size.y;
 
   // The panorama, far to near; the marks of hits over it, the beacon over everything.
   DisplayInfo view{ship->position, viewAngle(), horizon, panoramaWidth, panoramaRange, font};
-  drawWorld(canvas, view);
-  hitMarks.watch(objects);
+  drawWorld(c, view);
   hitMarks.draw(c, view);
   for (const auto &balise : balises)
-    balise->display(canvas, view);
+    balise->display(c, view);
   c.displayTex();
   drawBandTag(c, *this, view);
 
@@ -225,9 +235,9 @@ void InGame::display(std::shared_ptr<Bpixelarray> canvas, ButonManager &buttons)
   {
     DisplayRadarInfo radar{ship->position, ship->angle, zoom, radarArea};
     for (const auto &obj : objects)
-      obj->displayRadar(canvas, radar);
+      obj->displayRadar(c, radar);
     for (const auto &proj : projectiles)
-      proj->displayRadar(canvas, radar);
+      proj->displayRadar(c, radar);
     AcuPos centre{static_cast<double>(radarArea.x + radarArea.width / 2),
                   static_cast<double>(radarArea.y + radarArea.height / 2), 0};
     c.circle(centre, static_cast<int>(ship->size * zoom), 10, white);
@@ -247,7 +257,7 @@ void InGame::display(std::shared_ptr<Bpixelarray> canvas, ButonManager &buttons)
   }
   else
   {
-    std::shared_ptr<Weapon> current = weapon();
+    const std::shared_ptr<const Weapon> current = weapon();
     if (current && current->texture)
       c.Blit(*current->texture, AcuPos{w / 2 - 0.5 * (w / 2), h / 2 - 0.65 * (h / 2), 0},
              AcuPos{w / 2, 1.3 * (h / 2), 0});
@@ -258,19 +268,16 @@ void InGame::display(std::shared_ptr<Bpixelarray> canvas, ButonManager &buttons)
     buttons.print(c, mouse(), "a", "");
   }
 
-  displayScale(canvas);
+  displayScale(c);
   Texts texts;
   texts.add("Score = " + std::to_string(score->points), scoreAt);
   texts.add("Health : " + std::to_string(ship->health) + "/" + std::to_string(ship->maxHealth),
             healthAt);
   texts.draw(c, font);
-  if (!checkTimer(buttons))
-    rideau(canvas, planTimer);
 }
 
-void InGame::displayScale(std::shared_ptr<Bpixelarray> canvas)
+void InGame::displayScale(Bpixelarray &c) const
 {
-  Bpixelarray &c = *canvas;
   Pos size = c.GetSize();
   const double half = size.x / 2;
   const double heading = viewAngle();
@@ -292,9 +299,8 @@ void InGame::displayScale(std::shared_ptr<Bpixelarray> canvas)
   c.flushShapes();
 }
 
-void InGame::rideau(std::shared_ptr<Bpixelarray> canvas, double t)
+void InGame::rideau(Bpixelarray &c, double t) const
 {
-  Bpixelarray &c = *canvas;
   Pos size = c.GetSize();
   // The part still open: none once next to no time is left, all from three seconds left.
   const double f = t / 3 < 0.000001 ? 0 : std::min(t / 3, 1.0);

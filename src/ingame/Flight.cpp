@@ -5,38 +5,35 @@
 #include <numbers>
 
 #include "ingame/InGame.hpp"
-#include "kit/window.h"
+#include "objects/Ship.hpp"
+#include "objects/Weapon.hpp"
+#include "ui/ButonManager.hpp"
 
 namespace orb
 {
 namespace
 {
 
-bool held(int key)
-{
-  return bunny_get_keyboard()[key];
-}
-
 struct Thruster
 {
-  int key;
+  bool HeldKeys::*key;
   // Direction of the push, relative to the heading.
   double offset;
 };
 
-constexpr Thruster thrusters[] = {{BKS_Z, 0.0},
-                                  {BKS_S, std::numbers::pi},
-                                  {BKS_Q, -std::numbers::pi / 2},
-                                  {BKS_D, std::numbers::pi / 2}};
+constexpr Thruster thrusters[] = {{&HeldKeys::thrustAhead, 0.0},
+                                  {&HeldKeys::thrustBack, std::numbers::pi},
+                                  {&HeldKeys::thrustLeft, -std::numbers::pi / 2},
+                                  {&HeldKeys::thrustRight, std::numbers::pi / 2}};
 
 } // namespace
 
-void InGame::moveLoop()
+void InGame::moveLoop(const HeldKeys &keys)
 {
-  ship_thrust();
-  if (held(BKS_I))
+  ship_thrust(keys);
+  if (keys.zoomIn)
     zoom = zoom / 0.9;
-  if (held(BKS_O))
+  if (keys.zoomOut)
     zoom = zoom * 0.9;
   if (zoom < minZoom)
     zoom = minZoom;
@@ -44,7 +41,7 @@ void InGame::moveLoop()
     zoom = maxZoom;
 }
 
-void InGame::ship_thrust()
+void InGame::ship_thrust(const HeldKeys &keys)
 {
   if (navMode)
   {
@@ -52,24 +49,24 @@ void InGame::ship_thrust()
 
     ship->force = AcuPos{};
     for (const Thruster &t : thrusters)
-      if (held(t.key))
+      if (keys.*t.key)
       {
         ship->force.x += thrustForce * std::cos(ship->angle + t.offset);
         ship->force.y += thrustForce * std::sin(ship->angle + t.offset);
         active = true;
       }
-    if (held(BKS_A))
+    if (keys.turnLeft)
     {
       ship->angularVelocity -= turnStep / ship->mass;
       active = true;
     }
-    if (held(BKS_E))
+    if (keys.turnRight)
     {
       ship->angularVelocity += turnStep / ship->mass;
       active = true;
     }
     // The turn keys only add spin; this one counters it at the same rate, down to none.
-    if (held(BKS_X))
+    if (keys.stopTurn)
     {
       const double step = turnStep / ship->mass;
       ship->angularVelocity =
@@ -95,8 +92,8 @@ void InGame::ship_thrust()
   const std::shared_ptr<Weapon> w = weapon();
   if (!w)
     return;
-  const bool left = held(BKS_A);
-  const bool right = held(BKS_E);
+  const bool left = keys.turnLeft;
+  const bool right = keys.turnRight;
   const double step = w->turnSpeed * Obj::tickSeconds;
 
   if (left)

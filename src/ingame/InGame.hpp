@@ -8,21 +8,23 @@
 #include <string>
 #include <vector>
 
-#include "audio/Audio.hpp"
-#include "canvas/Bpixelarray.hpp"
+#include "ingame/HeldKeys.hpp"
 #include "ingame/Instruments.hpp"
-#include "ingame/Score.hpp"
 #include "objects/Conf.hpp"
 #include "objects/Display.hpp"
-#include "objects/Health.hpp"
-#include "objects/Obj.hpp"
-#include "objects/Proj.hpp"
-#include "objects/Ship.hpp"
-#include "objects/Weapon.hpp"
-#include "ui/ButonManager.hpp"
 
 namespace orb
 {
+
+class Audio;
+class Bpixelarray;
+class ButonManager;
+class Obj;
+class Proj;
+class Score;
+class Ship;
+class Weapon;
+struct ImpactData;
 
 // Where the ship stands against the delivery band of the target: a delivery scores when the
 // distance from the target's centre lies strictly between the two edges.
@@ -65,30 +67,31 @@ class InGame
   InGame(const InGame &) = delete;
   InGame &operator=(const InGame &) = delete;
 
-  // One tick: actionLoop, moveLoop, colideLoop, damageLoop.
-  void loop();
+  // One tick with these keys held: actionLoop, moveLoop, colideLoop, damageLoop.
+  void loop(const HeldKeys &keys);
   // Every object, projectile and the ship advance; radar ring and passive radar; the curtain
   // timer; the beacon follows the target.
   void actionLoop();
   // Held keys to force, turn and turret aim (ship_thrust), then the zoom keys.
-  void moveLoop();
+  void moveLoop(const HeldKeys &keys);
   // Object pairs, then the ship against every object.
   void colideLoop();
   // Projectile contacts, then removal of expired projectiles and destroyed objects.
   void damageLoop();
 
-  // One frame of the game screen into canvas. Applies a view change whose curtain has run out
-  // (checkTimer), which shows or hides the button groups of the views.
-  void display(std::shared_ptr<Bpixelarray> canvas, ButonManager &buttons);
+  // One frame of the game screen into canvas. Besides drawing, the frame is where the cockpit
+  // remembers the hits it saw (hitMarks) and where a view change whose curtain has run out is
+  // applied (checkTimer), which shows or hides the button groups of the views.
+  void display(Bpixelarray &canvas, ButonManager &buttons);
   // The panorama's objects and shots, far to near.
-  void drawWorld(std::shared_ptr<Bpixelarray> canvas, const DisplayInfo &view);
+  void drawWorld(Bpixelarray &canvas, const DisplayInfo &view) const;
   // The heading tape along the top edge.
-  void displayScale(std::shared_ptr<Bpixelarray> canvas);
+  void displayScale(Bpixelarray &canvas) const;
   // The closing curtain with t seconds left.
-  void rideau(std::shared_ptr<Bpixelarray> canvas, double t);
+  void rideau(Bpixelarray &canvas, double t) const;
 
   // The flight keys in the navigation view, the turret keys in the weapon view.
-  void ship_thrust();
+  void ship_thrust(const HeldKeys &keys);
   // Requests a view switch (switchView), the next or the previous weapon, taking effect when
   // the curtain of `duration` seconds has run out. Relative to the current state, not the
   // pending one; each request restarts the curtain.
@@ -157,6 +160,8 @@ class InGame
   HitMarks hitMarks;
 
  private:
+  // Everything display draws but the curtain, reading the world only.
+  void drawCockpit(Bpixelarray &canvas, ButonManager &buttons) const;
   // The sound library may be absent (tests, a machine without sound files): then silence.
   void play(const char *name);
   void playLoop(const char *name);

@@ -5,8 +5,13 @@
 #include <numbers>
 #include <string>
 
+#include "canvas/Bpixelarray.hpp"
 #include "ingame/InGame.hpp"
 #include "ingame/Texts.hpp"
+#include "objects/Obj.hpp"
+#include "objects/Proj.hpp"
+#include "objects/Ship.hpp"
+#include "objects/Weapon.hpp"
 
 namespace orb
 {
@@ -178,6 +183,11 @@ double shotSide(double distance)
 
 void HitMarks::watch(const std::vector<std::shared_ptr<Obj>> &objects)
 {
+  if (!burst)
+  {
+    burst = std::make_shared<Bpixelarray>();
+    burst->Init(burstPath);
+  }
   ++frame;
   for (const auto &obj : objects)
   {
@@ -223,13 +233,8 @@ void HitMarks::watch(const std::vector<std::shared_ptr<Obj>> &objects)
   }
 }
 
-void HitMarks::draw(Bpixelarray &c, const DisplayInfo &view)
+void HitMarks::draw(Bpixelarray &c, const DisplayInfo &view) const
 {
-  if (!burst)
-  {
-    burst = std::make_shared<Bpixelarray>();
-    burst->Init(burstPath);
-  }
   Texts texts;
   for (const auto &[id, mark] : marks)
   {

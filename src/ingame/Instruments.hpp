@@ -7,14 +7,16 @@
 #include <unordered_map>
 #include <vector>
 
-#include "canvas/Bpixelarray.hpp"
+#include "canvas/Pos.hpp"
 #include "objects/Display.hpp"
-#include "objects/Obj.hpp"
+#include "objects/Kinds.hpp"
 
 namespace orb
 {
 
+class Bpixelarray;
 class InGame;
+class Obj;
 
 // The colours that tell a state at a glance, in the kit's colour words.
 namespace gaugeColour
@@ -45,7 +47,7 @@ class HitMarks
   {
     AcuPos position;
     double size = 0;
-    int type = 0;
+    ObjKind type{};
     int health = 0;
     int maxHealth = 0;
     int flash = 0;
@@ -57,10 +59,11 @@ class HitMarks
   // Once per frame: compares every object's health with the last frame's: a loss starts its
   // marks, an object gone starts a burst where it stood; other marks count down a frame.
   // Marks of objects gone are dropped once shown, so the table never holds more than the world
-  // plus the bursts of a few frames.
+  // plus the bursts of a few frames. The first one loads the burst's picture.
   void watch(const std::vector<std::shared_ptr<Obj>> &objects);
-  // Draws the marks in the view: bursts as sprites, then health bars and numbers.
-  void draw(Bpixelarray &canvas, const DisplayInfo &view);
+  // Draws the marks in the view, as the last watch left them: bursts as sprites, then health
+  // bars and numbers.
+  void draw(Bpixelarray &canvas, const DisplayInfo &view) const;
 
   std::unordered_map<int, Mark> marks;
 

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "canvas/Bpixelarray.hpp"
-#include "kit/window.h"
 
 namespace orb
 {
@@ -34,9 +33,8 @@ class Texts
 
   void draw(Bpixelarray &canvas, const std::shared_ptr<Bpixelarray> &font)
   {
-    if (!quads.empty() && canvas.GetClip() && font && font->GetClip())
-      bunny_set_geometry_vertices(canvas.GetClip(), BGY_QUADS, quads.data(), quads.size(),
-                                  font->GetClip());
+    if (font)
+      canvas.drawQuads(*font, quads);
     quads.clear();
   }
 

@@ -5,6 +5,9 @@
 #include <numbers>
 
 #include "ingame/InGame.hpp"
+#include "objects/Proj.hpp"
+#include "objects/Ship.hpp"
+#include "objects/Weapon.hpp"
 
 namespace orb
 {
@@ -15,7 +18,8 @@ void InGame::shoot()
   const std::shared_ptr<Weapon> w = weapon();
   if (!w)
     return;
-  if (w->cooldown != w->maxCooldown || w->power.type != 1 || w->power.percent == 0)
+  if (w->cooldown != w->maxCooldown || w->power.type != EnergyKind::ShotCost ||
+      w->power.percent == 0)
     return;
   energy &battery = ship->batteryA;
   if (w->power.charge > battery.charge)
@@ -113,7 +117,7 @@ void InGame::passiveRadar()
     light(*o);
   // Pings show themselves; shots are lit like objects.
   for (const std::shared_ptr<Proj> &p : projectiles)
-    if (p->projType != Proj::pingType)
+    if (p->projType != ProjKind::Ping)
       light(*p);
 }
 

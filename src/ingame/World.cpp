@@ -4,8 +4,14 @@
 #include <iostream>
 #include <limits>
 
+#include "audio/Audio.hpp"
+#include "canvas/Bpixelarray.hpp"
 #include "ingame/InGame.hpp"
+#include "ingame/Score.hpp"
 #include "objects/Keys.hpp"
+#include "objects/Proj.hpp"
+#include "objects/Ship.hpp"
+#include "objects/Weapon.hpp"
 
 namespace orb
 {

@@ -58,6 +58,19 @@ bool get(t_bunny_configuration *c, std::int64_t &out, const char *key)
   return true;
 }
 
+// A kind is read as the number the file holds, named by the rules or not.
+template <class Kind>
+  requires std::is_enum_v<Kind>
+bool get(t_bunny_configuration *c, Kind &out, const char *key)
+{
+  int read = 0;
+
+  if (!get(c, read, key))
+    return false;
+  out = static_cast<Kind>(read);
+  return true;
+}
+
 template <class Rec>
 bool readField(t_bunny_configuration *c, Rec &rec, const keys::Field<Rec> &f)
 {
@@ -163,7 +176,7 @@ int WeaponConf::LoadConf(Bconf &conf)
   }
   power.charge = charge;
   power.capacity = 0;
-  power.type = 1;
+  power.type = EnergyKind::ShotCost;
   return readFields(c, *this, keys::weaponFields, 2);
 }
 

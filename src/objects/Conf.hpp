@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "objects/Bconf.hpp"
+#include "objects/Kinds.hpp"
 
 namespace orb
 {
@@ -18,7 +19,7 @@ struct energyConf
 {
   double charge = 0.0;
   std::int64_t capacity = 0;
-  int type = 0;
+  EnergyKind type = EnergyKind::None;
 
   // Loads the file (tried up to 11 times), then reads it. 1 loaded, -1 failed.
   int LoadConfFile(const std::string &path);
@@ -44,7 +45,7 @@ class ObjConf : public HealthConf
   int LoadConfFile(const std::string &path);
   virtual int LoadConf(Bconf &conf);
 
-  int type = 0;
+  ObjKind type{};
   std::string name;
   double size = 0.0;
   double mass = 0.0;
@@ -53,13 +54,13 @@ class ObjConf : public HealthConf
   std::string texPath;
 };
 
-// A shot or a radar ping (projType 3): the "Proj" scope.
+// A shot or a radar ping: the "Proj" scope.
 class ProjConf : public ObjConf
 {
  public:
   int LoadConf(Bconf &conf) override;
 
-  int projType = 0;
+  ProjKind projType{};
   int multiplier = 0;
   int explosive_damage = 0;
   int temp_damage = 0;

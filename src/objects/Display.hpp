@@ -5,11 +5,14 @@
 #include <memory>
 #include <optional>
 
-#include "canvas/Bpixelarray.hpp"
 #include "canvas/Pos.hpp"
+#include "objects/Kinds.hpp"
 
 namespace orb
 {
+
+class Bpixelarray;
+class Obj;
 
 // The panorama seen from the ship.
 struct DisplayInfo
@@ -40,8 +43,6 @@ struct DisplayRadarInfo
   RadarArea area;
 };
 
-class Obj;
-
 // Nearer than this an object fills the view, and the panorama draws nothing of it.
 inline constexpr double panoramaNearest = 50.0;
 
@@ -59,7 +60,7 @@ std::optional<PanoramaSpot> panoramaSpot(const Obj &obj, const DisplayInfo &info
 
 // The side a thing of this size and kind is drawn at from this distance, before the panorama's
 // size rules say whether it is drawn at all (beacons, drawn at their own size, aside).
-double panoramaSide(double size, int type, double distance);
+double panoramaSide(double size, ObjKind type, double distance);
 
 // The same placement without the size rules, for a thing at `position` drawn `side` pixels
 // wide: the cockpit draws shots this way where their true size would be too small to see.

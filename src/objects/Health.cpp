@@ -69,7 +69,7 @@ int Health::takeDamage(const std::shared_ptr<Proj> &proj)
     // nothing gets through.
     const std::int64_t divisor = kinetic + static_cast<std::int64_t>(Armor) * (ArmorQuality / 100);
     const std::int64_t through = divisor == 0 ? 0 : kinetic / divisor;
-    const int bonus = proj->projType == 2 ? ArmorQuality / 50 : ArmorQuality;
+    const int bonus = proj->projType == ProjKind::HeavyShell ? ArmorQuality / 50 : ArmorQuality;
 
     Armor = saturateToInt(Armor - (static_cast<double>(through) * factor + bonus));
     if (proj->temp_damage > 0)

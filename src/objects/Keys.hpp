@@ -49,8 +49,9 @@ inline constexpr Range notNegative{0.0, false};
 template <class Rec>
 struct Field
 {
-  using Member = std::variant<std::monostate, int Rec::*, double Rec::*, bool Rec::*,
-                              std::string Rec::*, std::int64_t Rec::*>;
+  using Member =
+      std::variant<std::monostate, int Rec::*, double Rec::*, bool Rec::*, std::string Rec::*,
+                   std::int64_t Rec::*, ObjKind Rec::*, ProjKind Rec::*, EnergyKind Rec::*>;
 
   const char *key;
   ReadAs as;
@@ -64,8 +65,9 @@ struct Field
                   Range range = anyValue, Names names = Names::Nothing)
       : key(key), as(as), member(member), message(message), range(range), names(names)
   {
-    const ReadAs byMember[] = {as, ReadAs::Int, ReadAs::Double, ReadAs::Bool, ReadAs::String,
-                               ReadAs::Int};
+    const ReadAs byMember[] = {as,           ReadAs::Int,    ReadAs::Double,
+                               ReadAs::Bool, ReadAs::String, ReadAs::Int,
+                               ReadAs::Int,  ReadAs::Int,    ReadAs::Int};
     if (byMember[member.index()] != as)
       throw "the member's type is not what the row reads";
   }
@@ -93,7 +95,7 @@ inline constexpr Field<ObjConf> objFields[] = {
 };
 
 inline constexpr Field<ProjConf> projFields[] = {
-    // Kinds 0 to 3; 3 is the radar ping.
+    // Kinds 0 to 3.
     {"Proj.projType", Int, &ProjConf::projType, "Projectile::LoadConf : failed to get projType",
      {0.0, false, 3.0}},
     {"Proj.multiplier", Int, &ProjConf::multiplier,

@@ -32,13 +32,13 @@ class Obj : public Health
   void loop() override;
 
   // Queues the object's sprite into the panorama of the target canvas (flushed by the caller
-  // with displayTex); objects of type 5 are drawn at their own size at any distance and
-  // labelled with their name and distance at once.
-  virtual void display(std::shared_ptr<Bpixelarray> target, DisplayInfo info);
+  // with displayTex); beacons are drawn at their own size at any distance and labelled with
+  // their name and distance at once.
+  virtual void display(Bpixelarray &target, const DisplayInfo &info) const;
   // Draws the object's blip on the radar at once, as a blue disc whose alpha is its visibility.
-  void displayRadar(std::shared_ptr<Bpixelarray> target, DisplayRadarInfo info);
+  void displayRadar(Bpixelarray &target, const DisplayRadarInfo &info) const;
 
-  int type;
+  ObjKind type;
   std::string name;
   // Diameter in world units.
   double size;

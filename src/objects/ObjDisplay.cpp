@@ -12,10 +12,6 @@ namespace orb
 namespace
 {
 
-// Beacons: drawn at their own size at any distance, with a label.
-constexpr int labelledType = 5;
-// Planets: drawn four times larger than their distance alone would make them.
-constexpr int largeType = 2;
 // Sprites this small or smaller are not worth drawing.
 constexpr double minApparentSize = 40.0;
 
@@ -27,7 +23,7 @@ std::optional<PanoramaSpot> panoramaSpot(const Obj &obj, const DisplayInfo &info
   const double dy = obj.position.y - info.centre.y;
   double apparent;
 
-  if (obj.type == labelledType)
+  if (obj.type == ObjKind::Beacon)
   {
     if (!(info.range >= panoramaNearest + 1))
       return std::nullopt;
@@ -46,10 +42,10 @@ std::optional<PanoramaSpot> panoramaSpot(const Obj &obj, const DisplayInfo &info
   return panoramaPlace(obj.position, apparent, info);
 }
 
-double panoramaSide(double size, int type, double distance)
+double panoramaSide(double size, ObjKind type, double distance)
 {
   const double side = size / (distance / size) * 6;
-  return type == largeType ? side * 4 : side;
+  return type == ObjKind::Planet ? side * 4 : side;
 }
 
 PanoramaSpot panoramaPlace(AcuPos position, double side, const DisplayInfo &info)
@@ -64,14 +60,14 @@ PanoramaSpot panoramaPlace(AcuPos position, double side, const DisplayInfo &info
   return PanoramaSpot{AcuPos{column - side / 2, info.horizon - side / 2, 0}, side};
 }
 
-void Obj::display(std::shared_ptr<Bpixelarray> target, DisplayInfo info)
+void Obj::display(Bpixelarray &target, const DisplayInfo &info) const
 {
   const std::optional<PanoramaSpot> spot = panoramaSpot(*this, info);
   if (!spot)
     return;
   const AcuPos corner = spot->corner;
-  target->preparedTex(*texture, corner, AcuPos{spot->side, spot->side, 0}, 0.0f);
-  if (type == labelledType && info.font)
+  target.preparedTex(*texture, corner, AcuPos{spot->side, spot->side, 0}, 0.0f);
+  if (type == ObjKind::Beacon && info.font)
   {
     std::ostringstream label;
     AcuPos at{corner.x + 25, corner.y - 20, 0};
@@ -79,11 +75,11 @@ void Obj::display(std::shared_ptr<Bpixelarray> target, DisplayInfo info)
     const double dx = position.x - info.centre.x;
     const double dy = position.y - info.centre.y;
     label << name << ' ' << std::sqrt(dx * dx + dy * dy) << 'm';
-    target->drawText(info.font, label.str(), at, 1.0);
+    target.drawText(info.font, label.str(), at, 1.0);
   }
 }
 
-void Obj::displayRadar(std::shared_ptr<Bpixelarray> target, DisplayRadarInfo info)
+void Obj::displayRadar(Bpixelarray &target, const DisplayRadarInfo &info) const
 {
   if (!(visibility > 0))
     return;
@@ -106,7 +102,7 @@ void Obj::displayRadar(std::shared_ptr<Bpixelarray> target, DisplayRadarInfo inf
   const int radius = saturateToInt(std::max(1.0, 0.5 * size * info.zoom));
   const auto alpha = static_cast<std::uint32_t>(std::min(visibility, 1.0) * 255);
 
-  target->circle(AcuPos{bx, by, 0}, radius, 10, alpha << 24 | 0x00FF0000u);
+  target.circle(AcuPos{bx, by, 0}, radius, 10, alpha << 24 | 0x00FF0000u);
 }
 
 } // namespace orb

@@ -1,4 +1,4 @@
-// A shot, or a radar ping (projType 3).
+// A shot, or a radar ping.
 #pragma once
 
 #include "objects/Obj.hpp"
@@ -9,15 +9,13 @@ namespace orb
 class Proj : public MoveObj
 {
  public:
-  static constexpr int pingType = 3;
-
   // owner: the id of the object that fired it.
   Proj(const ProjConf &conf, int id, int owner);
 
   // MoveObj's tick, then the kinetic energy is measured and the lifetime runs down.
   void loop() override;
 
-  int projType;
+  ProjKind projType;
   int owner;
   // Seconds left; never below 0.
   double lifetime = 0.0;

@@ -49,7 +49,7 @@ void Ship::charge()
       batteryA.charge == static_cast<double>(batteryA.capacity) * (batteryA.percent / 100.0);
   energy &battery = fullA ? batteryB : batteryA;
 
-  if (battery.percent != 0 && battery.type == 2)
+  if (battery.percent != 0 && battery.type == EnergyKind::Battery)
     battery.charge = std::min(battery.charge + rate, limit);
 }
 

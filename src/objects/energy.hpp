@@ -13,8 +13,7 @@ struct energy
   // Stored energy; for a generator, its output per second.
   double charge = 100.0;
   std::int64_t capacity = 100;
-  // A battery is charged only when its type is 2; a weapon's cost has type 1.
-  int type = 0;
+  EnergyKind type = EnergyKind::None;
   // Share of capacity and output that is usable, in percent.
   std::int8_t percent = 100;
 

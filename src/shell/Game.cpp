@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "ingame/Score.hpp"
+#include "objects/Ship.hpp"
+#include "shell/Keyboard.hpp"
 #include "shell/Layout.hpp"
 
 namespace orb
@@ -28,7 +31,7 @@ void Game::display()
   canvas->Clear(0xFF000000);
   Pos size = canvas->GetSize();
   if (playing)
-    world->display(canvas, buttons);
+    world->display(*canvas, buttons);
   else
   {
     menus->display(canvas);
@@ -67,14 +70,15 @@ void Game::loop()
   // A health of exactly 0 goes on.
   if (world->ship->health < 0)
     gameover();
+  HeldKeys keys = heldKeys();
   if (playing && autopilotPlan)
   {
     const Autopilot::Move move = pilot.decide(*world);
-    Autopilot::holdKeys(move);
+    keys = move.keys;
     if (!move.button.empty())
       playInGame(move.button);
   }
-  world->loop();
+  world->loop(keys);
 }
 
 void Game::autoplay(std::optional<Autopilot::Plan> plan)

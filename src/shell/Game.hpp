@@ -30,9 +30,10 @@ class Game
 
   // One frame: clear the canvas to opaque black, let the current screen draw, show it.
   void display();
-  // One tick: in a game, the game-over test and then one tick of the world (also in the tick
-  // that ended it); otherwise the menus' tick. Under the scripted player, its keys and button
-  // come before the world's tick, and on the menu it presses Play.
+  // One tick: in a game, the game-over test and then one tick of the world with the keys the
+  // keyboard holds (also in the tick that ended it); otherwise the menus' tick. Under the
+  // scripted player, its keys stand in for the keyboard's, its button comes before the world's
+  // tick, and on the menu it presses Play.
   void loop();
   // Hands the controls to the scripted player, for this game and every one after it; none
   // hands them back.

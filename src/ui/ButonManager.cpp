@@ -40,13 +40,11 @@ bool outsideHitBox(const Groupe &g, Pos mouse)
          my < g.hitBoxMin.y - margin || my > g.hitBoxMax.y + margin;
 }
 
-// Buttons without picture were queued as rectangles; they land over the pictured ones.
+// Buttons without picture were queued as rectangles; they land over the pictured ones. A
+// canvas without picture keeps its queue, but the buttons' rectangles go all the same.
 void flushShapes(Bpixelarray &target)
 {
-  if (target.shapeQueue.length == 0)
-    return;
-  if (target.GetClip() != nullptr)
-    bunny_set_geometry(target.GetClip(), BGY_QUADS, &target.shapeQueue, nullptr);
+  target.flushShapes();
   target.shapeQueue.length = 0;
 }
 

@@ -94,7 +94,7 @@ void Labbel::draw(Bpixelarray &target)
     push(left + w, bottom, gw * (c + 1), gh);
     push(left, bottom, gw * c, gh);
   }
-  bunny_set_geometry(target.GetClip(), BGY_QUADS, &quads, font->GetClip());
+  target.drawQuads(*font, std::span(quads.vertex, quads.length));
 }
 
 std::string Labbel::operator<<(std::string s) const

@@ -24,16 +24,15 @@ constexpr double curtain = 1.0;
 class Balance : public test::WorldTest
 {
  protected:
-  // One tick as the program plays it with the pilot at the controls: its keys replace the held
-  // ones, its button is pressed, the world ticks, and the frame applies a finished curtain.
+  // One tick as the program plays it with the pilot at the controls: its button is pressed,
+  // the world ticks with its keys, and the frame applies a finished curtain.
   // Returns the button pressed.
   std::string fly(Autopilot &pilot)
   {
     const Autopilot::Move move = pilot.decide(*world);
-    Autopilot::holdKeys(move);
     if (!move.button.empty())
       world->press(move.button, curtain);
-    world->loop();
+    world->loop(move.keys);
     world->checkTimer(buttons);
     return move.button;
   }
@@ -169,7 +168,7 @@ TEST_F(Balance, ThePilotDestroysARockAheadAtTheWeaponsOwnPaceInThePromisedHits)
                 const bool ready = w.cooldown == w.maxCooldown;
                 std::map<int, AcuPos> near;
                 for (const std::shared_ptr<Proj> &p : world->projectiles)
-                  if (p->projType != Proj::pingType &&
+                  if (p->projType != ProjKind::Ping &&
                       std::hypot(p->position.x - alive.lock()->position.x,
                                  p->position.y - alive.lock()->position.y) < 2 * rockConf.size)
                     near[p->id] = p->velocity;
@@ -248,11 +247,10 @@ TEST_F(Balance, AfterTheHardestRamTheShipSurvivesThePlanetMovesLessThanItsSizeIn
 TEST_F(Balance, RammingARockAtFullSpeedCostsUnderAFifthOfTheShipsHealth)
 {
   const ObjConf rockConf = load("res/rock.dab");
-  test::Keys held({BKS_Z}); // still pushing into it
   for (int p = 0; p < 25; ++p)
   {
     ram(rockConf, Obj::maxVelocity, 1 + (p + 0.5) / 25);
-    ticks(120);
+    ticks(120, test::ahead); // still pushing into it
     const Ship &ship = *world->ship;
     EXPECT_GT(ship.health, 0.8 * ship.maxHealth) << "phase " << p;
     EXPECT_LT(ship.health, ship.maxHealth) << "the rock was never hit";
@@ -274,7 +272,7 @@ TEST_F(Balance, RadarPingsCoverTheRadarRangeAndNoRockSlipsBetweenThem)
 
   const std::shared_ptr<Proj> ping = world->projectiles[0];
   for (int t = 0; t < 1000 && !world->projectiles.empty(); ++t)
-    world->loop();
+    world->loop({});
   EXPECT_TRUE(world->projectiles.empty());
   EXPECT_GE(std::hypot(ping->position.x, ping->position.y), ship.radarRange);
   // Neighbouring pings at the far end are not so far apart that a rock slips between them.
@@ -284,14 +282,13 @@ TEST_F(Balance, RadarPingsCoverTheRadarRangeAndNoRockSlipsBetweenThem)
 TEST_F(Balance, ShipCrossesTheWorldAtFullSpeedInUnderTwoMinutes)
 {
   emptyWorld();
-  test::Keys held({BKS_Z});
   Ship &ship = *world->ship;
   int ticks = 0;
   double step = 0;
   while (ship.position.x < InGame::worldSpan && ticks < 100000)
   {
     const double before = ship.position.x;
-    world->loop();
+    world->loop(test::ahead);
     step = ship.position.x - before;
     ++ticks;
   }

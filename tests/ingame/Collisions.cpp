@@ -35,18 +35,22 @@ TEST(ColideObj, PushAndShares)
   // Sizes 100: touching at 100. At 60 the push is (1 - 0.6) * -60 = -24 along x.
   const double push = -24;
   const Case cases[] = {
-      {"equal masses", objConf(1, 100, 1), objConf(1, 100, 1), 60, 0.5 * 2 * 24 * 24, 288, 288,
-       push / 2, 60 - push / 2},
-      {"lighter first moves more", objConf(1, 100, 1), objConf(1, 100, 3), 60, 0.5 * 4 * 24 * 24,
-       1152 * 0.75, 1152 * 0.25, push * 0.75, 60 - push * 0.25},
-      {"no mass at all", objConf(1, 100, 0), objConf(1, 100, 0), 60, 0, 0, 0, 0, 60 - push},
-      {"masses summing to 0", objConf(1, 100, 2), objConf(1, 100, -2), 60, 0, 0, 0, 0, 60 - push},
-      {"just touching", objConf(1, 100, 1), objConf(1, 100, 1), 100, 0, 0, 0, 0, 100},
-      {"apart", objConf(1, 100, 1), objConf(1, 100, 1), 150, 0, 0, 0, 0, 150},
-      {"type 6 first", objConf(6, 100, 1), objConf(1, 100, 1), 60, 1.0, 0.5, 0.5, push / 2,
-       60 - push / 2},
-      {"type 6 barely touching", objConf(1, 100, 1), objConf(6, 100, 1), 99.999, 1.0, 0.5, 0.5, 0,
-       0},
+      {"equal masses", objConf(ObjKind::Body, 100, 1), objConf(ObjKind::Body, 100, 1), 60,
+       0.5 * 2 * 24 * 24, 288, 288, push / 2, 60 - push / 2},
+      {"lighter first moves more", objConf(ObjKind::Body, 100, 1), objConf(ObjKind::Body, 100, 3),
+       60, 0.5 * 4 * 24 * 24, 1152 * 0.75, 1152 * 0.25, push * 0.75, 60 - push * 0.25},
+      {"no mass at all", objConf(ObjKind::Body, 100, 0), objConf(ObjKind::Body, 100, 0), 60, 0, 0,
+       0, 0, 60 - push},
+      {"masses summing to 0", objConf(ObjKind::Body, 100, 2), objConf(ObjKind::Body, 100, -2), 60,
+       0, 0, 0, 0, 60 - push},
+      {"just touching", objConf(ObjKind::Body, 100, 1), objConf(ObjKind::Body, 100, 1), 100, 0, 0,
+       0, 0, 100},
+      {"apart", objConf(ObjKind::Body, 100, 1), objConf(ObjKind::Body, 100, 1), 150, 0, 0, 0, 0,
+       150},
+      {"ghost first", objConf(ObjKind::Ghost, 100, 1), objConf(ObjKind::Body, 100, 1), 60, 1.0, 0.5,
+       0.5, push / 2, 60 - push / 2},
+      {"ghost barely touching", objConf(ObjKind::Body, 100, 1), objConf(ObjKind::Ghost, 100, 1),
+       99.999, 1.0, 0.5, 0.5, 0, 0},
   };
   for (const Case &c : cases)
   {
@@ -119,17 +123,17 @@ class Collisions : public WorldTest
     conf.size = 10;
     conf.mass = 1;
     conf.maxHealth = 100;
-    conf.projType = 1;
+    conf.projType = ProjKind::Shell;
     return conf;
   }
 };
 
 TEST_F(Collisions, ObjectPairsAndTheShipTakeTheirShares)
 {
-  auto a = place(objConf(1, 100, 1), 0, 0);
-  auto b = place(objConf(1, 100, 1), 60, 0);
+  auto a = place(objConf(ObjKind::Body, 100, 1), 0, 0);
+  auto b = place(objConf(ObjKind::Body, 100, 1), 60, 0);
   Ship &ship = *world->ship;
-  auto c = place(objConf(1, 100, 1), ship.position.x + 60, ship.position.y);
+  auto c = place(objConf(ObjKind::Body, 100, 1), ship.position.x + 60, ship.position.y);
   const int shipHealth = ship.health;
 
   std::string out = test::captureStdout([&] { world->colideLoop(); });
@@ -145,7 +149,7 @@ TEST_F(Collisions, ObjectPairsAndTheShipTakeTheirShares)
 
 TEST_F(Collisions, PingsStopOnObjectsAndOtherShipsButPassTheirOwnShip)
 {
-  auto rock = place(objConf(1, 100, 1), 0, 0);
+  auto rock = place(objConf(ObjKind::Body, 100, 1), 0, 0);
   auto stops = fire(world->pingConf, 50, 0, -5, world->ship->id);
   auto own = fire(world->pingConf, world->ship->position.x, world->ship->position.y, 3, 1);
   auto foreign = fire(world->pingConf, world->ship->position.x + 5, world->ship->position.y, 3, 77);
@@ -166,7 +170,7 @@ TEST_F(Collisions, PingsStopOnObjectsAndOtherShipsButPassTheirOwnShip)
 
 TEST_F(Collisions, AStoppedPingLightsItsSpotForAboutSixtySevenTicks)
 {
-  place(objConf(1, 100, 1), 0, 0);
+  place(objConf(ObjKind::Body, 100, 1), 0, 0);
   auto ping = fire(world->pingConf, 50, 0, 0, world->ship->id);
   int ticks = 0;
   test::captureStdout(
@@ -175,7 +179,7 @@ TEST_F(Collisions, AStoppedPingLightsItsSpotForAboutSixtySevenTicks)
         world->damageLoop();
         while (!world->projectiles.empty() && ticks < 1000)
         {
-          world->loop();
+          world->loop({});
           ++ticks;
         }
       });
@@ -242,13 +246,13 @@ TEST_F(Collisions, DestroyedObjectsExplodeScoreAndLeaveTheOthersOnce)
   std::vector<std::shared_ptr<Obj>> keep;
   for (int i = 0; i < 10; ++i)
   {
-    auto o = place(objConf(1, 10, 1), 1000.0 * i, 0);
+    auto o = place(objConf(ObjKind::Body, 10, 1), 1000.0 * i, 0);
     if (i == 0 || i == 4 || i == 8 || i == 9)
       o->health = i == 4 ? -50 : 0;
     else
       keep.push_back(o);
   }
-  ObjConf hardy = objConf(4, 10, 1);
+  ObjConf hardy = objConf(ObjKind::Lasting, 10, 1);
   auto stays = place(hardy, -1000, 0);
   stays->health = -10;
   keep.push_back(stays);

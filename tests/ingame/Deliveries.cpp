@@ -80,7 +80,7 @@ TEST_F(WorldTest, ATickRunsActionsThenKeysThenContactsThenRemovals)
 {
   emptyWorld();
   // An object that the tick moves into the ship: the contact is measured after the move.
-  auto rock = place(test::objConf(1, 100, 1), 75, 0);
+  auto rock = place(test::objConf(ObjKind::Body, 100, 1), 75, 0);
   rock->velocity = {-10, 0, 0};
   // A shot whose lifetime runs out in this tick's action step is gone at its end.
   ProjConf conf;
@@ -88,9 +88,7 @@ TEST_F(WorldTest, ATickRunsActionsThenKeysThenContactsThenRemovals)
   shot->position = {9000, 9000, 0};
   shot->lifetime = 0.01;
   world->projectiles.push_back(shot);
-  test::Keys held({BKS_Z});
-
-  const std::string out = ticks(1);
+  const std::string out = ticks(1, test::ahead);
   EXPECT_NE(out.find("ingame colideLoop impact force "), std::string::npos);
   EXPECT_LT(rock->health, 100);
   EXPECT_TRUE(world->projectiles.empty());

@@ -1,19 +1,21 @@
-// A world built from the game's own data files, with the held-key table and the sounds under
-// the test's control. Nothing here needs a display.
+// A world built from the game's own data files, with the sounds under the test's control. Nothing here needs a display.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
-#include <initializer_list>
 #include <memory>
 #include <set>
 #include <string>
 
 #include "audio/Audio.hpp"
+#include "canvas/Bpixelarray.hpp"
 #include "ingame/InGame.hpp"
-#include "kit/window.h"
+#include "ingame/Score.hpp"
+#include "objects/Proj.hpp"
+#include "objects/Ship.hpp"
+#include "objects/Weapon.hpp"
+#include "ui/ButonManager.hpp"
 #include "../objects/Fixtures.hpp"
 
 namespace orb::test
@@ -47,25 +49,8 @@ inline std::set<std::string> playing(const Audio &audio)
   return names;
 }
 
-inline void releaseKeys()
-{
-  std::fill_n(bunny_get_keyboard(), BKS_LAST, false);
-}
-
-// Holds the keys for as long as it lives.
-class Keys
-{
- public:
-  Keys(std::initializer_list<int> keys)
-  {
-    releaseKeys();
-    for (int key : keys)
-      bunny_get_keyboard()[key] = true;
-  }
-  ~Keys() { releaseKeys(); }
-  Keys(const Keys &) = delete;
-  Keys &operator=(const Keys &) = delete;
-};
+// The thruster that pushes along the heading, alone.
+inline constexpr HeldKeys ahead{.thrustAhead = true};
 
 inline std::unique_ptr<InGame> buildWorld(unsigned seed, std::shared_ptr<Audio> audio)
 {
@@ -80,15 +65,10 @@ class WorldTest : public testing::Test
  protected:
   void SetUp() override
   {
-    releaseKeys();
     world = buildWorld(1, audio);
     silence(*audio);
   }
-  void TearDown() override
-  {
-    releaseKeys();
-    silence(*audio);
-  }
+  void TearDown() override { silence(*audio); }
 
   // Only the ship is left, at rest at the origin with its active radar off: a bench for one
   // experiment at a time.
@@ -107,14 +87,14 @@ class WorldTest : public testing::Test
     return obj;
   }
 
-  // Runs whole ticks; returns what they printed.
-  std::string ticks(int n)
+  // Runs whole ticks with these keys held; returns what they printed.
+  std::string ticks(int n, const HeldKeys &keys = {})
   {
     return captureStdout(
         [&]
         {
           for (int i = 0; i < n; ++i)
-            world->loop();
+            world->loop(keys);
         });
   }
 

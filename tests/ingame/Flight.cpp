@@ -12,8 +12,15 @@ namespace orb
 namespace
 {
 
-using test::Keys;
 using test::WorldTest;
+
+constexpr HeldKeys zoomIn{.zoomIn = true};
+constexpr HeldKeys zoomOut{.zoomOut = true};
+constexpr HeldKeys bothZooms{.zoomIn = true, .zoomOut = true};
+constexpr HeldKeys turnLeft{.turnLeft = true};
+constexpr HeldKeys turnRight{.turnRight = true};
+constexpr HeldKeys bothTurns{.turnLeft = true, .turnRight = true};
+constexpr HeldKeys stopTurn{.stopTurn = true};
 
 class Flight : public WorldTest
 {
@@ -45,22 +52,21 @@ TEST_F(Flight, ZoomStaysWithinItsBounds)
 {
   struct Case
   {
-    std::initializer_list<int> keys;
+    HeldKeys keys;
     double from;
     int ticks;
     double expected;
   };
   const Case cases[] = {
-      {{BKS_I}, 0.05, 1, 0.05 / 0.9}, {{BKS_I}, 0.05, 100, 0.5}, {{BKS_O}, 0.5, 1, 0.5 * 0.9},
-      {{BKS_O}, 0.5, 100, 0.05},      {{BKS_O}, 0.05, 1, 0.05},  {{BKS_I, BKS_O}, 0.2, 50, 0.2},
-      {{BKS_I}, 0.5, 1, 0.5},
+      {zoomIn, 0.05, 1, 0.05 / 0.9}, {zoomIn, 0.05, 100, 0.5}, {zoomOut, 0.5, 1, 0.5 * 0.9},
+      {zoomOut, 0.5, 100, 0.05},     {zoomOut, 0.05, 1, 0.05},  {bothZooms, 0.2, 50, 0.2},
+      {zoomIn, 0.5, 1, 0.5},
   };
   for (const Case &c : cases)
   {
-    Keys held(c.keys);
     world->zoom = c.from;
     for (int i = 0; i < c.ticks; ++i)
-      world->moveLoop();
+      world->moveLoop(c.keys);
     EXPECT_NEAR(world->zoom, c.expected, 1e-12) << c.from << " for " << c.ticks;
     EXPECT_GE(world->zoom, InGame::minZoom);
     EXPECT_LE(world->zoom, InGame::maxZoom);
@@ -71,19 +77,23 @@ TEST_F(Flight, ThrustKeysAddUpAlongTheHeading)
 {
   struct Case
   {
-    std::initializer_list<int> keys;
+    HeldKeys keys;
     double fx, fy; // with the ship heading along +y
   };
   const Case cases[] = {
-      {{BKS_Z}, 0, 10},          {{BKS_S}, 0, -10},      {{BKS_Q}, 10, 0}, {{BKS_D}, -10, 0},
-      {{BKS_Z, BKS_D}, -10, 10}, {{BKS_Z, BKS_S}, 0, 0}, {{}, 0, 0},
+      {{.thrustAhead = true}, 0, 10},
+      {{.thrustBack = true}, 0, -10},
+      {{.thrustLeft = true}, 10, 0},
+      {{.thrustRight = true}, -10, 0},
+      {{.thrustAhead = true, .thrustRight = true}, -10, 10},
+      {{.thrustAhead = true, .thrustBack = true}, 0, 0},
+      {{}, 0, 0},
   };
   for (const Case &c : cases)
   {
     world->ship->angle = std::numbers::pi / 2;
     world->ship->force = {3, 3, 0};
-    Keys held(c.keys);
-    world->ship_thrust();
+    world->ship_thrust(c.keys);
     EXPECT_NEAR(world->ship->force.x, c.fx, 1e-9);
     EXPECT_NEAR(world->ship->force.y, c.fy, 1e-9);
   }
@@ -92,19 +102,13 @@ TEST_F(Flight, ThrustKeysAddUpAlongTheHeading)
 TEST_F(Flight, TurnKeysChangeTheSpinAndReleasingKeepsIt)
 {
   Ship &ship = *world->ship;
-  {
-    Keys held({BKS_E});
-    world->ship_thrust();
-    world->ship_thrust();
-  }
+  world->ship_thrust(turnRight);
+  world->ship_thrust(turnRight);
   EXPECT_DOUBLE_EQ(ship.angularVelocity, 2 * 0.1 / ship.mass);
-  {
-    Keys held({BKS_A, BKS_E});
-    world->ship_thrust();
-  }
+  world->ship_thrust(bothTurns);
   EXPECT_DOUBLE_EQ(ship.angularVelocity, 2 * 0.1 / ship.mass);
   ship.velocity = {4, 0, 0};
-  world->ship_thrust();
+  world->ship_thrust({});
   EXPECT_EQ(ship.force.x, 0);
   EXPECT_EQ(ship.velocity.x, 4);
   EXPECT_DOUBLE_EQ(ship.angularVelocity, 2 * 0.1 / ship.mass);
@@ -117,7 +121,7 @@ TEST_F(Flight, TheStopKeyCountersTheSpinAtTheTurnRateDownToNone)
   struct Case
   {
     double spin;
-    // Ticks with X held until the spin is gone.
+    // Ticks with the stop key held until the spin is gone.
     int ticks;
   };
   const Case cases[] = {{3 * step, 3}, {-3 * step, 3}, {2.5 * step, 3},   {-0.4 * step, 1},
@@ -126,43 +130,38 @@ TEST_F(Flight, TheStopKeyCountersTheSpinAtTheTurnRateDownToNone)
   {
     SCOPED_TRACE(c.spin / step);
     ship.angularVelocity = c.spin;
-    Keys held({BKS_X});
     for (int t = 0; t < c.ticks; ++t)
     {
       const double before = ship.angularVelocity;
-      world->ship_thrust();
+      world->ship_thrust(stopTurn);
       // Never past zero, never by more than one turn step.
       EXPECT_GE(ship.angularVelocity * before, 0);
       EXPECT_NEAR(std::abs(before) - std::abs(ship.angularVelocity),
                   std::min(step, std::abs(before)), 1e-12);
     }
     EXPECT_EQ(ship.angularVelocity, 0);
-    world->ship_thrust();
+    world->ship_thrust(stopTurn);
     EXPECT_EQ(ship.angularVelocity, 0) << "held on, it keeps the ship still";
   }
   // It fires the same thrusters as turning, with their sound, and pushes nothing.
   ship.angularVelocity = step;
   test::silence(*audio);
   world->moveSoundOn = false;
-  Keys held({BKS_X});
-  EXPECT_EQ(sounds([&] { world->ship_thrust(); }), std::set<std::string>{"shipMove"});
+  EXPECT_EQ(sounds([&] { world->ship_thrust(stopTurn); }), std::set<std::string>{"shipMove"});
   EXPECT_EQ(ship.force.x, 0);
   EXPECT_EQ(ship.force.y, 0);
 }
 
 TEST_F(Flight, EngineSoundRunsWhileAnyFlightKeyIsHeld)
 {
-  {
-    Keys held({BKS_A});
-    EXPECT_EQ(sounds([&] { world->ship_thrust(); }), std::set<std::string>{"shipMove"});
-    EXPECT_TRUE(world->moveSoundOn);
-    EXPECT_EQ(world->ship->force.x, 0);
-    // Already running: not started again.
-    EXPECT_EQ(sounds([&] { world->ship_thrust(); }), std::set<std::string>{});
-  }
+  EXPECT_EQ(sounds([&] { world->ship_thrust(turnLeft); }), std::set<std::string>{"shipMove"});
+  EXPECT_TRUE(world->moveSoundOn);
+  EXPECT_EQ(world->ship->force.x, 0);
+  // Already running: not started again.
+  EXPECT_EQ(sounds([&] { world->ship_thrust(turnLeft); }), std::set<std::string>{});
   test::silence(*audio);
   audio->SFX_player("shipMove");
-  world->ship_thrust();
+  world->ship_thrust({});
   EXPECT_EQ(test::playing(*audio), std::set<std::string>{});
   EXPECT_FALSE(world->moveSoundOn);
 }
@@ -173,26 +172,20 @@ TEST_F(Flight, TurretTurnsWithinItsLimitsInTheWeaponView)
   world->ship->force = {7, 0, 0};
   Weapon &w = *world->weapon();
   const double step = w.turnSpeed * 0.0167;
-  {
-    Keys held({BKS_E});
-    std::set<std::string> played = sounds([&] { world->ship_thrust(); });
-    EXPECT_EQ(played, std::set<std::string>{"turretTurn"});
-    EXPECT_NEAR(w.angle, step, 1e-12);
-    for (int i = 0; i < 1000; ++i)
-      world->ship_thrust();
-    EXPECT_EQ(w.angle, w.angleMaxLeft);
-  }
+  std::set<std::string> played = sounds([&] { world->ship_thrust(turnRight); });
+  EXPECT_EQ(played, std::set<std::string>{"turretTurn"});
+  EXPECT_NEAR(w.angle, step, 1e-12);
+  for (int i = 0; i < 1000; ++i)
+    world->ship_thrust(turnRight);
+  EXPECT_EQ(w.angle, w.angleMaxLeft);
   // The ship's force is left alone in the weapon view.
   EXPECT_EQ(world->ship->force.x, 7);
   EXPECT_EQ(world->ship->angularVelocity, 0);
-  EXPECT_EQ(sounds([&] { world->ship_thrust(); }), std::set<std::string>{"airRelease"});
+  EXPECT_EQ(sounds([&] { world->ship_thrust({}); }), std::set<std::string>{"airRelease"});
   EXPECT_FALSE(world->turretSoundOn);
-  EXPECT_EQ(sounds([&] { world->ship_thrust(); }), std::set<std::string>{});
-  {
-    Keys held({BKS_A});
-    for (int i = 0; i < 1000; ++i)
-      world->ship_thrust();
-  }
+  EXPECT_EQ(sounds([&] { world->ship_thrust({}); }), std::set<std::string>{});
+  for (int i = 0; i < 1000; ++i)
+    world->ship_thrust(turnLeft);
   EXPECT_EQ(w.angle, w.angleMaxRight);
 }
 
@@ -200,8 +193,7 @@ TEST_F(Flight, WeaponViewWithoutAWeaponReadsNothing)
 {
   world->ship->weapons.clear();
   world->navMode = false;
-  Keys held({BKS_A, BKS_E});
-  world->ship_thrust();
+  world->ship_thrust(bothTurns);
   EXPECT_EQ(world->weapon(), nullptr);
   EXPECT_EQ(world->viewAngle(), world->ship->angle);
   world->currentWeapon = 7;
@@ -295,14 +287,13 @@ TEST_F(Flight, TheTimerCountsDownToZeroAndStops)
 
 TEST_F(Flight, AKeyForceMovesTheShipOneTickLater)
 {
-  Keys held({BKS_Z});
-  ticks(1);
+  ticks(1, test::ahead);
   EXPECT_EQ(world->ship->force.x, 10);
   EXPECT_EQ(world->ship->velocity.x, 0);
-  ticks(1);
+  ticks(1, test::ahead);
   EXPECT_DOUBLE_EQ(world->ship->velocity.x, 0.1);
   EXPECT_EQ(world->ship->position.x, 0);
-  ticks(1);
+  ticks(1, test::ahead);
   EXPECT_DOUBLE_EQ(world->ship->position.x, 0.1);
 }
 

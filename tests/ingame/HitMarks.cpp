@@ -18,7 +18,8 @@ class HitMarksTest : public ::testing::Test
   std::shared_ptr<Obj> make(int id, AcuPos at)
   {
     std::shared_ptr<Obj> obj;
-    test::captureStdout([&] { obj = std::make_shared<Obj>(test::objConf(1, 160), id); });
+    test::captureStdout([&]
+                        { obj = std::make_shared<Obj>(test::objConf(ObjKind::Body, 160), id); });
     obj->position = at;
     return obj;
   }

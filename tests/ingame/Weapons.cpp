@@ -50,7 +50,7 @@ TEST_F(Weapons, ShotLeavesTheMuzzleWithTheShipsVelocityPlusTheLaunchSpeed)
   EXPECT_DOUBLE_EQ(p.velocity.x, 3 + std::cos(f) * gun().launchForce);
   EXPECT_DOUBLE_EQ(p.velocity.y, -2 + std::sin(f) * gun().launchForce);
   EXPECT_EQ(p.lifetime, 4.0);
-  EXPECT_NE(p.projType, Proj::pingType);
+  EXPECT_NE(p.projType, ProjKind::Ping);
   EXPECT_DOUBLE_EQ(battery().charge, charge - gun().power.charge);
   EXPECT_EQ(gun().cooldown, 0);
   // No recoil.
@@ -124,14 +124,14 @@ TEST_F(Weapons, AWeaponThatIsNotReadyDoesNothing)
   {
     const char *what;
     double cooldown;
-    int type;
+    EnergyKind type;
     int percent;
   };
   const Case cases[] = {
-      {"cooling down", 0.1, 1, 100},
-      {"past its cooldown by a fraction", 0.26, 1, 100},
-      {"not a shot's cost", 0.25, 2, 100},
-      {"no usable share", 0.25, 1, 0},
+      {"cooling down", 0.1, EnergyKind::ShotCost, 100},
+      {"past its cooldown by a fraction", 0.26, EnergyKind::ShotCost, 100},
+      {"not a shot's cost", 0.25, EnergyKind::Battery, 100},
+      {"no usable share", 0.25, EnergyKind::ShotCost, 0},
   };
   for (const Case &c : cases)
   {
@@ -176,7 +176,7 @@ TEST_F(Weapons, ARingLeavesAtWorldAnglesWhateverTheHeading)
     const Proj &p = *world->projectiles[static_cast<std::size_t>(k)];
     EXPECT_EQ(p.id, first + k);
     EXPECT_EQ(p.owner, ship.id);
-    EXPECT_EQ(p.projType, Proj::pingType);
+    EXPECT_EQ(p.projType, ProjKind::Ping);
     EXPECT_NEAR(p.velocity.x, 1 + expected[k][0], 1e-9) << k;
     EXPECT_NEAR(p.velocity.y, expected[k][1], 1e-9) << k;
     // The ship moved this tick before the ring left it.
@@ -228,7 +228,7 @@ TEST_F(Weapons, PassiveRadarLightsByDistance)
   const Case cases[] = {
       {range, 0.0}, {range + 1, 0.0}, {range / 2, 0.6}, {0, 1.0}, {range * 0.95, 0.15}};
   for (const Case &c : cases)
-    place(test::objConf(1, 1, 1), 0, c.distance);
+    place(test::objConf(ObjKind::Body, 1, 1), 0, c.distance);
   // A shot is lit like an object; a ping keeps its own brightness.
   ProjConf shotConf;
   shotConf.size = 1;

@@ -115,7 +115,7 @@ TEST(WorldSeed, OneSeedGivesOneWorldObjectForObjectAlsoAfterPlaying)
               w->shoot();
             if (i % 50 == 0)
               w->deliver();
-            w->loop();
+            w->loop({});
           }
         });
   }

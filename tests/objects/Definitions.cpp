@@ -130,15 +130,23 @@ std::vector<std::string> describe(const ObjConf &c)
     o << v;
     return o.str();
   };
-  return {s(c.type),         c.name,         s(c.size),    s(c.mass),  s(c.noColide),
-          s(c.isDetectable), s(c.maxHealth), s(c.maxTemp), s(c.Armor), s(c.ArmorQuality),
+  return {s(static_cast<int>(c.type)),
+          c.name,
+          s(c.size),
+          s(c.mass),
+          s(c.noColide),
+          s(c.isDetectable),
+          s(c.maxHealth),
+          s(c.maxTemp),
+          s(c.Armor),
+          s(c.ArmorQuality),
           c.texPath};
 }
 
 ObjConf sentinelObj()
 {
   ObjConf c;
-  c.type = -7;
+  c.type = ObjKind{-7};
   c.name = "old";
   c.size = -7.5;
   c.mass = -7.5;
@@ -155,7 +163,7 @@ TEST_F(DataFiles, ObjectReadsEveryKey)
   std::string err =
       test::captureStderr([&] { EXPECT_EQ(c.LoadConfFile(write("a.dab", objKeys)), 1); });
   EXPECT_EQ(err, "");
-  EXPECT_EQ(c.type, 2);
+  EXPECT_EQ(c.type, ObjKind::Planet);
   EXPECT_EQ(c.name, "earth");
   EXPECT_EQ(c.size, 150.5);
   EXPECT_EQ(c.mass, 12.25);
@@ -215,7 +223,7 @@ TEST_F(DataFiles, WrongKindOfValueCountsAsMissing)
   std::string err =
       test::captureStderr([&] { EXPECT_EQ(c.LoadConfFile(write("a.dab", keys)), -1); });
   EXPECT_NE(err.find("Object::LoadConf : failed to get name"), std::string::npos);
-  EXPECT_EQ(c.type, 2);
+  EXPECT_EQ(c.type, ObjKind::Planet);
   EXPECT_EQ(c.size, 0.0);
 }
 
@@ -262,8 +270,8 @@ TEST_F(DataFiles, MissingProjectileKeyStopsThere)
   for (std::size_t missing = 0; missing < projKeys.size(); ++missing)
   {
     ProjConf c;
-    c.projType = c.multiplier = c.explosive_damage = c.temp_damage = c.emp_damage = c.void_damage =
-        -1;
+    c.projType = ProjKind{-1};
+    c.multiplier = c.explosive_damage = c.temp_damage = c.emp_damage = c.void_damage = -1;
     std::string path =
         write("p" + std::to_string(missing) + ".dab", with(objKeys, without(projKeys, missing)));
     std::string err = test::captureStderr([&] { EXPECT_EQ(c.LoadConfFile(path), -1); });
@@ -271,8 +279,12 @@ TEST_F(DataFiles, MissingProjectileKeyStopsThere)
     EXPECT_EQ(
         err.rfind(std::string("Projectile::LoadConf : failed to get ") + messages[missing], 0), 0u)
         << err;
-    const int values[] = {c.projType,    c.multiplier, c.explosive_damage,
-                          c.temp_damage, c.emp_damage, c.void_damage};
+    const int values[] = {static_cast<int>(c.projType),
+                          c.multiplier,
+                          c.explosive_damage,
+                          c.temp_damage,
+                          c.emp_damage,
+                          c.void_damage};
     for (std::size_t i = 0; i < projKeys.size(); ++i)
       EXPECT_EQ(values[i], i < missing ? static_cast<int>(i) + 2 : -1) << missing << " " << i;
   }
@@ -303,7 +315,7 @@ TEST_F(DataFiles, WeaponChargeBecomesItsOwnEnergyRecord)
   EXPECT_EQ(out, "ship weapon load proj res/proj/x.dab\n");
   EXPECT_EQ(c.power.charge, 40.0);
   EXPECT_EQ(c.power.capacity, 0);
-  EXPECT_EQ(c.power.type, 1);
+  EXPECT_EQ(c.power.type, EnergyKind::ShotCost);
   EXPECT_EQ(c.proj, "res/proj/x.dab");
   EXPECT_EQ(c.angleMaxLeft, 0.5);
   EXPECT_EQ(c.angleMaxRight, -0.25);
@@ -456,10 +468,10 @@ TEST_F(DataFiles, EnergyReadsItsThreeKeysInOrder)
   EXPECT_EQ(full.LoadConfFile(write("e.dab", keys)), 1);
   EXPECT_EQ(full.charge, 55.5);
   EXPECT_EQ(full.capacity, 120);
-  EXPECT_EQ(full.type, 2);
+  EXPECT_EQ(full.type, EnergyKind::Battery);
   for (std::size_t missing = 0; missing < keys.size(); ++missing)
   {
-    energyConf c{-1.0, -1, -1};
+    energyConf c{-1.0, -1, EnergyKind{-1}};
     std::string path = write("e" + std::to_string(missing) + ".dab", without(keys, missing));
     std::string err = test::captureStderr([&] { EXPECT_EQ(c.LoadConfFile(path), -1); });
     EXPECT_EQ(err.rfind(std::string("Object::LoadConf : failed to get ") + messages[missing], 0),
@@ -467,7 +479,7 @@ TEST_F(DataFiles, EnergyReadsItsThreeKeysInOrder)
         << err;
     EXPECT_EQ(c.charge, missing > 0 ? 55.5 : -1.0);
     EXPECT_EQ(c.capacity, missing > 1 ? 120 : -1);
-    EXPECT_EQ(c.type, -1);
+    EXPECT_EQ(c.type, EnergyKind{-1});
   }
 }
 
@@ -494,7 +506,7 @@ TEST_F(DataFiles, HandleTellsWhetherItHoldsATreeAndLoadsAgainOnRetry)
   ASSERT_FALSE(adopted());
   ObjConf c;
   test::captureStderr([&] { EXPECT_EQ(c.LoadConf(adopted), -1); });
-  EXPECT_EQ(c.type, 6);
+  EXPECT_EQ(c.type, ObjKind::Ghost);
 }
 
 // Counts the report lines about one file on one of the configuration library's channels.
@@ -544,7 +556,7 @@ TEST_F(DataFiles, MissingFileIsTriedElevenTimesAndLeavesTheDefinitionAlone)
   EXPECT_EQ(channel.count(path + " file"), 11);
   EXPECT_EQ(describe(c), describe(sentinelObj()));
 
-  energyConf e{-1.0, -1, -1};
+  energyConf e{-1.0, -1, EnergyKind{-1}};
   err = test::captureStderr([&] { EXPECT_EQ(e.LoadConfFile(path), -1); });
   EXPECT_EQ(err.rfind("Object::LoadConf : failed to open conf: ", 0), 0u) << err;
   EXPECT_EQ(channel.count(path + " file"), 22);

@@ -12,7 +12,7 @@ namespace orb::test
 
 // A definition with the given kind, size and mass and a plain health of 100; no sprite file,
 // so the object gets the fallback picture.
-inline ObjConf objConf(int type = 1, double size = 100.0, double mass = 1.0)
+inline ObjConf objConf(ObjKind type = ObjKind::Body, double size = 100.0, double mass = 1.0)
 {
   ObjConf conf;
 

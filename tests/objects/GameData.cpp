@@ -116,10 +116,10 @@ TEST(GameData, FivePlanetsLookDifferent)
 TEST(GameData, PingAndBeaconAreOfTheirKinds)
 {
   ProjConf ping = load<ProjConf>("res/ping.dab");
-  EXPECT_EQ(ping.projType, Proj::pingType);
+  EXPECT_EQ(ping.projType, ProjKind::Ping);
   EXPECT_FALSE(ping.noColide);
   ObjConf beacon = load<ObjConf>("res/balise.dab");
-  EXPECT_EQ(beacon.type, 5);
+  EXPECT_EQ(beacon.type, ObjKind::Beacon);
   // Drawn at its size in pixels, and only above 40.
   EXPECT_GT(beacon.size, 40.0);
   EXPECT_LE(beacon.size, 64.0);

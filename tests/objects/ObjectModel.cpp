@@ -132,7 +132,8 @@ struct ProjCase
 {
   const char *what;
   int armor, armorQuality;
-  int kinetic, multiplier, projType;
+  int kinetic, multiplier;
+  ProjKind projType;
   int explosive, temp, emp, voidDamage;
   int health, heatTimer;
   int expectedHealth, expectedArmor, expectedHeatTimer;
@@ -172,28 +173,33 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ProjDamage,
     testing::Values(
         // No armour: explosive and void damage go straight through.
-        ProjCase{"bare", 0, 0, 10, 1, 1, 7, 0, 4, 2, 100, 0, 91, 0, 0},
+        ProjCase{"bare", 0, 0, 10, 1, ProjKind::Shell, 7, 0, 4, 2, 100, 0, 91, 0, 0},
         // Armour soaks twice the explosive damage; void damage ignores it.
-        ProjCase{"armoured", 20, 50, 10, 1, 1, 7, 0, 4, 2, 100, 0, 98, 6, 0},
-        ProjCase{"armour torn", 10, 50, 10, 1, 1, 7, 0, 4, 2, 100, 0, 98, 0, 0},
+        ProjCase{"armoured", 20, 50, 10, 1, ProjKind::Shell, 7, 0, 4, 2, 100, 0, 98, 6, 0},
+        ProjCase{"armour torn", 10, 50, 10, 1, ProjKind::Shell, 7, 0, 4, 2, 100, 0, 98, 0, 0},
         // Negative armour: f = 30 / (30 + -5 * 2) = 1; Armor = -5 - (1 + 200) = -206; the
         // deficit goes through: 100 - (7 + 206 + 2) = -115.
-        ProjCase{"penetrated", -5, 200, 30, 1, 1, 7, 0, 4, 2, 100, 0, -115, 0, 0},
-        // projType 2 takes ArmorQuality / 50 as the bonus: -5 - (1 + 4) = -10.
-        ProjCase{"heavy", -5, 200, 30, 1, 2, 7, 0, 4, 2, 100, 0, 81, 0, 0},
+        ProjCase{"penetrated", -5, 200, 30, 1, ProjKind::Shell, 7, 0, 4, 2, 100, 0, -115, 0, 0},
+        // A heavy shell takes ArmorQuality / 50 as the bonus: -5 - (1 + 4) = -10.
+        ProjCase{"heavy", -5, 200, 30, 1, ProjKind::HeavyShell, 7, 0, 4, 2, 100, 0, 81, 0, 0},
         // Heat: the timer grows by 5 per degree up to 300 and the armour loses the degrees.
-        ProjCase{"hot", -5, 200, 30, 1, 2, 7, 3, 4, 2, 100, 10, 78, 0, 25},
-        ProjCase{"very hot", -5, 200, 30, 1, 2, 7, 100, 4, 2, 100, 10, -19, 0, 300},
+        ProjCase{"hot", -5, 200, 30, 1, ProjKind::HeavyShell, 7, 3, 4, 2, 100, 10, 78, 0, 25},
+        ProjCase{"very hot", -5, 200, 30, 1, ProjKind::HeavyShell, 7, 100, 4, 2, 100, 10, -19, 0,
+                 300},
         // K = 0 against an armour quality below 100 divides by zero: nothing penetrates.
-        ProjCase{"no divisor", -5, 50, 0, 1, 1, 7, 0, 4, 2, 100, 0, 36, 0, 0},
+        ProjCase{"no divisor", -5, 50, 0, 1, ProjKind::Shell, 7, 0, 4, 2, 100, 0, 36, 0, 0},
         // Extremes saturate instead of wrapping.
         // K = 2^31 overflows an int; against an armour of 1 - 2^31 the divisor is 1.
-        ProjCase{"huge kinetic", minInt + 1, 100, 1 << 30, 2, 1, 0, 0, 0, 0, 100, 0, minInt + 100,
-                 0, 0},
-        ProjCase{"huge heat", -1, 0, 1, 1, 1, 0, maxInt, 0, 0, 100, 0, minInt + 100, 0, 300},
-        ProjCase{"huge explosive", 0, 0, 1, 1, 1, maxInt, 0, 0, maxInt, 100, 0, minInt, 0, 0},
-        ProjCase{"huge on armour", maxInt, 0, 1, 1, 1, maxInt, 0, 0, minInt, 100, 0, maxInt, 0, 0},
-        ProjCase{"negative damage", 0, 0, 1, 1, 1, minInt, 0, 0, minInt, maxInt, 0, maxInt, 0, 0}),
+        ProjCase{"huge kinetic", minInt + 1, 100, 1 << 30, 2, ProjKind::Shell, 0, 0, 0, 0, 100, 0,
+                 minInt + 100, 0, 0},
+        ProjCase{"huge heat", -1, 0, 1, 1, ProjKind::Shell, 0, maxInt, 0, 0, 100, 0, minInt + 100,
+                 0, 300},
+        ProjCase{"huge explosive", 0, 0, 1, 1, ProjKind::Shell, maxInt, 0, 0, maxInt, 100, 0,
+                 minInt, 0, 0},
+        ProjCase{"huge on armour", maxInt, 0, 1, 1, ProjKind::Shell, maxInt, 0, 0, minInt, 100, 0,
+                 maxInt, 0, 0},
+        ProjCase{"negative damage", 0, 0, 1, 1, ProjKind::Shell, minInt, 0, 0, minInt, maxInt, 0,
+                 maxInt, 0, 0}),
     [](const testing::TestParamInfo<ProjCase> &info)
     {
       std::string name = info.param.what;
@@ -205,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MoveObjLoop, ForceShowsInThePositionOneTickLater)
 {
-  MoveObj m(objConf(1, 10, 2), 1);
+  MoveObj m(objConf(ObjKind::Body, 10, 2), 1);
   m.force = {4, -6, 0};
   m.loop();
   EXPECT_EQ(m.position.x, 0);
@@ -222,7 +228,7 @@ TEST(MoveObjLoop, MasslessObjectIsNotAcceleratedAndNeverReachesNaN)
   const double masses[] = {0.0, -0.0, std::nan(""), 1e-320};
   for (double mass : masses)
   {
-    MoveObj m(objConf(1, 10, mass), 1);
+    MoveObj m(objConf(ObjKind::Body, 10, mass), 1);
     m.velocity = {1, 2, 0};
     m.force = {10, -10, 0};
     for (int i = 0; i < 100; ++i)
@@ -265,7 +271,7 @@ TEST(ProjLoop, MeasuresKineticEnergyAndRunsDownItsLifetime)
 TEST(ProjStart, CopiesItsDefinitionAndOwner)
 {
   ProjConf pc;
-  pc.projType = 3;
+  pc.projType = ProjKind::Ping;
   pc.multiplier = 2;
   pc.explosive_damage = 3;
   pc.temp_damage = 4;
@@ -274,7 +280,7 @@ TEST(ProjStart, CopiesItsDefinitionAndOwner)
   Proj p(pc, 113, 1);
   EXPECT_EQ(p.id, 113);
   EXPECT_EQ(p.owner, 1);
-  EXPECT_EQ(p.projType, 3);
+  EXPECT_EQ(p.projType, ProjKind::Ping);
   EXPECT_EQ(p.multiplier, 2);
   EXPECT_EQ(p.explosive_damage + p.temp_damage + p.emp_damage + p.void_damage, 18);
   EXPECT_EQ(p.lifetime, 0.0);
@@ -287,7 +293,7 @@ WeaponConf weaponConf(double maxCooldown)
   wc.angleMaxLeft = 0.8;
   wc.angleMaxRight = -0.4;
   wc.maxCooldown = maxCooldown;
-  wc.power = energyConf{40.0, 0, 1};
+  wc.power = energyConf{40.0, 0, EnergyKind::ShotCost};
   return wc;
 }
 
@@ -298,7 +304,7 @@ TEST(WeaponStart, ReadyAndAimedAtTheMiddleOfItsRange)
   EXPECT_DOUBLE_EQ(w.angle, 0.2);
   EXPECT_EQ(w.power.charge, 40.0);
   EXPECT_EQ(w.power.capacity, 0);
-  EXPECT_EQ(w.power.type, 1);
+  EXPECT_EQ(w.power.type, EnergyKind::ShotCost);
   EXPECT_EQ(w.power.percent, 100);
 }
 
@@ -343,7 +349,7 @@ class ShipCharge : public testing::Test
     energy e;
     e.charge = charge;
     e.capacity = 100;
-    e.type = 2;
+    e.type = EnergyKind::Battery;
     return e;
   }
 
@@ -370,13 +376,13 @@ TEST_F(ShipCharge, BatteryAChargesFirstUpToTheGeneratorCapacity)
   EXPECT_DOUBLE_EQ(ship.batteryB.charge, 0.96);
 }
 
-TEST_F(ShipCharge, OnlyBatteriesOfType2WithAShareAreCharged)
+TEST_F(ShipCharge, OnlyBatteriesWithAShareAreCharged)
 {
   ship.batteryA.charge = 10;
-  ship.batteryA.type = 1;
+  ship.batteryA.type = EnergyKind::ShotCost;
   ship.loop();
   EXPECT_EQ(ship.batteryA.charge, 10);
-  ship.batteryA.type = 2;
+  ship.batteryA.type = EnergyKind::Battery;
   ship.batteryA.percent = 0;
   ship.loop();
   EXPECT_EQ(ship.batteryA.charge, 10);

@@ -30,14 +30,14 @@ class Panorama : public testing::Test
   }
 
   // Draws one object of that kind and size at that position and returns the quads queued.
-  std::vector<t_bunny_vertex> draw(int type, double size, AcuPos at, DisplayInfo info = view())
+  std::vector<t_bunny_vertex> draw(ObjKind type, double size, AcuPos at, DisplayInfo info = view())
   {
     ObjConf conf = test::objConf(type, size);
     conf.texPath = "res/sprite/rock.png";
     auto o = std::make_shared<Obj>(conf, 1);
     o->position = at;
     target->texQueue.clear();
-    o->display(target, info);
+    o->display(*target, info);
     std::vector<t_bunny_vertex> quads;
     for (const TexBatch &batch : target->texQueue)
       quads.insert(quads.end(), batch.vertices.vertex,
@@ -55,28 +55,28 @@ TEST_F(Panorama, PlacesBySizeDistanceAndBearing)
   struct Case
   {
     const char *what;
-    int type;
+    ObjKind type;
     double size;
     AcuPos at;
     double heading;
     double x, y, side; // expected top-left corner and side of the square
   };
   const Case cases[] = {
-      {"ahead at 1000", 1, 100, {1000, 0, 0}, 0, 610, 220, 60},
-      {"planets look four times larger", 2, 100, {1000, 0, 0}, 0, 520, 130, 240},
-      {"at the range", 1, 1000, {10000, 0, 0}, 0, 340, -50, 600},
-      {"behind", 1, 100, {-1000, 0, 0}, 0, 3170, 220, 60},
-      {"a quarter turn left", 1, 100, {0, -1000, 0}, 0, -670, 220, 60},
+      {"ahead at 1000", ObjKind::Body, 100, {1000, 0, 0}, 0, 610, 220, 60},
+      {"planets look four times larger", ObjKind::Planet, 100, {1000, 0, 0}, 0, 520, 130, 240},
+      {"at the range", ObjKind::Body, 1000, {10000, 0, 0}, 0, 340, -50, 600},
+      {"behind", ObjKind::Body, 100, {-1000, 0, 0}, 0, 3170, 220, 60},
+      {"a quarter turn left", ObjKind::Body, 100, {0, -1000, 0}, 0, -670, 220, 60},
       {"45 degrees right is the edge",
-       1,
+       ObjKind::Body,
        100,
        {1000, 1000, 0},
        0,
        1280 - 6 * 100 / std::sqrt(2e6) * 100 / 2,
        250 - 6 * 100 / std::sqrt(2e6) * 100 / 2,
        6 * 100 / std::sqrt(2e6) * 100},
-      {"heading down the y axis", 1, 100, {0, 1000, 0}, pi / 2, 610, 220, 60},
-      {"beacon at its own size far away", 5, 48, {30000, 0, 0}, 0, 616, 226, 48},
+      {"heading down the y axis", ObjKind::Body, 100, {0, 1000, 0}, pi / 2, 610, 220, 60},
+      {"beacon at its own size far away", ObjKind::Beacon, 48, {30000, 0, 0}, 0, 616, 226, 48},
   };
   for (const Case &c : cases)
   {
@@ -94,19 +94,19 @@ TEST_F(Panorama, LeavesOutWhatIsTooSmallTooNearOrTooFar)
   struct Case
   {
     const char *what;
-    int type;
+    ObjKind type;
     double size;
     AcuPos at;
     double range;
   };
   const Case cases[] = {
-      {"exactly 40 pixels", 1, 100, {1500, 0, 0}, 10000},
-      {"nearer than 50", 1, 100, {40, 0, 0}, 10000},
-      {"exactly 50 away", 1, 100, {50, 0, 0}, 10000},
-      {"beyond the range", 1, 1000, {10001, 0, 0}, 10000},
-      {"beacon of 40", 5, 40, {1000, 0, 0}, 10000},
-      {"beacon with a range under 51", 5, 100, {1000, 0, 0}, 50.5},
-      {"no size", 1, 0, {1000, 0, 0}, 10000},
+      {"exactly 40 pixels", ObjKind::Body, 100, {1500, 0, 0}, 10000},
+      {"nearer than 50", ObjKind::Body, 100, {40, 0, 0}, 10000},
+      {"exactly 50 away", ObjKind::Body, 100, {50, 0, 0}, 10000},
+      {"beyond the range", ObjKind::Body, 1000, {10001, 0, 0}, 10000},
+      {"beacon of 40", ObjKind::Beacon, 40, {1000, 0, 0}, 10000},
+      {"beacon with a range under 51", ObjKind::Beacon, 100, {1000, 0, 0}, 50.5},
+      {"no size", ObjKind::Body, 0, {1000, 0, 0}, 10000},
   };
   for (const Case &c : cases)
   {
@@ -118,7 +118,8 @@ TEST_F(Panorama, LeavesOutWhatIsTooSmallTooNearOrTooFar)
 
 TEST_F(Panorama, ViewerPositionIsTheOrigin)
 {
-  std::vector<t_bunny_vertex> q = draw(1, 100, {5000, -3000, 0}, view({4000, -3000, 0}));
+  std::vector<t_bunny_vertex> q =
+      draw(ObjKind::Body, 100, {5000, -3000, 0}, view({4000, -3000, 0}));
   ASSERT_EQ(q.size(), 4u);
   EXPECT_NEAR(q[0].pos.x, 610, 1e-6);
 }

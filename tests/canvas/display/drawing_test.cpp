@@ -150,6 +150,36 @@ TEST(Canvas, BlitWithoutPicturesDoesNothing)
     ASSERT_EQ(p, 0u);
 }
 
+TEST(Canvas, QuadsTakeTheirTexelsFromTheSourcesPixels)
+{
+  auto source = canvas(2, 1);
+  source->rectangle(AcuPos{0, 0}, AcuPos{1, 1}, red);
+  source->rectangle(AcuPos{1, 0}, AcuPos{1, 1}, green);
+  flushShapes(*source);
+  // Two quads, each one texel of the source stretched over a 3 by 2 block, drawn side by side
+  // in the other order.
+  const t_bunny_vertex quads[] = {{{0, 0}, {1, 0}, 0xFFFFFFFF}, {{3, 0}, {2, 0}, 0xFFFFFFFF},
+                                  {{3, 2}, {2, 1}, 0xFFFFFFFF}, {{0, 2}, {1, 1}, 0xFFFFFFFF},
+                                  {{3, 0}, {0, 0}, 0xFFFFFFFF}, {{6, 0}, {1, 0}, 0xFFFFFFFF},
+                                  {{6, 2}, {1, 1}, 0xFFFFFFFF}, {{3, 2}, {0, 1}, 0xFFFFFFFF}};
+  auto c = canvas(6, 3);
+  c->drawQuads(*source, quads);
+  std::vector<t_bunny_color> read(6 * 3);
+  ASSERT_TRUE(c->readPixels(read));
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 6; ++x)
+      ASSERT_EQ(read[std::size_t(y) * 6 + x], y == 2 ? 0u : x < 3 ? green : red) << x << ", " << y;
+
+  // Without a picture on either side nothing is drawn, and there is nothing to read.
+  auto none = std::make_shared<Bpixelarray>();
+  auto clean = canvas(6, 3);
+  clean->drawQuads(*none, quads);
+  none->drawQuads(*source, quads);
+  EXPECT_FALSE(none->readPixels(read));
+  for (t_bunny_color p : pixels(*clean))
+    ASSERT_EQ(p, 0u);
+}
+
 struct FrameCase
 {
   int identifier;

@@ -56,7 +56,7 @@ class Cockpit : public WorldTest
   Pixels frame()
   {
     canvas->Clear(black);
-    world->display(canvas, buttons);
+    world->display(*canvas, buttons);
     return read(canvas);
   }
 
@@ -243,12 +243,13 @@ TEST_F(Cockpit, ProjectileOfType6ShowsOnTheRadarOnly)
         lit += at(pixels, x, y) != black;
     return lit;
   };
-  for (int type : {1, 6})
+  for (ObjKind type : {ObjKind::Body, ObjKind::Ghost})
   {
     shot->type = type;
     Pixels pixels = frame();
-    EXPECT_EQ(panorama(pixels) > 0, type != 6) << "type " << type;
-    EXPECT_EQ(at(pixels, 197, 493), blue) << "type " << type;
+    const int kind = static_cast<int>(type);
+    EXPECT_EQ(panorama(pixels) > 0, type != ObjKind::Ghost) << "type " << kind;
+    EXPECT_EQ(at(pixels, 197, 493), blue) << "type " << kind;
   }
 }
 
@@ -328,7 +329,7 @@ TEST_F(Cockpit, CurtainGapNarrowsWithTheTimeLeft)
                         CurtainCase{0.0167, 636, 643}, CurtainCase{0.0, 640, 640}})
   {
     canvas->Clear(white);
-    world->rideau(canvas, c.seconds);
+    world->rideau(*canvas, c.seconds);
     Pixels pixels = read(canvas);
     for (int y : {0, 359, 719})
     {
@@ -371,9 +372,9 @@ TEST_F(Cockpit, ViewChangesOnTheFrameAfterTheCurtain)
 // the nearest.
 TEST_F(Cockpit, NearerThingsCoverFartherOnesWhateverTheirOrderInTheWorld)
 {
-  ObjConf planet = objConf(1, 200);
+  ObjConf planet = objConf(ObjKind::Body, 200);
   planet.texPath = "res/sprite/planet.png";
-  ObjConf rock = objConf(1, 200);
+  ObjConf rock = objConf(ObjKind::Body, 200);
   rock.texPath = "res/sprite/rock.png";
   auto far = place(planet, 3000, 0);
   auto middle = place(rock, 1500, 0);
@@ -567,7 +568,7 @@ TEST_F(Cockpit, ReloadBarFillsUpAndTurnsGreenWhenTheWeaponIsReady)
 
 TEST_F(Cockpit, AHitFlashesOnTheRockAndShowsItsHealth)
 {
-  ObjConf rock = objConf(1, 100);
+  ObjConf rock = objConf(ObjKind::Body, 100);
   rock.texPath = "res/sprite/rock.png";
   auto target = place(rock, 600, 0);
   // 100 across at 600: drawn 100 pixels wide from row 200; the health above it.

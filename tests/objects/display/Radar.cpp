@@ -46,10 +46,10 @@ class Radar : public testing::Test
   std::vector<std::uint32_t> blip(AcuPos at, double size, double visibility, DisplayRadarInfo info)
   {
     auto target = canvas(400, 800);
-    Obj o(test::objConf(1, size), 1);
+    Obj o(test::objConf(ObjKind::Body, size), 1);
     o.position = at;
     o.visibility = visibility;
-    o.displayRadar(target, info);
+    o.displayRadar(*target, info);
     return pixels(*target);
   }
 
@@ -133,14 +133,14 @@ TEST(BeaconLabel, NamesTheTargetAndItsDistanceAboveTheSprite)
 {
   auto font = std::make_shared<Bpixelarray>();
   ASSERT_EQ(font->Init("res/font.png"), 0);
-  ObjConf conf = test::objConf(5, 56);
+  ObjConf conf = test::objConf(ObjKind::Beacon, 56);
   conf.name = "earth";
   conf.texPath = "res/sprite/balise.png";
   Obj beacon(conf, 1);
   beacon.position = {1234.567, 0, 0};
 
   auto target = canvas(1280, 720);
-  beacon.display(target, DisplayInfo{{0, 0, 0}, 0, 250, 5120, 10000, font});
+  beacon.display(*target, DisplayInfo{{0, 0, 0}, 0, 250, 5120, 10000, font});
   target->displayTex();
 
   // The same picture drawn by hand: the sprite centred on column 640, the label 25 pixels to

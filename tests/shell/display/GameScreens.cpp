@@ -64,7 +64,6 @@ class GameScreens : public ::testing::Test
   void TearDown() override
   {
     game->autoplay(std::nullopt);
-    test::releaseKeys();
     bunny_set_click_response(nullptr);
     silence();
   }
@@ -199,7 +198,7 @@ TEST_P(GameWords, ActOnTheWorld)
   EXPECT_EQ(world.pendingWeapon, c.pendingWeapon);
   int shots = 0;
   for (const auto &p : world.projectiles)
-    shots += p->projType != Proj::pingType;
+    shots += p->projType != ProjKind::Ping;
   EXPECT_EQ(shots, c.shots);
 }
 
@@ -321,6 +320,21 @@ TEST_F(GameScreens, PlayAgainStartsAFreshWorld)
   EXPECT_GT(game->world->ship->health, 0);
   EXPECT_EQ(game->world->objects.size(), 110u);
   EXPECT_EQ(wordAt(send), "SendPackage");
+}
+
+TEST_F(GameScreens, TheKeysHeldOnTheKeyboardFlyTheShip)
+{
+  startGame();
+  const Ship &ship = *game->world->ship;
+  const double heading = ship.angle;
+  ::kit::dispatch({::kit::EventType::Key, GO_DOWN, BKS_Z, 0, 0}, game);
+  tick();
+  EXPECT_NEAR(ship.force.x, InGame::thrustForce * std::cos(heading), 1e-9);
+  EXPECT_NEAR(ship.force.y, InGame::thrustForce * std::sin(heading), 1e-9);
+  ::kit::dispatch({::kit::EventType::Key, GO_UP, BKS_Z, 0, 0}, game);
+  tick();
+  EXPECT_EQ(ship.force.x, 0);
+  EXPECT_EQ(ship.force.y, 0);
 }
 
 TEST_F(GameScreens, TheScriptedPlayerPressesPlayFliesAndPlaysAgainAfterDeath)
