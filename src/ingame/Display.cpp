@@ -26,6 +26,7 @@ constexpr unsigned int black = 0xFF000000;
 constexpr unsigned int white = 0xFFFFFFFF;
 constexpr unsigned int green = 0xFF00FF00;
 constexpr unsigned int yellow = 0xFF00FFFF;
+constexpr unsigned int radarBacking = 0xF20C0805;
 
 constexpr double pi = std::numbers::pi;
 
@@ -233,6 +234,12 @@ void InGame::drawCockpit(Bpixelarray &c, ButonManager &buttons) const
 
   if (navMode)
   {
+    // The radar's square is dark whatever fills the view behind it, so that its dots read
+    // against a planet as well as against space.
+    c.rectangle(AcuPos{static_cast<double>(radarArea.x), static_cast<double>(radarArea.y), 0},
+                AcuPos{static_cast<double>(radarArea.width), static_cast<double>(radarArea.height), 0},
+                radarBacking);
+    c.flushShapes();
     DisplayRadarInfo radar{ship->position, ship->angle, zoom, radarArea};
     for (const auto &obj : objects)
       obj->displayRadar(c, radar);

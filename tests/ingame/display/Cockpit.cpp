@@ -212,7 +212,14 @@ TEST_F(Cockpit, VelocityNeedleTurnsWithTheShip)
   world->ship->velocity = {5, 5, 0};
   Pixels moving = frame();
   EXPECT_EQ(at(moving, 200, 520), yellow);
-  EXPECT_EQ(at(moving, 160, 520), black);
+  EXPECT_EQ(at(moving, 160, 520), at(still, 160, 520)) << "the needle is not mirrored";
+  // The radar draws its own dark backing (not the view's black) so that a planet behind it
+  // does not show through.
+  const t_bunny_color backing = at(still, 160, 520);
+  EXPECT_NE(backing, black);
+  EXPECT_TRUE((backing & 0xFF) < 0x20 && (backing >> 8 & 0xFF) < 0x20 &&
+              (backing >> 16 & 0xFF) < 0x20)
+      << std::hex << backing;
   // The same motion with the ship turned to face it points straight up (under the radar's
   // faint cross hair, which tints it).
   world->ship->angle = pi / 4;
