@@ -334,7 +334,7 @@ void SmallConf::Clear()
 
 // --- links ------------------------------------------------------------------------------
 
-SmallConf *SmallConf::resolved()
+SmallConf *SmallConf::followLink()
 {
   SmallConf *node = this;
   for (unsigned steps = 0; node->link != nullptr; ++steps)
@@ -349,10 +349,6 @@ SmallConf *SmallConf::resolved()
   return node;
 }
 
-const SmallConf *SmallConf::resolved() const
-{
-  return const_cast<SmallConf *>(this)->resolved();
-}
 
 SmallConf *SmallConf::root()
 {

@@ -191,8 +191,8 @@ class SmallConf
   std::string RebuildAddress() const { return address(); }
   // The end of the link chain (this node when it has no link); null when the chain loops
   // or runs deeper than kMaxDepth (errno 10002).
-  SmallConf *resolved();
-  const SmallConf *resolved() const;
+  SmallConf *resolved() { return link == nullptr ? this : followLink(); }
+  const SmallConf *resolved() const { return const_cast<SmallConf *>(this)->resolved(); }
   SmallConf *root();
   bool isAncestorOf(const SmallConf &node) const;
   // The children that are not also elements: with the elements, every node below once. A
@@ -252,6 +252,7 @@ class SmallConf
 
  private:
   SmallConf *makeElement(std::size_t index);
+  SmallConf *followLink();
   void writeBindings();
 };
 
