@@ -8,7 +8,7 @@
 
 static int fail(const char *what)
 {
-  fprintf(stderr, "read_c: %s (errno %d)\n", what, errno);
+  fprintf(stderr, "read_c: %s: %s\n", what, bunny_strerror(errno));
   return 1;
 }
 
@@ -80,6 +80,9 @@ int main(int argc, char **argv)
     fprintf(stderr, "usage: %s SHIP.dab SETTINGS.json\n", argv[0]);
     return 2;
   }
+  /* The library says on this channel what failed and where: the file and line of a syntax
+  ** error, the path of a missing value. */
+  bunny_set_error_descriptor(2);
   if (print_ship(argv[1]) != 0 || print_settings(argv[2]) != 0)
     return 1;
   return 0;

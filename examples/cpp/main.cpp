@@ -24,7 +24,7 @@ Tree load(const char *file)
 {
   Tree tree(bunny_load_configuration(bunny_which_format(file), file, nullptr));
   if (!tree)
-    std::cerr << "read_cpp: " << file << " (errno " << errno << ")\n";
+    std::cerr << "read_cpp: " << file << ": " << bunny_strerror(errno) << "\n";
   return tree;
 }
 

@@ -8,6 +8,10 @@
 
 #include <stdbool.h>
 
+/* The channels and the error texts are part of the configuration library's public interface
+** (config/configuration.h declares them too): a shared build exports them. */
+#define ORB_LOG_API __attribute__((visibility("default")))
+
 #ifdef __cplusplus
 extern "C"
 {
@@ -17,15 +21,15 @@ extern "C"
   ** false for the short one (details only). Starts false. */
   extern bool gl_complete_log;
 
-  void bunny_set_log_descriptor(int fd);
-  void bunny_set_error_descriptor(int fd);
-  int bunny_get_log_descriptor(void);
-  int bunny_get_error_descriptor(void);
-  void bunny_set_log_mode(bool complete);
+  ORB_LOG_API void bunny_set_log_descriptor(int fd);
+  ORB_LOG_API void bunny_set_error_descriptor(int fd);
+  ORB_LOG_API int bunny_get_log_descriptor(void);
+  ORB_LOG_API int bunny_get_error_descriptor(void);
+  ORB_LOG_API void bunny_set_log_mode(bool complete);
 
   /* Sets the label filter: words separated by commas or spaces; null or "" accepts every
   ** report. The text is copied. */
-  void bunny_set_log_filter(const char *filter);
+  ORB_LOG_API void bunny_set_log_filter(const char *filter);
 
   /* Whether a report with these labels (comma-separated, as "ressource,configuration") is
   ** written: true with an empty filter, else when a word of the filter equals one of the
@@ -37,7 +41,7 @@ extern "C"
   int bunny_dprintf(int fd, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 
   /* The text of an errno value: the project's own codes 10001 to 10006, else the system's. */
-  const char *bunny_strerror(int error);
+  ORB_LOG_API const char *bunny_strerror(int error);
 
 #ifdef __cplusplus
 }

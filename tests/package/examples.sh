@@ -84,6 +84,14 @@ $(tail -n 20 "$work/$name.log")"; return; }
 
 example c
 diff "$work/expected_c" "$work/out_c" || fail "read_c printed something else"
+# A broken ship is named with its line on the error channel, and the failure in words.
+printf '[Ship\n  name = "Courier"\n  mass = = 2.5\n]\n' >"$work/broken.dab"
+if "$work/c/read_c" "$work/broken.dab" "$data/settings.json" >/dev/null 2>"$work/err_c"; then
+  fail "read_c accepted a broken ship"
+fi
+grep -q "broken.dab:3" "$work/err_c" || fail "read_c's errors do not name the broken line: $(cat "$work/err_c")"
+grep -q "read_c: .*broken.dab: Syntax error encountered" "$work/err_c" ||
+  fail "read_c's failure is not said in words: $(cat "$work/err_c")"
 example cpp
 diff "$work/expected_cpp" "$work/out_cpp" || fail "read_cpp printed something else"
 

@@ -2,8 +2,8 @@
 ** configuration.h: the public, C-style face of the configuration library.
 ** A configuration is a tree of nodes handed out as opaque t_bunny_configuration handles.
 ** Every operation sets errno on failure (system values, or the BE_ values below, whose texts
-** bunny_strerror in base/log.h gives) and writes one report line on the log channel when
-** it succeeds, or on the error channel when it fails.
+** bunny_strerror gives) and writes one report line on the log channel when it succeeds, or on
+** the error channel when it fails; both channels start closed (see the end of this header).
 */
 #ifndef ORB_CONFIG_CONFIGURATION_H
 #define ORB_CONFIG_CONFIGURATION_H
@@ -303,6 +303,27 @@ extern "C"
   ** 0 when the value is unreadable. */
   ORB_CONFIG_API int bunny_color_configuration(const char *path, uint32_t *color,
                                                t_bunny_configuration *config);
+
+  /* ---------------------------------------------------------------------------------------
+  ** Errors and report channels
+  */
+
+  /* The text of an errno value: the BE_ values' own, else the system's. */
+  ORB_CONFIG_API const char *bunny_strerror(int error);
+
+  /* A channel is a file descriptor; -1, the start, closes it. A failing operation writes on
+  ** the error channel the line that says what failed and where (file and line when it came
+  ** from a file); a succeeding one writes on the log channel. */
+  ORB_CONFIG_API void bunny_set_log_descriptor(int fd);
+  ORB_CONFIG_API void bunny_set_error_descriptor(int fd);
+  ORB_CONFIG_API int bunny_get_log_descriptor(void);
+  ORB_CONFIG_API int bunny_get_error_descriptor(void);
+  /* Layout of report lines: true for the complete one (word, labels, time, source, details),
+  ** false, the start, for the short one (details only). */
+  ORB_CONFIG_API void bunny_set_log_mode(bool complete);
+  /* Writes only the reports one of whose labels is a word of the filter (words separated by
+  ** commas or spaces); null or "" writes every report. The text is copied. */
+  ORB_CONFIG_API void bunny_set_log_filter(const char *filter);
 
 #ifdef __cplusplus
 }
