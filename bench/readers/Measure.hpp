@@ -51,11 +51,12 @@ inline long long cpuNanoseconds()
 }
 
 // Child side: runs parse once and prints "processor-nanoseconds peak-bytes"; the exit
-// status tells whether the parse succeeded.
+// status tells whether the parse succeeded. The peak is what the parse added, or with whole
+// the process's entire peak resident memory.
 template <typename Parse>
-int parseChild(Parse parse)
+int parseChild(Parse parse, bool whole = false)
 {
-  const long before = statusKilobytes("VmRSS:");
+  const long before = whole ? 0 : statusKilobytes("VmRSS:");
   const long long start = cpuNanoseconds();
   const bool ok = parse();
   const long long end = cpuNanoseconds();

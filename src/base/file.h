@@ -14,7 +14,7 @@ extern "C"
 {
 #endif
 
-#define BUNNY_MAX_FILE_SIZE ((size_t)64 * 1024 * 1024)
+#define BUNNY_MAX_FILE_SIZE ((size_t)1024 * 1024 * 1024)
 
   /* Loads the whole file into a fresh buffer followed by one extra '\0' (not counted in
   ** *size), so that text can be read in place. False with errno set on failure: EISDIR for a

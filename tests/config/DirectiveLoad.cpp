@@ -243,7 +243,8 @@ TEST_F(DirectiveTest, NestingIsBoundedAcrossIncludedFiles)
 }
 
 // Each file inserts the next twice: the work doubles with each file, far below the bound on
-// nested includes. One load's work is bounded instead, and the next load starts afresh.
+// nested includes. One load's work is bounded instead, and the next load starts afresh; what
+// directives add is bounded in bytes, the file the caller names only as any file is.
 TEST_F(DirectiveTest, OneLoadBoundsTheFilesAndBytesItReads)
 {
   for (int i = 0; i < 30; ++i)
@@ -267,9 +268,14 @@ TEST_F(DirectiveTest, OneLoadBoundsTheFilesAndBytesItReads)
   errno = 0;
   EXPECT_EQ(load("twice.dab"), nullptr);
   EXPECT_EQ(errno, EFBIG);
-  EXPECT_NE(errorText().find("(one load reads at most 16777216 bytes)"), std::string::npos);
+  EXPECT_NE(errorText().find("(the files a load's directives add hold at most 16777216 bytes)"), std::string::npos);
   root.Clear();
   EXPECT_NE(load("once.dab"), nullptr) << errorText();
+  root.Clear();
+  // The file the caller names is not held to what directives may add.
+  write("huge.dab", "' " + std::string(17 * 1024 * 1024, 'x') + "\nx = 2");
+  ASSERT_NE(load("huge.dab"), nullptr) << errorText();
+  EXPECT_EQ(text("x"), "2");
 }
 
 // Every way out of the confining folder, each first shown to reach the outside file when

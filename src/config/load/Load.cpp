@@ -36,7 +36,8 @@ namespace
 
 // Bytes of a data file read one node per byte; a node costs far more than its byte.
 constexpr std::size_t kMaxDataBytes = 1024 * 1024;
-// What one load, with every file its directives load, may open and read.
+// What one load, with every file its directives load, may open; and what the files after
+// the first may hold in all. The first is the one the caller chose, as big as a file may be.
 constexpr std::size_t kMaxLoadFiles = 1024;
 constexpr std::size_t kMaxLoadBytes = 16 * 1024 * 1024;
 // Search directories that data files may add with directives.
@@ -251,15 +252,19 @@ SmallConf *load(int format, const char *file_name, SmallConf *config,
   // The name checked is the one opened.
   if (!bunny_load_file(canonical, &bytes, &size))
     return nullptr;
-  if (size > kMaxLoadBytes - work.loadedBytes)
+  if (work.loadedFiles > 1)
   {
-    bunny_delete_file(bytes);
-    errno = EFBIG;
-    ORB_REPORT(false, kLabelsResource, "%s file -> (nil) (one load reads at most %zu bytes)",
-               file_name, kMaxLoadBytes);
-    return nullptr;
+    if (size > kMaxLoadBytes - work.loadedBytes)
+    {
+      bunny_delete_file(bytes);
+      errno = EFBIG;
+      ORB_REPORT(false, kLabelsResource,
+                 "%s file -> (nil) (the files a load's directives add hold at most %zu bytes)",
+                 file_name, kMaxLoadBytes);
+      return nullptr;
+    }
+    work.loadedBytes += size;
   }
-  work.loadedBytes += size;
 
   // Directories that directives of this file add are popped with it; an including file's
   // own count is kept aside meanwhile.
