@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <stdexcept>
 #include <utility>
 #include <sys/mman.h>
 
@@ -56,48 +57,52 @@ std::size_t hashOf(std::string_view name)
 
 void Children::sort() const
 {
-  if (sorted)
+  if (!storage || storage->sorted)
     return;
-  std::stable_sort(nodes.begin(), nodes.end(), ByName());
-  sorted = true;
+  std::stable_sort(storage->nodes.begin(), storage->nodes.end(), ByName());
+  storage->sorted = true;
 }
 
 void Children::index(SmallConf *child)
 {
-  std::size_t mask = table->size() - 1;
+  std::vector<SmallConf *> &table = *storage->table;
+  std::size_t mask = table.size() - 1;
   std::size_t slot = hashOf(child->name) & mask;
-  while ((*table)[slot] != nullptr)
+  while (table[slot] != nullptr)
     slot = (slot + 1) & mask;
-  (*table)[slot] = child;
+  table[slot] = child;
 }
 
 void Children::reindex()
 {
-  if (nodes.size() <= kLinear)
+  if (storage->nodes.size() <= kLinear)
   {
-    table.reset();
+    storage->table.reset();
     return;
   }
   std::size_t size = 4 * kLinear;
-  while (size < 2 * nodes.size())
+  while (size < 2 * storage->nodes.size())
     size *= 2;
-  table = std::make_unique<std::vector<SmallConf *>>(size, nullptr);
-  for (SmallConf *child : nodes)
+  storage->table = std::make_unique<std::vector<SmallConf *>>(size, nullptr);
+  for (SmallConf *child : storage->nodes)
     index(child);
 }
 
 SmallConf *Children::find(std::string_view name) const
 {
-  if (table)
+  if (!storage)
+    return nullptr;
+  if (storage->table)
   {
-    std::size_t mask = table->size() - 1;
-    for (std::size_t slot = hashOf(name) & mask; (*table)[slot] != nullptr;
-         slot = (slot + 1) & mask)
-      if ((*table)[slot]->name == name)
-        return (*table)[slot];
+    const std::vector<SmallConf *> &table = *storage->table;
+    std::size_t mask = table.size() - 1;
+    for (std::size_t slot = hashOf(name) & mask; table[slot] != nullptr; slot = (slot + 1) & mask)
+      if (table[slot]->name == name)
+        return table[slot];
     return nullptr;
   }
-  if (!sorted)
+  const std::vector<SmallConf *> &nodes = storage->nodes;
+  if (!storage->sorted)
   {
     for (SmallConf *child : nodes)
       if (child->name == name)
@@ -110,12 +115,15 @@ SmallConf *Children::find(std::string_view name) const
 
 void Children::insert(SmallConf *child)
 {
-  if (sorted && !nodes.empty() && child->name < nodes.back()->name)
-    sorted = false;
+  if (!storage)
+    storage = std::make_unique<Storage>();
+  std::vector<SmallConf *> &nodes = storage->nodes;
+  if (storage->sorted && !nodes.empty() && child->name < nodes.back()->name)
+    storage->sorted = false;
   nodes.push_back(child);
   if (nodes.size() <= kLinear)
     return;
-  if (!table || 2 * nodes.size() > table->size())
+  if (!storage->table || 2 * nodes.size() > storage->table->size())
     reindex();
   else
     index(child);
@@ -123,9 +131,10 @@ void Children::insert(SmallConf *child)
 
 std::size_t Children::detach(std::string_view name)
 {
-  std::size_t before = nodes.size();
-  std::erase_if(nodes, [&](const SmallConf *child) { return child->name == name; });
-  std::size_t count = before - nodes.size();
+  if (!storage)
+    return 0;
+  std::size_t count =
+      std::erase_if(storage->nodes, [&](const SmallConf *child) { return child->name == name; });
   if (count > 0)
     reindex();
   return count;
@@ -134,7 +143,9 @@ std::size_t Children::detach(std::string_view name)
 std::vector<SmallConf *> Children::detachIf(bool (*doomed)(const SmallConf &child))
 {
   std::vector<SmallConf *> gone;
-  std::erase_if(nodes,
+  if (!storage)
+    return gone;
+  std::erase_if(storage->nodes,
                 [&](SmallConf *child)
                 {
                   if (!doomed(*child))
@@ -149,9 +160,47 @@ std::vector<SmallConf *> Children::detachIf(bool (*doomed)(const SmallConf &chil
 
 std::vector<SmallConf *> Children::release()
 {
-  table.reset();
-  sorted = true;
-  return std::exchange(nodes, {});
+  if (!storage)
+    return {};
+  std::vector<SmallConf *> nodes = std::move(storage->nodes);
+  storage.reset();
+  return nodes;
+}
+
+// --- Elements ---------------------------------------------------------------------------
+
+SmallConf *Elements::at(std::size_t index) const
+{
+  if (index >= size())
+    throw std::out_of_range("element index");
+  return (*list)[index];
+}
+
+void Elements::push_back(SmallConf *node)
+{
+  if (!list)
+    list = std::make_unique<std::vector<SmallConf *>>();
+  list->push_back(node);
+}
+
+void Elements::reserve(std::size_t count)
+{
+  if (!list)
+    list = std::make_unique<std::vector<SmallConf *>>();
+  list->reserve(count);
+}
+
+void Elements::erase(const_iterator position)
+{
+  list->erase(list->begin() + (position - list->data()));
+}
+
+void Elements::swap(std::vector<SmallConf *> &other)
+{
+  std::unique_ptr<std::vector<SmallConf *>> mine = std::move(list);
+  if (!other.empty())
+    list = std::make_unique<std::vector<SmallConf *>>(std::move(other));
+  other = mine ? std::move(*mine) : std::vector<SmallConf *>();
 }
 
 // --- node pool ------------------------------------------------------------------------
@@ -303,7 +352,8 @@ void releaseOwned(SmallConf &node, std::vector<SmallConf *> &owned)
   for (SmallConf *element : node.elements)
     if (element->parent == &node)
       element->parent = nullptr;
-  std::vector<SmallConf *> old_elements = std::exchange(node.elements, {});
+  std::vector<SmallConf *> old_elements;
+  node.elements.swap(old_elements);
   std::sort(named_children.begin(), named_children.end());
   for (SmallConf *element : old_elements)
     if (!std::binary_search(named_children.begin(), named_children.end(), element))
@@ -348,7 +398,6 @@ SmallConf *SmallConf::followLink()
   }
   return node;
 }
-
 
 SmallConf *SmallConf::root()
 {

@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <iterator>
 #include <new>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,23 +85,24 @@ enum ConfError : int
 
 // Named children. Iteration gives them in byte-wise name order (sorting first when they
 // were added out of order); lookups scan small scopes and hash big ones, so that reading
-// a scope of many fields in any order stays linear. Each child carries its own name.
+// a scope of many fields in any order stays linear. Each child carries its own name. Most
+// nodes are leaves, so the list lives behind one pointer, made on the first insert.
 class Children
 {
  public:
-  using const_iterator = std::vector<SmallConf *>::const_iterator;
+  using const_iterator = SmallConf *const *;
   const_iterator begin() const
   {
     sort();
-    return nodes.begin();
+    return storage ? storage->nodes.data() : nullptr;
   }
   const_iterator end() const
   {
     sort();
-    return nodes.end();
+    return storage ? storage->nodes.data() + storage->nodes.size() : nullptr;
   }
-  std::size_t size() const { return nodes.size(); }
-  bool empty() const { return nodes.empty(); }
+  std::size_t size() const { return storage ? storage->nodes.size() : 0; }
+  bool empty() const { return size() == 0; }
   SmallConf *find(std::string_view name) const;
   // Inserts a child whose name is already set; the caller checked that the name is new.
   void insert(SmallConf *child);
@@ -112,14 +115,59 @@ class Children
 
  private:
   static constexpr std::size_t kLinear = 8; // up to this many, a scan beats hashing
+  struct Storage
+  {
+    std::vector<SmallConf *> nodes;
+    std::unique_ptr<std::vector<SmallConf *>> table; // open addressing, for big scopes
+    bool sorted = true;
+  };
 
   void sort() const;
   void index(SmallConf *child);
   void reindex();
 
-  mutable std::vector<SmallConf *> nodes;
-  mutable bool sorted = true;
-  std::unique_ptr<std::vector<SmallConf *>> table; // open addressing, for big scopes
+  std::unique_ptr<Storage> storage;
+};
+
+// Elements in order, with the part of a vector's interface that the tree's users need.
+// Like the children, the list lives behind one pointer, made on the first insert.
+class Elements
+{
+ public:
+  using iterator = SmallConf **;
+  using const_iterator = SmallConf *const *;
+  using reverse_iterator = std::reverse_iterator<iterator>;
+  using const_reverse_iterator = std::reverse_iterator<const_iterator>;
+
+  iterator begin() { return list ? list->data() : nullptr; }
+  iterator end() { return list ? list->data() + list->size() : nullptr; }
+  const_iterator begin() const { return list ? list->data() : nullptr; }
+  const_iterator end() const { return list ? list->data() + list->size() : nullptr; }
+  reverse_iterator rbegin() { return reverse_iterator(end()); }
+  reverse_iterator rend() { return reverse_iterator(begin()); }
+  const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
+  const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
+  std::span<SmallConf *const> items() const { return {begin(), end()}; }
+
+  std::size_t size() const { return list ? list->size() : 0; }
+  bool empty() const { return size() == 0; }
+  std::size_t capacity() const { return list ? list->capacity() : 0; }
+  SmallConf *&operator[](std::size_t index) { return (*list)[index]; }
+  SmallConf *operator[](std::size_t index) const { return (*list)[index]; }
+  SmallConf *at(std::size_t index) const;
+  SmallConf *&front() { return list->front(); }
+  SmallConf *front() const { return list->front(); }
+  SmallConf *&back() { return list->back(); }
+  SmallConf *back() const { return list->back(); }
+
+  void push_back(SmallConf *node);
+  void reserve(std::size_t count);
+  void erase(const_iterator position);
+  // Trades the whole list with a vector's contents.
+  void swap(std::vector<SmallConf *> &other);
+
+ private:
+  std::unique_ptr<std::vector<SmallConf *>> list;
 };
 
 class SmallConf
@@ -223,7 +271,7 @@ class SmallConf
   };
 
   Children children;
-  std::vector<SmallConf *> elements;
+  Elements elements;
   std::string name;
   std::string value_text;
   SmallConf *parent = nullptr;
@@ -236,14 +284,15 @@ class SmallConf
   std::uint8_t const_state = 0;
   std::uint8_t solid_state = 0;
   std::uint8_t eternal_state = 0;
-  bool named = false;
-  bool has_value = false;
-  bool real_cached = false;
-  bool is_reference = false;
-  bool text_block = false;
-  bool file_root = false;
+  // One bit each, so that these, the five bytes above and origin share eight bytes.
+  bool named : 1 = false;
+  bool has_value : 1 = false;
+  bool real_cached : 1 = false;
+  bool is_reference : 1 = false;
+  bool text_block : 1 = false;
+  bool file_root : 1 = false;
   // With line, where a reader last wrote the node: an index into the file-name table of
-  // config/tree/Origin.hpp, 0 when not known. It sits in what would be padding.
+  // config/tree/Origin.hpp, 0 when not known.
   std::uint16_t origin = 0;
   ExpressionPtr expression;
   std::unique_ptr<Sequence> sequence;
