@@ -365,9 +365,9 @@ void releaseOwned(SmallConf &node, std::vector<SmallConf *> &owned)
 
 void SmallConf::Clear()
 {
-  sequence.reset();
+  setSequence(nullptr);
   expression.reset();
-  function.reset();
+  setFunction(nullptr);
   // The subtree is taken apart level by level with a list of its own, and each node is
   // emptied before it is deleted: a tree as deep as a path can make would otherwise take
   // one stack frame per level.
@@ -380,6 +380,42 @@ void SmallConf::Clear()
     releaseOwned(*node, doomed);
     delete node;
   }
+}
+
+// --- rare parts -------------------------------------------------------------------------
+
+RareParts &SmallConf::rareParts()
+{
+  if (!rare)
+    rare = std::make_unique<RareParts>();
+  return *rare;
+}
+
+void SmallConf::dropEmptyRareParts()
+{
+  if (rare && !rare->sequence && !rare->function && !rare->bindings)
+    rare.reset();
+}
+
+void SmallConf::setSequence(std::unique_ptr<Sequence> sequence)
+{
+  if (sequence || rare)
+    rareParts().sequence = std::move(sequence);
+  dropEmptyRareParts();
+}
+
+void SmallConf::setFunction(FunctionPtr function)
+{
+  if (function || rare)
+    rareParts().function = std::move(function);
+  dropEmptyRareParts();
+}
+
+void SmallConf::setBindings(std::unique_ptr<Bindings> bindings)
+{
+  if (bindings || rare)
+    rareParts().bindings = std::move(bindings);
+  dropEmptyRareParts();
 }
 
 // --- links ------------------------------------------------------------------------------

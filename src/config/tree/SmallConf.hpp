@@ -56,6 +56,15 @@ struct Bindings
   bool *bound_bool = nullptr;
 };
 
+// The parts few nodes have, behind one pointer of the node: what would be three empty
+// pointers in every leaf.
+struct RareParts
+{
+  std::unique_ptr<Sequence> sequence;
+  FunctionPtr function;
+  std::unique_ptr<Bindings> bindings;
+};
+
 // The four evaluation contexts of an expression: variables are looked up in local, then
 // parameters, then outer, then root. Null members take their defaults (root of the node,
 // parent of the node, local).
@@ -295,11 +304,23 @@ class SmallConf
   // config/tree/Origin.hpp, 0 when not known.
   std::uint16_t origin = 0;
   ExpressionPtr expression;
-  std::unique_ptr<Sequence> sequence;
-  FunctionPtr function;
-  std::unique_ptr<Bindings> bindings;
+
+  // The stored sequence, the compiled function and the bindings, null when absent. Setting
+  // one to null drops it.
+  Sequence *sequence() const { return rare ? rare->sequence.get() : nullptr; }
+  Function *function() const { return rare ? rare->function.get() : nullptr; }
+  Bindings *bindings() const { return rare ? rare->bindings.get() : nullptr; }
+  void setSequence(std::unique_ptr<Sequence> sequence);
+  void setFunction(FunctionPtr function);
+  void setBindings(std::unique_ptr<Bindings> bindings);
 
  private:
+  // Made with the first rare part, freed with the last.
+  RareParts &rareParts();
+  void dropEmptyRareParts();
+
+  std::unique_ptr<RareParts> rare;
+
   SmallConf *makeElement(std::size_t index);
   SmallConf *followLink();
   void writeBindings();
