@@ -57,15 +57,16 @@ std::size_t hashOf(std::string_view name)
 
 void Children::sort() const
 {
-  if (!storage || storage->sorted)
+  Index *state = nodes.extra();
+  if (state == nullptr || state->sorted)
     return;
-  std::stable_sort(storage->nodes.begin(), storage->nodes.end(), ByName());
-  storage->sorted = true;
+  std::stable_sort(nodes.begin(), nodes.end(), ByName());
+  state->sorted = true;
 }
 
 void Children::index(SmallConf *child)
 {
-  std::vector<SmallConf *> &table = *storage->table;
+  std::vector<SmallConf *> &table = *nodes.extra()->table;
   std::size_t mask = table.size() - 1;
   std::size_t slot = hashOf(child->name) & mask;
   while (table[slot] != nullptr)
@@ -75,55 +76,54 @@ void Children::index(SmallConf *child)
 
 void Children::reindex()
 {
-  if (storage->nodes.size() <= kLinear)
+  Index &state = *nodes.extra();
+  if (nodes.size() <= kLinear)
   {
-    storage->table.reset();
+    state.table.reset();
     return;
   }
   std::size_t size = 4 * kLinear;
-  while (size < 2 * storage->nodes.size())
+  while (size < 2 * nodes.size())
     size *= 2;
-  storage->table = std::make_unique<std::vector<SmallConf *>>(size, nullptr);
-  for (SmallConf *child : storage->nodes)
+  state.table = std::make_unique<std::vector<SmallConf *>>(size, nullptr);
+  for (SmallConf *child : nodes)
     index(child);
 }
 
 SmallConf *Children::find(std::string_view name) const
 {
-  if (!storage)
+  const Index *state = nodes.extra();
+  if (state == nullptr)
     return nullptr;
-  if (storage->table)
+  if (state->table)
   {
-    const std::vector<SmallConf *> &table = *storage->table;
+    const std::vector<SmallConf *> &table = *state->table;
     std::size_t mask = table.size() - 1;
     for (std::size_t slot = hashOf(name) & mask; table[slot] != nullptr; slot = (slot + 1) & mask)
       if (table[slot]->name == name)
         return table[slot];
     return nullptr;
   }
-  const std::vector<SmallConf *> &nodes = storage->nodes;
-  if (!storage->sorted)
+  if (!state->sorted)
   {
     for (SmallConf *child : nodes)
       if (child->name == name)
         return child;
     return nullptr;
   }
-  auto it = std::lower_bound(nodes.begin(), nodes.end(), name, ByName());
+  SmallConf *const *it = std::lower_bound(nodes.begin(), nodes.end(), name, ByName());
   return it != nodes.end() && (*it)->name == name ? *it : nullptr;
 }
 
 void Children::insert(SmallConf *child)
 {
-  if (!storage)
-    storage = std::make_unique<Storage>();
-  std::vector<SmallConf *> &nodes = storage->nodes;
-  if (storage->sorted && !nodes.empty() && child->name < nodes.back()->name)
-    storage->sorted = false;
+  if (nodes.size() > 0 && nodes.extra()->sorted && child->name < nodes.end()[-1]->name)
+    nodes.extra()->sorted = false;
   nodes.push_back(child);
   if (nodes.size() <= kLinear)
     return;
-  if (!storage->table || 2 * nodes.size() > storage->table->size())
+  const Index &state = *nodes.extra();
+  if (!state.table || 2 * nodes.size() > state.table->size())
     reindex();
   else
     index(child);
@@ -131,10 +131,11 @@ void Children::insert(SmallConf *child)
 
 std::size_t Children::detach(std::string_view name)
 {
-  if (!storage)
-    return 0;
-  std::size_t count =
-      std::erase_if(storage->nodes, [&](const SmallConf *child) { return child->name == name; });
+  const std::size_t before = nodes.size();
+  nodes.truncate(std::remove_if(nodes.begin(), nodes.end(),
+                                [&](const SmallConf *child) { return child->name == name; }) -
+                 nodes.begin());
+  const std::size_t count = before - nodes.size();
   if (count > 0)
     reindex();
   return count;
@@ -143,16 +144,15 @@ std::size_t Children::detach(std::string_view name)
 std::vector<SmallConf *> Children::detachIf(bool (*doomed)(const SmallConf &child))
 {
   std::vector<SmallConf *> gone;
-  if (!storage)
-    return gone;
-  std::erase_if(storage->nodes,
-                [&](SmallConf *child)
-                {
-                  if (!doomed(*child))
-                    return false;
-                  gone.push_back(child);
-                  return true;
-                });
+  nodes.truncate(std::remove_if(nodes.begin(), nodes.end(),
+                                [&](SmallConf *child)
+                                {
+                                  if (!doomed(*child))
+                                    return false;
+                                  gone.push_back(child);
+                                  return true;
+                                }) -
+                 nodes.begin());
   if (!gone.empty())
     reindex();
   return gone;
@@ -160,11 +160,9 @@ std::vector<SmallConf *> Children::detachIf(bool (*doomed)(const SmallConf &chil
 
 std::vector<SmallConf *> Children::release()
 {
-  if (!storage)
-    return {};
-  std::vector<SmallConf *> nodes = std::move(storage->nodes);
-  storage.reset();
-  return nodes;
+  std::vector<SmallConf *> all(nodes.begin(), nodes.end());
+  nodes.clear();
+  return all;
 }
 
 // --- Elements ---------------------------------------------------------------------------
@@ -173,34 +171,27 @@ SmallConf *Elements::at(std::size_t index) const
 {
   if (index >= size())
     throw std::out_of_range("element index");
-  return (*list)[index];
-}
-
-void Elements::push_back(SmallConf *node)
-{
-  if (!list)
-    list = std::make_unique<std::vector<SmallConf *>>();
-  list->push_back(node);
-}
-
-void Elements::reserve(std::size_t count)
-{
-  if (!list)
-    list = std::make_unique<std::vector<SmallConf *>>();
-  list->reserve(count);
+  return begin()[index];
 }
 
 void Elements::erase(const_iterator position)
 {
-  list->erase(list->begin() + (position - list->data()));
+  SmallConf **slot = begin() + (position - begin());
+  std::copy(slot + 1, end(), slot);
+  nodes.truncate(size() - 1);
 }
 
 void Elements::swap(std::vector<SmallConf *> &other)
 {
-  std::unique_ptr<std::vector<SmallConf *>> mine = std::move(list);
+  std::vector<SmallConf *> mine(begin(), end());
+  nodes.clear();
   if (!other.empty())
-    list = std::make_unique<std::vector<SmallConf *>>(std::move(other));
-  other = mine ? std::move(*mine) : std::vector<SmallConf *>();
+  {
+    nodes.reserve(other.size());
+    for (SmallConf *node : other)
+      nodes.push_back(node);
+  }
+  other = std::move(mine);
 }
 
 // --- node pool ------------------------------------------------------------------------

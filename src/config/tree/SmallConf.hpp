@@ -3,10 +3,12 @@
 // configuration.h hands them out as opaque t_bunny_configuration handles.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <cstdlib>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <span>
 #include <string>
@@ -92,10 +94,83 @@ enum ConfError : int
   kNotFound = BE_NOT_FOUND,
 };
 
+// Node pointers in one block of their own, the count and the room at its head, then what
+// the owner keeps beside them (Extra): an empty list is one null pointer, and a list costs
+// one allocation. Growing beyond 2^32 entries throws std::bad_alloc.
+template <typename Extra>
+class NodeArray
+{
+ public:
+  NodeArray() = default;
+  NodeArray(const NodeArray &) = delete;
+  NodeArray &operator=(const NodeArray &) = delete;
+  ~NodeArray() { clear(); }
+
+  SmallConf **begin() const { return block ? block->items() : nullptr; }
+  SmallConf **end() const { return block ? block->items() + block->size : nullptr; }
+  std::size_t size() const { return block ? block->size : 0; }
+  std::size_t capacity() const { return block ? block->capacity : 0; }
+  // Null while the list has never held anything.
+  Extra *extra() const { return block ? &block->extra : nullptr; }
+
+  void push_back(SmallConf *node)
+  {
+    if (size() == capacity())
+      reserve(std::max<std::size_t>(2, 2 * capacity()));
+    block->items()[block->size++] = node;
+  }
+  void reserve(std::size_t count)
+  {
+    if (count <= capacity())
+      return;
+    if (count > UINT32_MAX)
+      throw std::bad_alloc();
+    Block *grown = static_cast<Block *>(std::malloc(sizeof(Block) + count * sizeof(SmallConf *)));
+    if (grown == nullptr)
+      throw std::bad_alloc();
+    new (grown) Block{0, static_cast<std::uint32_t>(count), {}};
+    if (block != nullptr)
+    {
+      grown->size = block->size;
+      grown->extra = std::move(block->extra);
+      std::copy(begin(), end(), grown->items());
+      clear();
+    }
+    block = grown;
+  }
+  // Keeps the first count entries.
+  void truncate(std::size_t count)
+  {
+    if (block != nullptr && count < block->size)
+      block->size = static_cast<std::uint32_t>(count);
+  }
+  // Frees the block, extra included.
+  void clear()
+  {
+    if (block == nullptr)
+      return;
+    block->~Block();
+    std::free(block);
+    block = nullptr;
+  }
+
+ private:
+  struct Block
+  {
+    std::uint32_t size;
+    std::uint32_t capacity;
+    [[no_unique_address]] Extra extra;
+    SmallConf **items() { return reinterpret_cast<SmallConf **>(this + 1); }
+  };
+  static_assert(sizeof(Block) % alignof(SmallConf *) == 0);
+
+  Block *block = nullptr;
+};
+
 // Named children. Iteration gives them in byte-wise name order (sorting first when they
 // were added out of order); lookups scan small scopes and hash big ones, so that reading
 // a scope of many fields in any order stays linear. Each child carries its own name. Most
-// nodes are leaves, so the list lives behind one pointer, made on the first insert.
+// nodes are leaves, so the list is one pointer until the first insert.
 class Children
 {
  public:
@@ -103,15 +178,15 @@ class Children
   const_iterator begin() const
   {
     sort();
-    return storage ? storage->nodes.data() : nullptr;
+    return nodes.begin();
   }
   const_iterator end() const
   {
     sort();
-    return storage ? storage->nodes.data() + storage->nodes.size() : nullptr;
+    return nodes.end();
   }
-  std::size_t size() const { return storage ? storage->nodes.size() : 0; }
-  bool empty() const { return size() == 0; }
+  std::size_t size() const { return nodes.size(); }
+  bool empty() const { return nodes.size() == 0; }
   SmallConf *find(std::string_view name) const;
   // Inserts a child whose name is already set; the caller checked that the name is new.
   void insert(SmallConf *child);
@@ -124,22 +199,21 @@ class Children
 
  private:
   static constexpr std::size_t kLinear = 8; // up to this many, a scan beats hashing
-  struct Storage
+  struct Index
   {
-    std::vector<SmallConf *> nodes;
-    std::unique_ptr<std::vector<SmallConf *>> table; // open addressing, for big scopes
     bool sorted = true;
+    std::unique_ptr<std::vector<SmallConf *>> table; // open addressing, for big scopes
   };
 
   void sort() const;
   void index(SmallConf *child);
   void reindex();
 
-  std::unique_ptr<Storage> storage;
+  NodeArray<Index> nodes;
 };
 
 // Elements in order, with the part of a vector's interface that the tree's users need.
-// Like the children, the list lives behind one pointer, made on the first insert.
+// Like the children, the list is one pointer until the first insert.
 class Elements
 {
  public:
@@ -148,35 +222,38 @@ class Elements
   using reverse_iterator = std::reverse_iterator<iterator>;
   using const_reverse_iterator = std::reverse_iterator<const_iterator>;
 
-  iterator begin() { return list ? list->data() : nullptr; }
-  iterator end() { return list ? list->data() + list->size() : nullptr; }
-  const_iterator begin() const { return list ? list->data() : nullptr; }
-  const_iterator end() const { return list ? list->data() + list->size() : nullptr; }
+  iterator begin() { return nodes.begin(); }
+  iterator end() { return nodes.end(); }
+  const_iterator begin() const { return nodes.begin(); }
+  const_iterator end() const { return nodes.end(); }
   reverse_iterator rbegin() { return reverse_iterator(end()); }
   reverse_iterator rend() { return reverse_iterator(begin()); }
   const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
   const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
   std::span<SmallConf *const> items() const { return {begin(), end()}; }
 
-  std::size_t size() const { return list ? list->size() : 0; }
-  bool empty() const { return size() == 0; }
-  std::size_t capacity() const { return list ? list->capacity() : 0; }
-  SmallConf *&operator[](std::size_t index) { return (*list)[index]; }
-  SmallConf *operator[](std::size_t index) const { return (*list)[index]; }
+  std::size_t size() const { return nodes.size(); }
+  bool empty() const { return nodes.size() == 0; }
+  std::size_t capacity() const { return nodes.capacity(); }
+  SmallConf *&operator[](std::size_t index) { return begin()[index]; }
+  SmallConf *operator[](std::size_t index) const { return begin()[index]; }
   SmallConf *at(std::size_t index) const;
-  SmallConf *&front() { return list->front(); }
-  SmallConf *front() const { return list->front(); }
-  SmallConf *&back() { return list->back(); }
-  SmallConf *back() const { return list->back(); }
+  SmallConf *&front() { return begin()[0]; }
+  SmallConf *front() const { return begin()[0]; }
+  SmallConf *&back() { return end()[-1]; }
+  SmallConf *back() const { return end()[-1]; }
 
-  void push_back(SmallConf *node);
-  void reserve(std::size_t count);
+  void push_back(SmallConf *node) { nodes.push_back(node); }
+  void reserve(std::size_t count) { nodes.reserve(count); }
   void erase(const_iterator position);
   // Trades the whole list with a vector's contents.
   void swap(std::vector<SmallConf *> &other);
 
  private:
-  std::unique_ptr<std::vector<SmallConf *>> list;
+  struct None
+  {
+  };
+  NodeArray<None> nodes;
 };
 
 class SmallConf
