@@ -16,6 +16,7 @@
 
 #include "../readers/Measure.hpp"
 #include "config/configuration.h"
+#include "config/tree/SmallConf.hpp"
 
 namespace
 {
@@ -230,6 +231,7 @@ int main(int argc, char **argv)
         best_ours.peak_bytes / input_bytes, best_theirs.peak_bytes / input_bytes,
         best_ours.peak_bytes / best_theirs.peak_bytes);
   }
+  std::printf("tree node: %zu bytes\n", sizeof(orb::config::SmallConf));
   if (path_read_ns > 0)
     std::printf("slowest path read: %.0f ns of processor time (target < 1000)\n", path_read_ns);
   std::remove(rivode_file.c_str());

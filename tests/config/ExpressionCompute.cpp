@@ -256,6 +256,30 @@ TEST_F(RivodeTest, PrecomputeFoldsOnlyConstantChains)
   EXPECT_EQ(errorText(), "");
 }
 
+// Arithmetic reads its operands as numbers and leaves their spelling alone: each still
+// reads back as written, and each result is spelt as the setters spell a number.
+TEST_F(RivodeTest, NumbersReadAsTextAfterArithmetic)
+{
+  ASSERT_TRUE(read("h = 0x10 r = 1.50 e = 1e1 n = h * 2 + r m = r * 2 s = n - 0.5 t = e + h"))
+      << errorText();
+  int value = 0;
+  ASSERT_TRUE(at("s")->GetInt(value)) << errorText();
+  EXPECT_EQ(value, 33);
+  ASSERT_TRUE(at("t")->GetInt(value)) << errorText();
+  EXPECT_EQ(value, 26);
+  ASSERT_TRUE(at("m")->GetInt(value)) << errorText();
+  EXPECT_EQ(value, 3);
+  const std::pair<const char *, const char *> texts[] = {{"h", "0x10"}, {"r", "1.50"}, {"e", "1e1"},
+                                                         {"n", "33.5"}, {"m", "3"},    {"s", "33"},
+                                                         {"t", "26"}};
+  for (const auto &[name, expected] : texts)
+  {
+    const char *text = nullptr;
+    ASSERT_TRUE(at(name)->GetString(text)) << name << errorText();
+    EXPECT_STREQ(text, expected) << name;
+  }
+}
+
 // A value is computed in the context of its reading: local first, then parameters, outer
 // and root.
 TEST_F(RivodeTest, LookupsFollowTheFourContexts)

@@ -499,7 +499,7 @@ TEST_P(ProgramSyntax, FailsWithItsMessage)
   errno = 0;
   EXPECT_EQ(readFunctionBody(GetParam().body, pos, "test.dab", *function), text::kError);
   EXPECT_EQ(errno, kSyntaxError);
-  EXPECT_EQ(function->function, nullptr);
+  EXPECT_EQ(function->function(), nullptr);
   EXPECT_NE(errorText().find(GetParam().report), std::string::npos) << errorText();
 }
 

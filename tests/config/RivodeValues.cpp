@@ -153,8 +153,8 @@ TEST_F(RivodeTest, ArrayElementsOfEveryForm)
       << errorText();
   SmallConf *w = at("w");
   ASSERT_EQ(w->elements.size(), 9u);
-  ASSERT_NE(w->elements[0]->sequence, nullptr);
-  EXPECT_EQ(w->elements[0]->sequence->code, " go");
+  ASSERT_NE(w->elements[0]->sequence(), nullptr);
+  EXPECT_EQ(w->elements[0]->sequence()->code, " go");
   EXPECT_EQ(w->elements[1]->kind, SmallConf::kScope);
   EXPECT_EQ(at("w[1].x")->value_text, "1");
   EXPECT_EQ(w->elements[2]->elements.size(), 2u);
@@ -304,16 +304,16 @@ TEST_F(RivodeTest, ModifiersAreRecordedPerField)
 TEST_F(RivodeTest, SequenceIsStoredWhole)
 {
   ASSERT_TRUE(read("s = [Sequence walk [step \"]\"] run] after = 1")) << errorText();
-  ASSERT_NE(at("s")->sequence, nullptr);
-  EXPECT_EQ(at("s")->sequence->code, " walk [step \"]\"] run");
+  ASSERT_NE(at("s")->sequence(), nullptr);
+  EXPECT_EQ(at("s")->sequence()->code, " walk [step \"]\"] run");
   EXPECT_EQ(at("after")->value_text, "1");
 }
 
 TEST_F(RivodeTest, SequenceFileIsStoredWhole)
 {
   ASSERT_TRUE(readRivodeSequence("a\nb ]", "s.dabseq", root));
-  ASSERT_NE(root.sequence, nullptr);
-  EXPECT_EQ(root.sequence->code, "a\nb ]");
+  ASSERT_NE(root.sequence(), nullptr);
+  EXPECT_EQ(root.sequence()->code, "a\nb ]");
 }
 
 TEST_F(RivodeTest, ExpressionFileHoldsOneExpression)

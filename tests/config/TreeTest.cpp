@@ -299,6 +299,35 @@ TEST_F(Tree, DeletingANodeUnhooksItFromItsParent)
 
 // Programs and directives can stack levels past any one path's bound: taking a tree apart
 // and naming its deepest node must not take a stack frame per level.
+// An address is worked out from where the node stands when asked: a node moved to another
+// parent answers with its new place, and so do the nodes below it.
+TEST_F(Tree, AnAddressFollowsANodeMovedBetweenParents)
+{
+  orb::config::processState().createMode = true;
+  SmallConf root;
+  SmallConf &from = *root.child("from", true);
+  SmallConf &to = *root.child("to", true);
+  from.element(2, true);
+  SmallConf *element = from.elements[1];
+  element->child("leaf", true);
+  SmallConf *named = from.child("x", true);
+  named->child("y", true);
+  ASSERT_EQ(element->children.find("leaf")->address(), "from[1].leaf");
+  ASSERT_EQ(named->children.find("y")->address(), "from.x.y");
+
+  from.elements.erase(from.elements.begin() + 1);
+  to.element(0, true);
+  to.AppendElement(element);
+  ASSERT_EQ(from.children.detach("x"), 1u);
+  named->parent = &to;
+  to.children.insert(named);
+
+  EXPECT_EQ(element->children.find("leaf")->address(), "to[1].leaf");
+  EXPECT_EQ(named->children.find("y")->address(), "to.x.y");
+  EXPECT_EQ(from.elements[1]->address(), "from[1]");
+  EXPECT_EQ(from.child("x", false), nullptr);
+}
+
 TEST_F(Tree, DeepTreesAreClearedAndNamedWithoutRecursion)
 {
   constexpr int kLevels = 300000;
@@ -461,6 +490,48 @@ TEST_F(Tree, BindingsFollowTheVariable)
   EXPECT_STREQ(s, "hello");
   text.Unbind();
   std::free(s);
+}
+
+// Binding a valued node hands its value to the variable and leaves the node reading the
+// same: as a number through the variable, and as the text it was written with.
+TEST_F(Tree, ValuesReadBackAfterBind)
+{
+  SmallConf node;
+  store(node, "1.50");
+  double real = 0;
+  node.Bind(&real);
+  EXPECT_EQ(real, 1.5);
+  double back = 0;
+  ASSERT_TRUE(node.GetDouble(back));
+  EXPECT_EQ(back, 1.5);
+  const char *text = nullptr;
+  ASSERT_TRUE(node.GetString(text));
+  EXPECT_STREQ(text, "1.50");
+  int integer = 0;
+  ASSERT_TRUE(node.GetInt(integer));
+  EXPECT_EQ(integer, 1);
+  node.Unbind();
+
+  store(node, "0x10");
+  int bound = 0;
+  node.Bind(&bound);
+  EXPECT_EQ(bound, 16);
+  ASSERT_TRUE(node.GetInt(integer));
+  EXPECT_EQ(integer, 16);
+  ASSERT_TRUE(node.GetString(text));
+  EXPECT_STREQ(text, "0x10");
+  node.Unbind();
+
+  store(node, "word");
+  char *word = nullptr;
+  node.Bind(&word);
+  ASSERT_NE(word, nullptr);
+  EXPECT_STREQ(word, "word");
+  ASSERT_TRUE(node.GetString(text));
+  EXPECT_STREQ(text, "word");
+  EXPECT_FALSE(node.GetDouble(back));
+  node.Unbind();
+  std::free(word);
 }
 
 TEST_F(Tree, LinksRedirectAndLoopsFail)

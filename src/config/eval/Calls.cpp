@@ -298,7 +298,7 @@ bool callFunction(Expression &e, const EvalContext &context)
     return false;
   const EvalContext inside{function->root(), function, function, parameters.get()};
   // The function node keeps what its last call returned, as a run of the node does.
-  if (function->function)
+  if (function->function())
     return runFunction(*function, *parameters, inside, e.value) &&
            copyValueTree(*function, e.value, e.file, e.line);
   if (function->expression)
@@ -315,7 +315,7 @@ bool callFunction(Expression &e, const EvalContext &context)
     return computeExpression(*function, false, inside) &&
            checkedCopy(e.value, *function, true, true, e.file, e.line);
   }
-  if (function->sequence)
+  if (function->sequence())
     return fail(kSequenceRun, {.name = name.c_str(), .file = e.file.c_str(), .line = e.line});
   return fail(kNotAFunction, {.name = name.c_str(), .file = e.file.c_str(), .line = e.line});
 }

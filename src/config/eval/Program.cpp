@@ -439,7 +439,7 @@ Body &bodyFor(Function &function)
 bool runFunction(SmallConf &node, SmallConf &parameters, const EvalContext &context,
                  SmallConf &result)
 {
-  Function &function = *node.function;
+  Function &function = *node.function();
   EvalLevel level;
   if (level.tooDeep("", node.line))
     return false;
@@ -464,7 +464,7 @@ bool executeFunction(SmallConf &node, SmallConf *parameters)
     parameters = none.get();
   }
   SmallConf *function = node.resolved();
-  if (function == nullptr || !function->function)
+  if (function == nullptr || !function->function())
     return false;
   SmallConf result;
   return runFunction(*function, *parameters,
@@ -486,7 +486,7 @@ bool executeNode(SmallConf &node, SmallConf *parameters, SmallConf *context)
   {
     SmallConf *current = pending.back();
     pending.pop_back();
-    if (current->function)
+    if (current->function())
     {
       // A function's own fields are its annotations and defaults: nothing below it runs.
       ok = executeFunction(*current, parameters);

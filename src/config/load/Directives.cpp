@@ -136,7 +136,7 @@ struct Directive
       }
     }
     std::vector<SmallConf *> moved;
-    moved.swap(temporary->elements);
+    temporary->elements.swap(moved);
     for (SmallConf *element : moved)
       if (element->named)
         temporary->children.detach(element->name);

@@ -60,7 +60,7 @@ void takeSingleElement(SmallConf &key)
   moveValue(*only, key);
   // What a directive loaded into the element moves along with its value.
   std::vector<SmallConf *> elements;
-  elements.swap(only->elements);
+  only->elements.swap(elements);
   for (SmallConf *child : only->children.release())
   {
     const bool isElement = std::find(elements.begin(), elements.end(), child) != elements.end();

@@ -522,7 +522,7 @@ text::Read readFunctionBody(std::string_view code, std::size_t &pos, const char 
   if (!ok)
     return text::kError;
   pos = reader.pos;
-  node.function = std::move(function);
+  node.setFunction(std::move(function));
   return text::kDone;
 }
 
@@ -540,7 +540,7 @@ void readFunctionBody(Cursor &cursor, SmallConf &node)
   Reader reader(cursor.code, cursor.file().c_str(), cursor.pos, *function);
   statementList(reader, function->body);
   cursor.pos = reader.pos;
-  node.function = std::move(function);
+  node.setFunction(std::move(function));
 }
 
 bool readRivodeFunction(std::string_view code, const char *file, SmallConf &root)

@@ -59,7 +59,7 @@ void replaceValue(SmallConf &node)
 {
   dropValue(node);
   node.expression.reset();
-  node.sequence.reset();
+  node.setSequence(nullptr);
   node.text_block = false;
   clearElements(node);
 }
@@ -163,9 +163,9 @@ void file(Reader &r, SmallConf &root)
 // sequence-file -> the whole text
 void sequenceFile(Reader &r, SmallConf &node)
 {
-  node.sequence = std::make_unique<Sequence>();
-  node.sequence->code.assign(r.code);
-  node.sequence->line = 1;
+  node.setSequence(std::make_unique<Sequence>());
+  node.sequence()->code.assign(r.code);
+  node.sequence()->line = 1;
 }
 
 // expression-file -> expression
@@ -393,9 +393,9 @@ void sequence(Reader &r, SmallConf &node)
     }
   }
   replaceValue(node);
-  node.sequence = std::make_unique<Sequence>();
-  node.sequence->code.assign(r.code.substr(start, r.pos - 1 - start));
-  node.sequence->line = opened;
+  node.setSequence(std::make_unique<Sequence>());
+  node.sequence()->code.assign(r.code.substr(start, r.pos - 1 - start));
+  node.sequence()->line = opened;
 }
 
 // ---- arrays -------------------------------------------------------------------------------

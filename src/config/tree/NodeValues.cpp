@@ -84,9 +84,9 @@ bool SmallConf::GetDouble(double &out, SmallConf *root, SmallConf *local, SmallC
   SmallConf *node = guard.tooDeep() ? nullptr : resolved();
   if (node == nullptr)
     return false;
-  if (node->bindings && node->bindings->bound_real)
+  if (node->bindings() && node->bindings()->bound_real)
   {
-    out = *node->bindings->bound_real;
+    out = *node->bindings()->bound_real;
     return true;
   }
   if (!compute(*node, root, local, outer, parameters))
@@ -128,7 +128,7 @@ bool SmallConf::GetInt(int &out, SmallConf *root, SmallConf *local, SmallConf *o
   SmallConf *node = guard.tooDeep() ? nullptr : resolved();
   if (node == nullptr)
     return false;
-  if (const Bindings *bound = node->bindings.get())
+  if (const Bindings *bound = node->bindings())
   {
     if (bound->bound_bool || bound->bound_integer || bound->bound_char)
     {
@@ -166,14 +166,14 @@ bool SmallConf::GetString(const char *&out, SmallConf *root, SmallConf *local, S
   SmallConf *node = guard.tooDeep() ? nullptr : resolved();
   if (node == nullptr)
     return false;
-  if (node->bindings && node->bindings->bound_string)
+  if (node->bindings() && node->bindings()->bound_string)
   {
-    if (*node->bindings->bound_string == nullptr)
+    if (*node->bindings()->bound_string == nullptr)
     {
       errno = kEmptyContainer;
       return false;
     }
-    out = *node->bindings->bound_string;
+    out = *node->bindings()->bound_string;
     return true;
   }
   if (!compute(*node, root, local, outer, parameters))
@@ -212,7 +212,7 @@ void SmallConf::SetInt(int value)
   node->real_cached = true;
   node->has_value = true;
   node->value_type = kInteger;
-  if (Bindings *bound = node->bindings.get())
+  if (Bindings *bound = node->bindings())
   {
     if (bound->bound_integer)
       *bound->bound_integer = value;
@@ -242,8 +242,8 @@ void SmallConf::SetDouble(double value)
   node->real_cached = true;
   node->has_value = true;
   node->value_type = kReal;
-  if (node->bindings && node->bindings->bound_real)
-    *node->bindings->bound_real = value;
+  if (node->bindings() && node->bindings()->bound_real)
+    *node->bindings()->bound_real = value;
 }
 
 namespace
@@ -274,15 +274,15 @@ void SmallConf::SetString(std::string_view text, bool raw)
   node->has_value = true;
   node->value_type = raw ? kRaw : kString;
   node->real_cached = false;
-  if (node->bindings && node->bindings->bound_string)
-    replaceBoundString(node->bindings->bound_string, node->value_text);
+  if (node->bindings() && node->bindings()->bound_string)
+    replaceBoundString(node->bindings()->bound_string, node->value_text);
 }
 
 // --- bindings ---------------------------------------------------------------------------
 
 void SmallConf::writeBindings()
 {
-  Bindings *bound = bindings.get();
+  Bindings *bound = bindings();
   if (bound == nullptr)
     return;
   if (bound->bound_string)
@@ -302,9 +302,9 @@ namespace
 
 Bindings &bindingsOf(SmallConf &node)
 {
-  if (!node.bindings)
-    node.bindings = std::make_unique<Bindings>();
-  return *node.bindings;
+  if (!node.bindings())
+    node.setBindings(std::make_unique<Bindings>());
+  return *node.bindings();
 }
 
 } // namespace
@@ -367,7 +367,7 @@ void SmallConf::Bind(char **variable)
 
 void SmallConf::Unbind()
 {
-  bindings.reset();
+  setBindings(nullptr);
 }
 
 void moveValue(SmallConf &from, SmallConf &to)

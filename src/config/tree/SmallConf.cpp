@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <stdexcept>
 #include <utility>
 #include <sys/mman.h>
 
@@ -56,66 +57,73 @@ std::size_t hashOf(std::string_view name)
 
 void Children::sort() const
 {
-  if (sorted)
+  Index *state = nodes.extra();
+  if (state == nullptr || state->sorted)
     return;
   std::stable_sort(nodes.begin(), nodes.end(), ByName());
-  sorted = true;
+  state->sorted = true;
 }
 
 void Children::index(SmallConf *child)
 {
-  std::size_t mask = table->size() - 1;
+  std::vector<SmallConf *> &table = *nodes.extra()->table;
+  std::size_t mask = table.size() - 1;
   std::size_t slot = hashOf(child->name) & mask;
-  while ((*table)[slot] != nullptr)
+  while (table[slot] != nullptr)
     slot = (slot + 1) & mask;
-  (*table)[slot] = child;
+  table[slot] = child;
 }
 
 void Children::reindex()
 {
+  Index &state = *nodes.extra();
   if (nodes.size() <= kLinear)
   {
-    table.reset();
+    state.table.reset();
     return;
   }
   std::size_t size = 4 * kLinear;
   while (size < 2 * nodes.size())
     size *= 2;
-  table = std::make_unique<std::vector<SmallConf *>>(size, nullptr);
+  state.table = std::make_unique<std::vector<SmallConf *>>(size, nullptr);
   for (SmallConf *child : nodes)
     index(child);
 }
 
 SmallConf *Children::find(std::string_view name) const
 {
-  if (table)
+  const Index *state = nodes.extra();
+  if (state == nullptr)
+    return nullptr;
+  if (state->table)
   {
-    std::size_t mask = table->size() - 1;
-    for (std::size_t slot = hashOf(name) & mask; (*table)[slot] != nullptr;
-         slot = (slot + 1) & mask)
-      if ((*table)[slot]->name == name)
-        return (*table)[slot];
+    const std::vector<SmallConf *> &table = *state->table;
+    std::size_t mask = table.size() - 1;
+    for (std::size_t slot = hashOf(name) & mask; table[slot] != nullptr; slot = (slot + 1) & mask)
+      if (table[slot]->name == name)
+        return table[slot];
     return nullptr;
   }
-  if (!sorted)
+  if (!state->sorted)
   {
     for (SmallConf *child : nodes)
       if (child->name == name)
         return child;
     return nullptr;
   }
-  auto it = std::lower_bound(nodes.begin(), nodes.end(), name, ByName());
+  SmallConf *const *it = std::lower_bound(nodes.begin(), nodes.end(), name, ByName());
   return it != nodes.end() && (*it)->name == name ? *it : nullptr;
 }
 
 void Children::insert(SmallConf *child)
 {
-  if (sorted && !nodes.empty() && child->name < nodes.back()->name)
-    sorted = false;
+  if (nodes.size() > 0 && nodes.extra()->sorted && child->name < nodes.end()[-1]->name)
+    nodes.extra()->sorted = false;
   nodes.push_back(child);
   if (nodes.size() <= kLinear)
     return;
-  if (!table || 2 * nodes.size() > table->size())
+  const Index &state = *nodes.extra();
+  if (!state.table || 2 * nodes.size() > state.table->size())
     reindex();
   else
     index(child);
@@ -123,9 +131,11 @@ void Children::insert(SmallConf *child)
 
 std::size_t Children::detach(std::string_view name)
 {
-  std::size_t before = nodes.size();
-  std::erase_if(nodes, [&](const SmallConf *child) { return child->name == name; });
-  std::size_t count = before - nodes.size();
+  const std::size_t before = nodes.size();
+  nodes.truncate(std::remove_if(nodes.begin(), nodes.end(),
+                                [&](const SmallConf *child) { return child->name == name; }) -
+                 nodes.begin());
+  const std::size_t count = before - nodes.size();
   if (count > 0)
     reindex();
   return count;
@@ -134,14 +144,15 @@ std::size_t Children::detach(std::string_view name)
 std::vector<SmallConf *> Children::detachIf(bool (*doomed)(const SmallConf &child))
 {
   std::vector<SmallConf *> gone;
-  std::erase_if(nodes,
-                [&](SmallConf *child)
-                {
-                  if (!doomed(*child))
-                    return false;
-                  gone.push_back(child);
-                  return true;
-                });
+  nodes.truncate(std::remove_if(nodes.begin(), nodes.end(),
+                                [&](SmallConf *child)
+                                {
+                                  if (!doomed(*child))
+                                    return false;
+                                  gone.push_back(child);
+                                  return true;
+                                }) -
+                 nodes.begin());
   if (!gone.empty())
     reindex();
   return gone;
@@ -149,9 +160,38 @@ std::vector<SmallConf *> Children::detachIf(bool (*doomed)(const SmallConf &chil
 
 std::vector<SmallConf *> Children::release()
 {
-  table.reset();
-  sorted = true;
-  return std::exchange(nodes, {});
+  std::vector<SmallConf *> all(nodes.begin(), nodes.end());
+  nodes.clear();
+  return all;
+}
+
+// --- Elements ---------------------------------------------------------------------------
+
+SmallConf *Elements::at(std::size_t index) const
+{
+  if (index >= size())
+    throw std::out_of_range("element index");
+  return begin()[index];
+}
+
+void Elements::erase(const_iterator position)
+{
+  SmallConf **slot = begin() + (position - begin());
+  std::copy(slot + 1, end(), slot);
+  nodes.truncate(size() - 1);
+}
+
+void Elements::swap(std::vector<SmallConf *> &other)
+{
+  std::vector<SmallConf *> mine(begin(), end());
+  nodes.clear();
+  if (!other.empty())
+  {
+    nodes.reserve(other.size());
+    for (SmallConf *node : other)
+      nodes.push_back(node);
+  }
+  other = std::move(mine);
 }
 
 // --- node pool ------------------------------------------------------------------------
@@ -303,7 +343,8 @@ void releaseOwned(SmallConf &node, std::vector<SmallConf *> &owned)
   for (SmallConf *element : node.elements)
     if (element->parent == &node)
       element->parent = nullptr;
-  std::vector<SmallConf *> old_elements = std::exchange(node.elements, {});
+  std::vector<SmallConf *> old_elements;
+  node.elements.swap(old_elements);
   std::sort(named_children.begin(), named_children.end());
   for (SmallConf *element : old_elements)
     if (!std::binary_search(named_children.begin(), named_children.end(), element))
@@ -315,9 +356,9 @@ void releaseOwned(SmallConf &node, std::vector<SmallConf *> &owned)
 
 void SmallConf::Clear()
 {
-  sequence.reset();
+  setSequence(nullptr);
   expression.reset();
-  function.reset();
+  setFunction(nullptr);
   // The subtree is taken apart level by level with a list of its own, and each node is
   // emptied before it is deleted: a tree as deep as a path can make would otherwise take
   // one stack frame per level.
@@ -330,6 +371,42 @@ void SmallConf::Clear()
     releaseOwned(*node, doomed);
     delete node;
   }
+}
+
+// --- rare parts -------------------------------------------------------------------------
+
+RareParts &SmallConf::rareParts()
+{
+  if (!rare)
+    rare = std::make_unique<RareParts>();
+  return *rare;
+}
+
+void SmallConf::dropEmptyRareParts()
+{
+  if (rare && !rare->sequence && !rare->function && !rare->bindings)
+    rare.reset();
+}
+
+void SmallConf::setSequence(std::unique_ptr<Sequence> sequence)
+{
+  if (sequence || rare)
+    rareParts().sequence = std::move(sequence);
+  dropEmptyRareParts();
+}
+
+void SmallConf::setFunction(FunctionPtr function)
+{
+  if (function || rare)
+    rareParts().function = std::move(function);
+  dropEmptyRareParts();
+}
+
+void SmallConf::setBindings(std::unique_ptr<Bindings> bindings)
+{
+  if (bindings || rare)
+    rareParts().bindings = std::move(bindings);
+  dropEmptyRareParts();
 }
 
 // --- links ------------------------------------------------------------------------------
@@ -348,7 +425,6 @@ SmallConf *SmallConf::followLink()
   }
   return node;
 }
-
 
 SmallConf *SmallConf::root()
 {

@@ -3,10 +3,14 @@
 // configuration.h hands them out as opaque t_bunny_configuration handles.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +58,15 @@ struct Bindings
   bool *bound_bool = nullptr;
 };
 
+// The parts few nodes have, behind one pointer of the node: what would be three empty
+// pointers in every leaf.
+struct RareParts
+{
+  std::unique_ptr<Sequence> sequence;
+  FunctionPtr function;
+  std::unique_ptr<Bindings> bindings;
+};
+
 // The four evaluation contexts of an expression: variables are looked up in local, then
 // parameters, then outer, then root. Null members take their defaults (root of the node,
 // parent of the node, local).
@@ -81,13 +94,87 @@ enum ConfError : int
   kNotFound = BE_NOT_FOUND,
 };
 
+// Node pointers in one block of their own, the count and the room at its head, then what
+// the owner keeps beside them (Extra): an empty list is one null pointer, and a list costs
+// one allocation. Growing beyond 2^32 entries throws std::bad_alloc.
+template <typename Extra>
+class NodeArray
+{
+ public:
+  NodeArray() = default;
+  NodeArray(const NodeArray &) = delete;
+  NodeArray &operator=(const NodeArray &) = delete;
+  ~NodeArray() { clear(); }
+
+  SmallConf **begin() const { return block ? block->items() : nullptr; }
+  SmallConf **end() const { return block ? block->items() + block->size : nullptr; }
+  std::size_t size() const { return block ? block->size : 0; }
+  std::size_t capacity() const { return block ? block->capacity : 0; }
+  // Null while the list has never held anything.
+  Extra *extra() const { return block ? &block->extra : nullptr; }
+
+  void push_back(SmallConf *node)
+  {
+    if (size() == capacity())
+      reserve(std::max<std::size_t>(2, 2 * capacity()));
+    block->items()[block->size++] = node;
+  }
+  void reserve(std::size_t count)
+  {
+    if (count <= capacity())
+      return;
+    if (count > UINT32_MAX)
+      throw std::bad_alloc();
+    Block *grown = static_cast<Block *>(std::malloc(sizeof(Block) + count * sizeof(SmallConf *)));
+    if (grown == nullptr)
+      throw std::bad_alloc();
+    new (grown) Block{0, static_cast<std::uint32_t>(count), {}};
+    if (block != nullptr)
+    {
+      grown->size = block->size;
+      grown->extra = std::move(block->extra);
+      std::copy(begin(), end(), grown->items());
+      clear();
+    }
+    block = grown;
+  }
+  // Keeps the first count entries.
+  void truncate(std::size_t count)
+  {
+    if (block != nullptr && count < block->size)
+      block->size = static_cast<std::uint32_t>(count);
+  }
+  // Frees the block, extra included.
+  void clear()
+  {
+    if (block == nullptr)
+      return;
+    block->~Block();
+    std::free(block);
+    block = nullptr;
+  }
+
+ private:
+  struct Block
+  {
+    std::uint32_t size;
+    std::uint32_t capacity;
+    [[no_unique_address]] Extra extra;
+    SmallConf **items() { return reinterpret_cast<SmallConf **>(this + 1); }
+  };
+  static_assert(sizeof(Block) % alignof(SmallConf *) == 0);
+
+  Block *block = nullptr;
+};
+
 // Named children. Iteration gives them in byte-wise name order (sorting first when they
 // were added out of order); lookups scan small scopes and hash big ones, so that reading
-// a scope of many fields in any order stays linear. Each child carries its own name.
+// a scope of many fields in any order stays linear. Each child carries its own name. Most
+// nodes are leaves, so the list is one pointer until the first insert.
 class Children
 {
  public:
-  using const_iterator = std::vector<SmallConf *>::const_iterator;
+  using const_iterator = SmallConf *const *;
   const_iterator begin() const
   {
     sort();
@@ -99,7 +186,7 @@ class Children
     return nodes.end();
   }
   std::size_t size() const { return nodes.size(); }
-  bool empty() const { return nodes.empty(); }
+  bool empty() const { return nodes.size() == 0; }
   SmallConf *find(std::string_view name) const;
   // Inserts a child whose name is already set; the caller checked that the name is new.
   void insert(SmallConf *child);
@@ -112,14 +199,61 @@ class Children
 
  private:
   static constexpr std::size_t kLinear = 8; // up to this many, a scan beats hashing
+  struct Index
+  {
+    bool sorted = true;
+    std::unique_ptr<std::vector<SmallConf *>> table; // open addressing, for big scopes
+  };
 
   void sort() const;
   void index(SmallConf *child);
   void reindex();
 
-  mutable std::vector<SmallConf *> nodes;
-  mutable bool sorted = true;
-  std::unique_ptr<std::vector<SmallConf *>> table; // open addressing, for big scopes
+  NodeArray<Index> nodes;
+};
+
+// Elements in order, with the part of a vector's interface that the tree's users need.
+// Like the children, the list is one pointer until the first insert.
+class Elements
+{
+ public:
+  using iterator = SmallConf **;
+  using const_iterator = SmallConf *const *;
+  using reverse_iterator = std::reverse_iterator<iterator>;
+  using const_reverse_iterator = std::reverse_iterator<const_iterator>;
+
+  iterator begin() { return nodes.begin(); }
+  iterator end() { return nodes.end(); }
+  const_iterator begin() const { return nodes.begin(); }
+  const_iterator end() const { return nodes.end(); }
+  reverse_iterator rbegin() { return reverse_iterator(end()); }
+  reverse_iterator rend() { return reverse_iterator(begin()); }
+  const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
+  const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
+  std::span<SmallConf *const> items() const { return {begin(), end()}; }
+
+  std::size_t size() const { return nodes.size(); }
+  bool empty() const { return nodes.size() == 0; }
+  std::size_t capacity() const { return nodes.capacity(); }
+  SmallConf *&operator[](std::size_t index) { return begin()[index]; }
+  SmallConf *operator[](std::size_t index) const { return begin()[index]; }
+  SmallConf *at(std::size_t index) const;
+  SmallConf *&front() { return begin()[0]; }
+  SmallConf *front() const { return begin()[0]; }
+  SmallConf *&back() { return end()[-1]; }
+  SmallConf *back() const { return end()[-1]; }
+
+  void push_back(SmallConf *node) { nodes.push_back(node); }
+  void reserve(std::size_t count) { nodes.reserve(count); }
+  void erase(const_iterator position);
+  // Trades the whole list with a vector's contents.
+  void swap(std::vector<SmallConf *> &other);
+
+ private:
+  struct None
+  {
+  };
+  NodeArray<None> nodes;
 };
 
 class SmallConf
@@ -223,7 +357,7 @@ class SmallConf
   };
 
   Children children;
-  std::vector<SmallConf *> elements;
+  Elements elements;
   std::string name;
   std::string value_text;
   SmallConf *parent = nullptr;
@@ -236,21 +370,34 @@ class SmallConf
   std::uint8_t const_state = 0;
   std::uint8_t solid_state = 0;
   std::uint8_t eternal_state = 0;
-  bool named = false;
-  bool has_value = false;
-  bool real_cached = false;
-  bool is_reference = false;
-  bool text_block = false;
-  bool file_root = false;
+  // One bit each, so that these, the five bytes above and origin share eight bytes.
+  bool named : 1 = false;
+  bool has_value : 1 = false;
+  bool real_cached : 1 = false;
+  bool is_reference : 1 = false;
+  bool text_block : 1 = false;
+  bool file_root : 1 = false;
   // With line, where a reader last wrote the node: an index into the file-name table of
-  // config/tree/Origin.hpp, 0 when not known. It sits in what would be padding.
+  // config/tree/Origin.hpp, 0 when not known.
   std::uint16_t origin = 0;
   ExpressionPtr expression;
-  std::unique_ptr<Sequence> sequence;
-  FunctionPtr function;
-  std::unique_ptr<Bindings> bindings;
+
+  // The stored sequence, the compiled function and the bindings, null when absent. Setting
+  // one to null drops it.
+  Sequence *sequence() const { return rare ? rare->sequence.get() : nullptr; }
+  Function *function() const { return rare ? rare->function.get() : nullptr; }
+  Bindings *bindings() const { return rare ? rare->bindings.get() : nullptr; }
+  void setSequence(std::unique_ptr<Sequence> sequence);
+  void setFunction(FunctionPtr function);
+  void setBindings(std::unique_ptr<Bindings> bindings);
 
  private:
+  // Made with the first rare part, freed with the last.
+  RareParts &rareParts();
+  void dropEmptyRareParts();
+
+  std::unique_ptr<RareParts> rare;
+
   SmallConf *makeElement(std::size_t index);
   SmallConf *followLink();
   void writeBindings();

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <span>
 #include <vector>
 
 #include "config/write/Writer.hpp"
@@ -34,8 +35,8 @@ Value valueOf(SmallConf &node)
   v.present = true;
   v.text = text;
   const SmallConf *real = node.resolved();
-  v.number = real != nullptr && (real->value_type == SmallConf::kInteger ||
-                                 real->value_type == SmallConf::kReal);
+  v.number = real != nullptr &&
+             (real->value_type == SmallConf::kInteger || real->value_type == SmallConf::kReal);
   v.word = real != nullptr && real->value_type == SmallConf::kRaw && !v.text.empty() &&
            v.text.find_first_of(" \t\r\n\v\f();\"") == std::string::npos;
   return v;
@@ -230,7 +231,7 @@ class Converter
     out += object ? "{" : "[";
     const std::string indent(2 * (depth + 1), ' ');
     bool first = true;
-    for (SmallConf *child : object ? named : node.elements)
+    for (SmallConf *child : object ? std::span<SmallConf *const>(named) : node.elements.items())
     {
       out += first ? "\n" : ",\n";
       first = false;
@@ -325,7 +326,7 @@ class Converter
     const bool table = !named.empty() || node.elements.empty();
     out += table ? "{" : "[";
     bool first = true;
-    for (SmallConf *child : table ? named : node.elements)
+    for (SmallConf *child : table ? std::span<SmallConf *const>(named) : node.elements.items())
     {
       out += first ? "" : ", ";
       first = false;
@@ -422,8 +423,8 @@ class Converter
     for (SmallConf *element : node.elements)
     {
       const Value text = valueOf(*element);
-      if (text.present && depth > 0 && element->elements.empty() &&
-          namedOnly(*element).empty() && !element->named)
+      if (text.present && depth > 0 && element->elements.empty() && namedOnly(*element).empty() &&
+          !element->named)
       {
         out += xmlText(text.text);
         continue;

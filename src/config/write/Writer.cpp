@@ -371,8 +371,8 @@ class TreeWriter
   // nothing.
   std::string valueForm(SmallConf &node, const OwnValue &own, unsigned depth)
   {
-    if (node.sequence)
-      return "[Sequence" + node.sequence->code + "]";
+    if (node.sequence())
+      return "[Sequence" + node.sequence()->code + "]";
     if (xmlContent(node) && !valued(node))
     {
       std::string form;
@@ -605,8 +605,8 @@ class TreeWriter
   {
     if (tooDeep(node, depth))
       return {"{}", false};
-    if (node.sequence)
-      return {"[Sequence" + node.sequence->code + "]", false};
+    if (node.sequence())
+      return {"[Sequence" + node.sequence()->code + "]", false};
     const OwnValue own = ownValue(node);
     const bool valued = !own.text.empty();
     const std::vector<Written> items = elementsOf(node, depth);
