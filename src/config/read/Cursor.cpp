@@ -3,11 +3,59 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 
 #include "config/tree/Report.hpp"
 
 namespace orb::config
 {
+
+namespace
+{
+
+constexpr std::uint64_t kEveryByte = 0x0101010101010101;
+
+// 0x80 in each byte of word equal to c, 0 in the others; exact, unlike the shorter test
+// that may mark the byte above a match.
+std::uint64_t bytesEqual(std::uint64_t word, char c)
+{
+  constexpr std::uint64_t kLow7 = 0x7F * kEveryByte;
+  const std::uint64_t x = word ^ (static_cast<unsigned char>(c) * kEveryByte);
+  return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
+bool isBreak(std::string_view code, std::size_t k)
+{
+  return code[k] == '\n' || (code[k] == '\r' && (k + 1 >= code.size() || code[k + 1] != '\n'));
+}
+
+// The line breaks in code[from, to). Counted eight bytes at a time: every node a reader makes
+// asks its line, so this runs over the whole text; a block with a CR is looked at byte by byte.
+unsigned countBreaks(std::string_view code, std::size_t from, std::size_t to)
+{
+  std::uint64_t breaks = 0;
+  std::size_t k = from;
+  for (; k + 8 <= to; k += 8)
+  {
+    std::uint64_t word;
+    std::memcpy(&word, code.data() + k, 8);
+    if (bytesEqual(word, '\r') != 0)
+    {
+      for (std::size_t b = k; b < k + 8; ++b)
+        breaks += isBreak(code, b) ? 1 : 0;
+      continue;
+    }
+    // Each match is one bit at the top of its byte: moved to the bottom, the bytes add up
+    // in the top byte of the product.
+    breaks += ((bytesEqual(word, '\n') >> 7) * kEveryByte) >> 56;
+  }
+  for (; k < to; ++k)
+    breaks += isBreak(code, k) ? 1 : 0;
+  return static_cast<unsigned>(breaks);
+}
+
+} // namespace
 
 unsigned Cursor::lineAt(std::size_t where)
 {
@@ -31,9 +79,7 @@ unsigned Cursor::lineAt(std::size_t where)
     }
   }
   const std::size_t from = counted_;
-  for (std::size_t k = counted_; k < end; ++k)
-    if (code[k] == '\n' || (code[k] == '\r' && (k + 1 >= code.size() || code[k + 1] != '\n')))
-      ++lines_;
+  lines_ += countBreaks(code, counted_, end);
   counted_ = end;
   if (from / kKeepEvery != end / kKeepEvery)
   {

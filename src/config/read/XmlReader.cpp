@@ -37,7 +37,7 @@ void skipXml(std::string_view code, std::size_t &pos)
   {
     while (pos < code.size() && isBlank(code[pos]))
       ++pos;
-    if (!code.substr(pos).starts_with("<!--"))
+    if (pos >= code.size() || code[pos] != '<' || !code.substr(pos).starts_with("<!--"))
       return;
     const std::size_t end = code.find("-->", pos + 4);
     pos = end == std::string_view::npos ? code.size() : end + 3;
@@ -111,11 +111,12 @@ std::string decode(std::string_view text, bool blanksToSpace)
 }
 
 // Stores text as node's string, decoded; most texts need no decoding and are stored as
-// they are.
+// they are, found so in one pass.
 void storeDecoded(SmallConf &node, std::string_view text, bool blanksToSpace)
 {
-  const bool plain = text.find('&') == std::string_view::npos &&
-                     (!blanksToSpace || text.find_first_of("\t\n\r") == std::string_view::npos);
+  const auto special = [blanksToSpace](char c)
+  { return c == '&' || (blanksToSpace && (c == '\t' || c == '\n' || c == '\r')); };
+  const bool plain = std::none_of(text.begin(), text.end(), special);
   node.SetString(plain ? text : decode(text, blanksToSpace));
 }
 
@@ -155,7 +156,7 @@ class XmlReader
   void markup(SmallConf &node, bool nameIt)
   {
     Nesting nesting(in);
-    const unsigned opened = in.line();
+    const std::size_t opened = in.pos;
     const std::string_view tag = name(kNameExpected);
     if (nameIt)
       node.name.assign(tag);
@@ -199,9 +200,11 @@ class XmlReader
 
   void skip() { skipXml(in.code, in.pos); }
 
-  [[noreturn]] void unclosed(std::string_view tag, unsigned opened)
+  // Lines are counted only where an error needs one: every markup and string asking for
+  // the line it opened at would cost a call each.
+  [[noreturn]] void unclosed(std::string_view tag, std::size_t opened)
   {
-    in.fail(kXmlScopeNotClosed, {.token = tag, .opened = opened});
+    in.fail(kXmlScopeNotClosed, {.token = tag, .opened = in.lineAt(opened)});
   }
 
   std::string_view name(SyntaxError missing)
@@ -341,14 +344,16 @@ class XmlReader
   // quoted -> '"' chars '"' | "'" chars "'"; the text between the quotes
   std::string_view quoted()
   {
-    const unsigned opened = in.line();
     const char quote = in.code[in.pos];
     const std::size_t end = in.code.find(quote, in.pos + 1);
     if (end == std::string_view::npos)
+    {
+      const unsigned opened = in.line();
       in.failAt(kStringNotClosed, in.lineAt(in.code.size()), {.token = {}, .opened = opened});
+    }
     const std::string_view raw = in.code.substr(in.pos + 1, end - in.pos - 1);
     if (raw.size() > text::kMaxString)
-      in.failAt(kStringTooLong, opened);
+      in.failAt(kStringTooLong, in.line());
     in.pos = end + 1;
     return raw;
   }
