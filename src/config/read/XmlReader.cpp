@@ -30,6 +30,14 @@ bool isBlank(char c)
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+// The end of a name whose first character lies before pos.
+std::size_t nameEnd(std::string_view code, std::size_t pos)
+{
+  while (pos < code.size() && text::isNameChar(static_cast<unsigned char>(code[pos])))
+    ++pos;
+  return pos;
+}
+
 // separators -> {blank | "<!--" ... "-->"}
 void skipXml(std::string_view code, std::size_t &pos)
 {
@@ -185,11 +193,11 @@ class XmlReader
       }
     }
     content(node);
-    std::size_t p = in.pos + 2;
-    std::string_view closing;
-    if (!in.ahead("</") || !text::readField(in.code, p, closing) || closing != tag)
+    const std::size_t closing = in.pos + 2;
+    if (!in.ahead("</") || !in.code.substr(closing).starts_with(tag) ||
+        nameEnd(in.code, closing + tag.size()) != closing + tag.size())
       unclosed(tag, opened);
-    in.pos = p;
+    in.pos = closing + tag.size();
     skip();
     if (!in.eat('>'))
       unclosed(tag, opened);
@@ -198,7 +206,13 @@ class XmlReader
  private:
   Cursor &in;
 
-  void skip() { skipXml(in.code, in.pos); }
+  void skip()
+  {
+    // Most tokens follow each other without a separator: answer those without a call.
+    if (in.pos < in.code.size() && !isBlank(in.code[in.pos]) && in.code[in.pos] != '<')
+      return;
+    skipXml(in.code, in.pos);
+  }
 
   // Lines are counted only where an error needs one: every markup and string asking for
   // the line it opened at would cost a call each.
@@ -207,12 +221,23 @@ class XmlReader
     in.fail(kXmlScopeNotClosed, {.token = tag, .opened = in.lineAt(opened)});
   }
 
+  // A name as getFieldName reads it, scanned here: markups are mostly names. A missing or
+  // too long one is left to getFieldName, which tells what is wrong.
   std::string_view name(SyntaxError missing)
   {
+    const std::size_t start = in.pos;
+    if (start < in.code.size() && text::isNameStart(static_cast<unsigned char>(in.code[start])))
+    {
+      const std::size_t end = nameEnd(in.code, start + 1);
+      if (end - start <= kMaxFieldName)
+      {
+        in.pos = end;
+        return in.code.substr(start, end - start);
+      }
+    }
     std::string_view found;
-    if (getFieldName(in.code, in.pos, found) != text::kDone)
-      in.fail(missing);
-    return found;
+    getFieldName(in.code, in.pos, found);
+    in.fail(missing);
   }
 
   // content -> {text | comment | "<@" directive "/>" | "<" markup} up to "</" or the end
