@@ -4,6 +4,8 @@
 // readers. Names are Rivode names, so "xml:lang" or "mime-type" are refused.
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "config/eval/Expression.hpp"
@@ -265,8 +267,22 @@ class XmlReader
       }
       if (!in.atEnd() && !text::isNameStart(static_cast<unsigned char>(in.code[in.pos])))
         in.fail(kNameExpected);
-      markup(dialect::newElement(in, node), true);
+      markup(markupElement(node), true);
     }
+  }
+
+  // A new last element of node for a markup, not named yet: the markup names it after its
+  // tag, where an element of the tree's own making would first be named after its index.
+  SmallConf &markupElement(SmallConf &node)
+  {
+    if (node.elements.size() > kMaxElementIndex)
+      in.fail(kArrayTooLong);
+    std::unique_ptr<SmallConf> element(new (std::nothrow) SmallConf);
+    if (element == nullptr)
+      in.fail(kMemoryExhausted);
+    node.AppendElement(element.get());
+    in.stamp(*element);
+    return *element.release();
   }
 
   // Text between markups, trimmed; a run of one character is dropped.
