@@ -55,18 +55,33 @@ unsigned countBreaks(std::string_view code, std::size_t from, std::size_t to)
   return static_cast<unsigned>(breaks);
 }
 
+// Where the 8-byte block that holds the first LF or CR from pos starts (pos itself when the
+// break lies in the first bytes looked at); the end of the code when there is none.
+std::size_t blockBefore(std::string_view code, std::size_t pos)
+{
+  std::size_t k = pos;
+  for (; k + 8 <= code.size(); k += 8)
+  {
+    std::uint64_t word;
+    std::memcpy(&word, code.data() + k, 8);
+    if ((bytesEqual(word, '\n') | bytesEqual(word, '\r')) != 0)
+      return k;
+  }
+  while (k < code.size() && code[k] != '\n' && code[k] != '\r')
+    ++k;
+  return k;
+}
+
 } // namespace
 
-unsigned Cursor::lineAt(std::size_t where)
+unsigned Cursor::countLines(std::size_t where)
 {
-  // The count a cursor leaves for the ones started later inside the same text is kept once a
-  // block of this many bytes, not at every call: every node asks its line.
-  constexpr std::size_t kKeepEvery = 4096;
   const std::size_t end = std::min(where, code.size());
   if (end < counted_)
   {
     counted_ = 0;
     lines_ = 1;
+    clear_ = 0;
   }
   if (counted_ == 0)
   {
@@ -79,8 +94,9 @@ unsigned Cursor::lineAt(std::size_t where)
     }
   }
   const std::size_t from = counted_;
-  lines_ += countBreaks(code, counted_, end);
+  lines_ += countBreaks(code, std::clamp(clear_, counted_, end), end);
   counted_ = end;
+  clear_ = blockBefore(code, end);
   if (from / kKeepEvery != end / kKeepEvery)
   {
     ProcessState &state = processState();
