@@ -247,10 +247,17 @@ class XmlReader
   {
     for (;;)
     {
+      // Markups are mostly parted by blanks alone: those are passed without a search.
       const std::size_t start = in.pos;
-      const std::size_t end = std::min(in.code.find('<', in.pos), in.code.size());
+      std::size_t end = start;
+      while (end < in.code.size() && isBlank(in.code[end]))
+        ++end;
+      const bool blank = end == in.code.size() || in.code[end] == '<';
+      if (!blank)
+        end = std::min(in.code.find('<', end), in.code.size());
       in.pos = end;
-      if (end - start > 1)
+      // A run of one character is dropped.
+      if (!blank && end - start > 1)
         text(node, in.code.substr(start, end - start));
       if (in.atEnd() || in.ahead("</"))
         return;
@@ -285,16 +292,14 @@ class XmlReader
     return *element.release();
   }
 
-  // Text between markups, trimmed; a run of one character is dropped.
+  // Text between markups, trimmed; run holds more than blanks.
   void text(SmallConf &node, std::string_view run)
   {
     std::size_t first = 0, last = run.size();
-    while (first < last && isBlank(run[first]))
+    while (isBlank(run[first]))
       ++first;
-    while (last > first && isBlank(run[last - 1]))
+    while (isBlank(run[last - 1]))
       --last;
-    if (first == last)
-      return;
     if (last - first > text::kMaxString)
       in.fail(kStringTooLong);
     storeDecoded(dialect::newElement(in, node), run.substr(first, last - first), false);
