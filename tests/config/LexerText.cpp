@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "config/read/Cursor.hpp"
 #include "config/read/Lexer.hpp"
 #include "base/textread.h"
 
@@ -250,6 +251,29 @@ TEST_F(KitTextRead, ReadValueStoresIntoANode)
   EXPECT_EQ(node.integer_cache, 3);
   EXPECT_FALSE(bunny_read_value(" 0b11 x", &i, &node));
   EXPECT_FALSE(bunny_read_value(nullptr, &i, &node));
+}
+
+// The cursor counts lines several bytes at a time and remembers where the next break is: LF,
+// CR and CR LF breaks at every offset of its blocks, a CR LF split across two of them, a
+// line longer than a block of the count kept for later cursors, a CR last, asks going back,
+// and the count carried over from an earlier cursor of the same text, all agree with the
+// plain count.
+TEST(CursorLines, AgreeWithThePlainCountEverywhere)
+{
+  std::string code;
+  const char *const pieces[] = {"ab\n", "c\r\n", "defg\r", "\r\n\n", "hijklmnopq", "\n\r"};
+  for (unsigned k = 0; code.size() < 9000; ++k)
+    code += pieces[(k * 7 + k / 5) % std::size(pieces)] + std::string(k == 300 ? 5000 : 0, 'x');
+  code += '\r';
+  for (const std::size_t step : {1u, 3u, 8u, 13u, 4099u})
+  {
+    Cursor cursor(code, "lines");
+    for (std::size_t pos = 0; pos <= code.size() + step; pos += step)
+      ASSERT_EQ(cursor.lineAt(pos), text::whichLine(code, pos)) << "step " << step << " at " << pos;
+  }
+  Cursor later(code, "lines", 5000);
+  EXPECT_EQ(later.lineAt(8200), text::whichLine(code, 8200));
+  EXPECT_EQ(later.lineAt(100), text::whichLine(code, 100));
 }
 
 } // namespace

@@ -45,6 +45,16 @@ TEST_F(XmlTest, DeclarationCommentsAndNesting)
   EXPECT_EQ(node("[0][1]").name, "tileset");
 }
 
+TEST_F(XmlTest, NamesUpToTheBoundAndClosedByTheirWholeName)
+{
+  const std::string tag(64, 'e'), attribute(64, 'p');
+  ASSERT_TRUE(read("<" + tag + " " + attribute + "=\"1\"><e_1></e_1 ></" + tag + ">"))
+      << errorText();
+  EXPECT_EQ(node("[0]").name, tag);
+  EXPECT_EQ(text("[0]." + attribute), "1");
+  EXPECT_EQ(node("[0][0]").name, "e_1");
+}
+
 TEST_F(XmlTest, TextRunsOfOneCharacterAreDropped)
 {
   ASSERT_TRUE(read("<a>x</a><b> y </b><c>\n\n</c>")) << errorText();
@@ -102,6 +112,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "on line test.xml:4"},
         DialectError{"<a>\n</b>", "A closing markup was expected to close the XML scope 'a' "
                                   "opened on line 1, on line test.xml:2"},
+        DialectError{"<ab>\n</abc>", "A closing markup was expected to close the XML scope 'ab' "
+                                     "opened on line 1, on line test.xml:2"},
+        DialectError{"\n<abc>\n</ab>", "A closing markup was expected to close the XML scope "
+                                       "'abc' opened on line 2, on line test.xml:3"},
+        DialectError{"<" + std::string(65, 'e') + "/>", "A name was expected line test.xml:1"},
         DialectError{"<a b=>", "An expression or value was expected on line test.xml:1"},
         DialectError{"<a \"x\">", "Markup end or additionnal property was expected on line "
                                   "test.xml:1"},

@@ -3,22 +3,85 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 
 #include "config/tree/Report.hpp"
 
 namespace orb::config
 {
 
-unsigned Cursor::lineAt(std::size_t where)
+namespace
 {
-  // The count a cursor leaves for the ones started later inside the same text is kept once a
-  // block of this many bytes, not at every call: every node asks its line.
-  constexpr std::size_t kKeepEvery = 4096;
+
+constexpr std::uint64_t kEveryByte = 0x0101010101010101;
+
+// 0x80 in each byte of word equal to c, 0 in the others; exact, unlike the shorter test
+// that may mark the byte above a match.
+std::uint64_t bytesEqual(std::uint64_t word, char c)
+{
+  constexpr std::uint64_t kLow7 = 0x7F * kEveryByte;
+  const std::uint64_t x = word ^ (static_cast<unsigned char>(c) * kEveryByte);
+  return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
+bool isBreak(std::string_view code, std::size_t k)
+{
+  return code[k] == '\n' || (code[k] == '\r' && (k + 1 >= code.size() || code[k + 1] != '\n'));
+}
+
+// The line breaks in code[from, to). Counted eight bytes at a time: every node a reader makes
+// asks its line, so this runs over the whole text; a block with a CR is looked at byte by byte.
+unsigned countBreaks(std::string_view code, std::size_t from, std::size_t to)
+{
+  std::uint64_t breaks = 0;
+  std::size_t k = from;
+  for (; k + 8 <= to; k += 8)
+  {
+    std::uint64_t word;
+    std::memcpy(&word, code.data() + k, 8);
+    if (bytesEqual(word, '\r') != 0)
+    {
+      for (std::size_t b = k; b < k + 8; ++b)
+        breaks += isBreak(code, b) ? 1 : 0;
+      continue;
+    }
+    // Each match is one bit at the top of its byte: moved to the bottom, the bytes add up
+    // in the top byte of the product.
+    breaks += ((bytesEqual(word, '\n') >> 7) * kEveryByte) >> 56;
+  }
+  for (; k < to; ++k)
+    breaks += isBreak(code, k) ? 1 : 0;
+  return static_cast<unsigned>(breaks);
+}
+
+// Where the 8-byte block that holds the first LF or CR from pos starts (pos itself when the
+// break lies in the first bytes looked at); the end of the code when there is none.
+std::size_t blockBefore(std::string_view code, std::size_t pos)
+{
+  std::size_t k = pos;
+  for (; k + 8 <= code.size(); k += 8)
+  {
+    std::uint64_t word;
+    std::memcpy(&word, code.data() + k, 8);
+    if ((bytesEqual(word, '\n') | bytesEqual(word, '\r')) != 0)
+      return k;
+  }
+  while (k < code.size() && code[k] != '\n' && code[k] != '\r')
+    ++k;
+  return k;
+}
+
+} // namespace
+
+unsigned Cursor::countLines(std::size_t where)
+{
   const std::size_t end = std::min(where, code.size());
   if (end < counted_)
   {
     counted_ = 0;
     lines_ = 1;
+    clear_ = 0;
   }
   if (counted_ == 0)
   {
@@ -31,10 +94,9 @@ unsigned Cursor::lineAt(std::size_t where)
     }
   }
   const std::size_t from = counted_;
-  for (std::size_t k = counted_; k < end; ++k)
-    if (code[k] == '\n' || (code[k] == '\r' && (k + 1 >= code.size() || code[k + 1] != '\n')))
-      ++lines_;
+  lines_ += countBreaks(code, std::clamp(clear_, counted_, end), end);
   counted_ = end;
+  clear_ = blockBefore(code, end);
   if (from / kKeepEvery != end / kKeepEvery)
   {
     ProcessState &state = processState();

@@ -85,7 +85,17 @@ class Cursor
 
   // 1 plus the line breaks (LF, or CR not followed by LF) before the position.
   unsigned line() { return lineAt(pos); }
-  unsigned lineAt(std::size_t where);
+  unsigned lineAt(std::size_t where)
+  {
+    // Every node asks its line, and most stand on the line of the one before: an ask short
+    // of the next line break, in the same block, is answered without counting.
+    if (where >= counted_ && where <= clear_ && where / kKeepEvery == counted_ / kKeepEvery)
+    {
+      counted_ = where;
+      return lines_;
+    }
+    return countLines(where);
+  }
 
   // Reports kind at the current line (a warning goes on; an error throws SyntaxFailure).
   [[noreturn]] void fail(SyntaxError kind, const SyntaxDetail &detail = {})
@@ -114,10 +124,18 @@ class Cursor
   }
 
  private:
+  // The count a cursor leaves for the ones started later inside the same text is kept once a
+  // block of this many bytes, not at every call.
+  static constexpr std::size_t kKeepEvery = 4096;
+
+  unsigned countLines(std::size_t where);
+
   std::string file_;
   // Lines are asked for at increasing positions nearly always: count on from the last one.
   std::size_t counted_ = 0;
   unsigned lines_ = 1;
+  // No line break lies in [counted_, clear_) when clear_ is past counted_.
+  std::size_t clear_ = 0;
   std::uint16_t fileIndex_ = 0;
   bool fileKnown_ = false;
 };

@@ -4,6 +4,8 @@
 // readers. Names are Rivode names, so "xml:lang" or "mime-type" are refused.
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "config/eval/Expression.hpp"
@@ -30,6 +32,14 @@ bool isBlank(char c)
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+// The end of a name whose first character lies before pos.
+std::size_t nameEnd(std::string_view code, std::size_t pos)
+{
+  while (pos < code.size() && text::isNameChar(static_cast<unsigned char>(code[pos])))
+    ++pos;
+  return pos;
+}
+
 // separators -> {blank | "<!--" ... "-->"}
 void skipXml(std::string_view code, std::size_t &pos)
 {
@@ -37,7 +47,7 @@ void skipXml(std::string_view code, std::size_t &pos)
   {
     while (pos < code.size() && isBlank(code[pos]))
       ++pos;
-    if (!code.substr(pos).starts_with("<!--"))
+    if (pos >= code.size() || code[pos] != '<' || !code.substr(pos).starts_with("<!--"))
       return;
     const std::size_t end = code.find("-->", pos + 4);
     pos = end == std::string_view::npos ? code.size() : end + 3;
@@ -111,11 +121,12 @@ std::string decode(std::string_view text, bool blanksToSpace)
 }
 
 // Stores text as node's string, decoded; most texts need no decoding and are stored as
-// they are.
+// they are, found so in one pass.
 void storeDecoded(SmallConf &node, std::string_view text, bool blanksToSpace)
 {
-  const bool plain = text.find('&') == std::string_view::npos &&
-                     (!blanksToSpace || text.find_first_of("\t\n\r") == std::string_view::npos);
+  const auto special = [blanksToSpace](char c)
+  { return c == '&' || (blanksToSpace && (c == '\t' || c == '\n' || c == '\r')); };
+  const bool plain = std::none_of(text.begin(), text.end(), special);
   node.SetString(plain ? text : decode(text, blanksToSpace));
 }
 
@@ -155,7 +166,7 @@ class XmlReader
   void markup(SmallConf &node, bool nameIt)
   {
     Nesting nesting(in);
-    const unsigned opened = in.line();
+    const std::size_t opened = in.pos;
     const std::string_view tag = name(kNameExpected);
     if (nameIt)
       node.name.assign(tag);
@@ -184,11 +195,11 @@ class XmlReader
       }
     }
     content(node);
-    std::size_t p = in.pos + 2;
-    std::string_view closing;
-    if (!in.ahead("</") || !text::readField(in.code, p, closing) || closing != tag)
+    const std::size_t closing = in.pos + 2;
+    if (!in.ahead("</") || !in.code.substr(closing).starts_with(tag) ||
+        nameEnd(in.code, closing + tag.size()) != closing + tag.size())
       unclosed(tag, opened);
-    in.pos = p;
+    in.pos = closing + tag.size();
     skip();
     if (!in.eat('>'))
       unclosed(tag, opened);
@@ -197,19 +208,38 @@ class XmlReader
  private:
   Cursor &in;
 
-  void skip() { skipXml(in.code, in.pos); }
-
-  [[noreturn]] void unclosed(std::string_view tag, unsigned opened)
+  void skip()
   {
-    in.fail(kXmlScopeNotClosed, {.token = tag, .opened = opened});
+    // Most tokens follow each other without a separator: answer those without a call.
+    if (in.pos < in.code.size() && !isBlank(in.code[in.pos]) && in.code[in.pos] != '<')
+      return;
+    skipXml(in.code, in.pos);
   }
 
+  // Lines are counted only where an error needs one: every markup and string asking for
+  // the line it opened at would cost a call each.
+  [[noreturn]] void unclosed(std::string_view tag, std::size_t opened)
+  {
+    in.fail(kXmlScopeNotClosed, {.token = tag, .opened = in.lineAt(opened)});
+  }
+
+  // A name as getFieldName reads it, scanned here: markups are mostly names. A missing or
+  // too long one is left to getFieldName, which tells what is wrong.
   std::string_view name(SyntaxError missing)
   {
+    const std::size_t start = in.pos;
+    if (start < in.code.size() && text::isNameStart(static_cast<unsigned char>(in.code[start])))
+    {
+      const std::size_t end = nameEnd(in.code, start + 1);
+      if (end - start <= kMaxFieldName)
+      {
+        in.pos = end;
+        return in.code.substr(start, end - start);
+      }
+    }
     std::string_view found;
-    if (getFieldName(in.code, in.pos, found) != text::kDone)
-      in.fail(missing);
-    return found;
+    getFieldName(in.code, in.pos, found);
+    in.fail(missing);
   }
 
   // content -> {text | comment | "<@" directive "/>" | "<" markup} up to "</" or the end
@@ -217,10 +247,17 @@ class XmlReader
   {
     for (;;)
     {
+      // Markups are mostly parted by blanks alone: those are passed without a search.
       const std::size_t start = in.pos;
-      const std::size_t end = std::min(in.code.find('<', in.pos), in.code.size());
+      std::size_t end = start;
+      while (end < in.code.size() && isBlank(in.code[end]))
+        ++end;
+      const bool blank = end == in.code.size() || in.code[end] == '<';
+      if (!blank)
+        end = std::min(in.code.find('<', end), in.code.size());
       in.pos = end;
-      if (end - start > 1)
+      // A run of one character is dropped.
+      if (!blank && end - start > 1)
         text(node, in.code.substr(start, end - start));
       if (in.atEnd() || in.ahead("</"))
         return;
@@ -237,20 +274,32 @@ class XmlReader
       }
       if (!in.atEnd() && !text::isNameStart(static_cast<unsigned char>(in.code[in.pos])))
         in.fail(kNameExpected);
-      markup(dialect::newElement(in, node), true);
+      markup(markupElement(node), true);
     }
   }
 
-  // Text between markups, trimmed; a run of one character is dropped.
+  // A new last element of node for a markup, not named yet: the markup names it after its
+  // tag, where an element of the tree's own making would first be named after its index.
+  SmallConf &markupElement(SmallConf &node)
+  {
+    if (node.elements.size() > kMaxElementIndex)
+      in.fail(kArrayTooLong);
+    std::unique_ptr<SmallConf> element(new (std::nothrow) SmallConf);
+    if (element == nullptr)
+      in.fail(kMemoryExhausted);
+    node.AppendElement(element.get());
+    in.stamp(*element);
+    return *element.release();
+  }
+
+  // Text between markups, trimmed; run holds more than blanks.
   void text(SmallConf &node, std::string_view run)
   {
     std::size_t first = 0, last = run.size();
-    while (first < last && isBlank(run[first]))
+    while (isBlank(run[first]))
       ++first;
-    while (last > first && isBlank(run[last - 1]))
+    while (isBlank(run[last - 1]))
       --last;
-    if (first == last)
-      return;
     if (last - first > text::kMaxString)
       in.fail(kStringTooLong);
     storeDecoded(dialect::newElement(in, node), run.substr(first, last - first), false);
@@ -341,14 +390,16 @@ class XmlReader
   // quoted -> '"' chars '"' | "'" chars "'"; the text between the quotes
   std::string_view quoted()
   {
-    const unsigned opened = in.line();
     const char quote = in.code[in.pos];
     const std::size_t end = in.code.find(quote, in.pos + 1);
     if (end == std::string_view::npos)
+    {
+      const unsigned opened = in.line();
       in.failAt(kStringNotClosed, in.lineAt(in.code.size()), {.token = {}, .opened = opened});
+    }
     const std::string_view raw = in.code.substr(in.pos + 1, end - in.pos - 1);
     if (raw.size() > text::kMaxString)
-      in.failAt(kStringTooLong, opened);
+      in.failAt(kStringTooLong, in.line());
     in.pos = end + 1;
     return raw;
   }
