@@ -27,7 +27,10 @@ Computation computation;
 void resetProcessState()
 {
   ProcessState &state = processState();
+  // Nodes outlive a reset, and so do the lookups they remember: the count goes on.
+  const std::uint64_t scopeChanges = state.scopeChanges;
   state = ProcessState{};
+  state.scopeChanges = scopeChanges;
   state.fileRead.assign(1, "");
   state.filePath.assign(1, "");
   bunny_set_log_descriptor(-1);
@@ -110,6 +113,7 @@ SmallConf *Children::find(std::string_view name) const
 
 void Children::insert(SmallConf *child)
 {
+  ++processState().scopeChanges;
   if (sorted && !nodes.empty() && child->name < nodes.back()->name)
     sorted = false;
   nodes.push_back(child);
@@ -127,7 +131,10 @@ std::size_t Children::detach(std::string_view name)
   std::erase_if(nodes, [&](const SmallConf *child) { return child->name == name; });
   std::size_t count = before - nodes.size();
   if (count > 0)
+  {
+    ++processState().scopeChanges;
     reindex();
+  }
   return count;
 }
 
@@ -143,12 +150,17 @@ std::vector<SmallConf *> Children::detachIf(bool (*doomed)(const SmallConf &chil
                   return true;
                 });
   if (!gone.empty())
+  {
+    ++processState().scopeChanges;
     reindex();
+  }
   return gone;
 }
 
 std::vector<SmallConf *> Children::release()
 {
+  if (!nodes.empty())
+    ++processState().scopeChanges;
   table.reset();
   sorted = true;
   return std::exchange(nodes, {});
