@@ -476,22 +476,16 @@ bool computeNode(Expression &expression, bool precompute, const EvalContext &con
 
 using namespace computing;
 
-EvalLevel::EvalLevel()
+void EvalLevel::startOutermost()
 {
   ProcessState &state = processState();
-  if (state.evalDepth == 0)
-  {
-    state.copiedNodes = 0;
-    state.loadedFiles = 0;
-    state.loadedBytes = 0;
-  }
-  over = ++state.evalDepth > kMaxEvalDepth;
+  state.copiedNodes = 0;
+  state.loadedFiles = 0;
+  state.loadedBytes = 0;
 }
 
-EvalLevel::~EvalLevel()
+void EvalLevel::endOutermost()
 {
-  if (--processState().evalDepth > 0)
-    return;
   // Deleting a node may bury none: its own children go with it.
   std::vector<SmallConf *> dead = std::exchange(processState().buried, {});
   for (SmallConf *node : dead)
@@ -539,11 +533,9 @@ void setExecutionBudget(std::size_t steps)
   processState().budgetGiven = steps;
 }
 
-bool spendStep(const std::string &file, unsigned line)
+bool spendBudgetedStep(const std::string &file, unsigned line)
 {
   ProcessState &state = processState();
-  if (state.budgetGiven == 0)
-    return true;
   if (state.budget == 0)
     return fail(kBudgetSpent, {.count = state.budgetGiven, .file = file.c_str(), .line = line});
   --state.budget;
