@@ -314,6 +314,27 @@ TEST_F(ProgramTest, RecursionWorksAndIsBounded)
   EXPECT_NE(errorText().find("Calls are nested too deep (more than 100 calls)"), std::string::npos);
 }
 
+// A loop reads its variables once per turn: each read finds the node the tree holds at that
+// turn, even when the loop replaced or deleted the one an earlier turn read.
+TEST_F(ProgramTest, ReadsInALoopFollowTheTreeAsItChanges)
+{
+  ASSERT_TRUE(read("v = 1")) << errorText();
+  ASSERT_TRUE(define("replace", "()",
+                     "int s = 0\nint i\nFor i = 0 To i < 3 Step i += 1\n s += v\n"
+                     " Delete [].v\n Build [].v, 10\nEndFor\nReturn s"))
+      << errorText();
+  EXPECT_EQ(value("replace()"), 21);
+  ASSERT_TRUE(define("vanish", "()",
+                     "int s = 0\nint i\nFor i = 0 To i < 3 Step i += 1\n s += v\n"
+                     " Delete [].v\nEndFor\nReturn s"))
+      << errorText();
+  int out = 0;
+  errno = 0;
+  EXPECT_FALSE(compute("vanish()", out));
+  EXPECT_EQ(errno, kBadAddress);
+  EXPECT_NE(errorText().find("Undefined variable or unresolvable address v"), std::string::npos);
+}
+
 TEST_F(ProgramTest, ExecutionBudgetStopsEndlessLoops)
 {
   ASSERT_TRUE(define("spin", "()", "While 1\nWEnd")) << errorText();

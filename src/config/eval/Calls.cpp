@@ -41,7 +41,7 @@ bool cast(Expression &e, const EvalContext &context)
   if (isReference(argument))
   {
     constant = false;
-    SmallConf *found = find(argument.value.value_text, context);
+    SmallConf *found = find(argument.value.value_text, context, argument.lookup);
     if (found == nullptr || !prepare(*found))
       return fail(kUndefinedCastArgument, {.name = argument.value.value_text.c_str(),
                                            .other = contextName(context.outer),
@@ -150,7 +150,7 @@ bool builtin(Builtin which, Expression &e, const EvalContext &context)
     std::optional<Quiet> quiet;
     if (which == kExists)
       quiet.emplace();
-    node = find(argument.value.value_text, context);
+    node = find(argument.value.value_text, context, argument.lookup);
     if (node == nullptr && which != kExists)
       return fail(kUndefinedNode, {.name = argument.value.value_text.c_str(),
                                    .other = contextName(context.outer),
@@ -281,7 +281,7 @@ bool bindArguments(Expression &e, SmallConf &function, SmallConf &parameters,
 bool callFunction(Expression &e, const EvalContext &context)
 {
   const std::string &name = e.callee;
-  SmallConf *found = find(name, context);
+  SmallConf *found = find(name, context, e.lookup);
   SmallConf *function = found == nullptr ? nullptr : found->resolved();
   if (function == nullptr)
     return fail(kUndefinedFunction, {.name = name.c_str(),

@@ -123,7 +123,7 @@ bool hidden(const SmallConf &node);
 bool checkedCopy(SmallConf &target, SmallConf &source, bool children, bool elements,
                  const std::string &file, unsigned line);
 bool prepare(SmallConf &node);
-SmallConf *find(std::string_view address, const EvalContext &context);
+SmallConf *find(std::string_view address, const EvalContext &context, RememberedLookup &memory);
 bool computeNode(Expression &expression, bool precompute, const EvalContext &context,
                  SmallConf *&result);
 

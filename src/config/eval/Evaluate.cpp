@@ -378,21 +378,43 @@ std::size_t contextList(const EvalContext &context, std::array<SmallConf *, 4> &
 {
   std::size_t count = 0;
   for (SmallConf *candidate : {context.local, context.parameters, context.outer, context.root})
-    if (candidate != nullptr &&
-        std::find(list.begin(), list.begin() + count, candidate) == list.begin() + count)
+  {
+    bool seen = candidate == nullptr;
+    for (std::size_t i = 0; i < count && !seen; ++i)
+      seen = list[i] == candidate;
+    if (!seen)
       list[count++] = candidate;
+  }
   return count;
 }
 
-// The node an address names in the contexts, create mode off; null when none.
-SmallConf *find(std::string_view address, const EvalContext &context)
+// Whether an address is one name, which the contexts' named children alone resolve ("_"
+// names a parent instead).
+bool plainName(std::string_view address)
 {
+  return !address.empty() && address.size() <= kMaxNameLength && address != "_" &&
+         std::all_of(address.begin(), address.end(),
+                     [](char c) { return text::isNameChar(static_cast<unsigned char>(c)); });
+}
+
+// The node an address names in the contexts, create mode off; null when none. A plain name
+// found is remembered, so that a loop reading the same variable looks it up once.
+SmallConf *find(std::string_view address, const EvalContext &context, RememberedLookup &memory)
+{
+  const std::uint64_t changes = processState().scopeChanges;
+  if (memory.found != nullptr && memory.scopeChanges == changes &&
+      memory.context.root == context.root && memory.context.local == context.local &&
+      memory.context.outer == context.outer && memory.context.parameters == context.parameters)
+    return memory.found;
   std::array<SmallConf *, 4> list{};
   const std::size_t count = contextList(context, list);
   if (count == 0)
     return nullptr;
   CreateModeScope off(false);
-  return resolvePath(address, std::span(list.data(), count));
+  SmallConf *found = resolvePath(address, std::span(list.data(), count));
+  if (found != nullptr && plainName(address))
+    memory = {context, changes, found};
+  return found;
 }
 
 using FamilyCompute = bool (*)(Expression &, const EvalContext &, SmallConf *&);
@@ -454,22 +476,16 @@ bool computeNode(Expression &expression, bool precompute, const EvalContext &con
 
 using namespace computing;
 
-EvalLevel::EvalLevel()
+void EvalLevel::startOutermost()
 {
   ProcessState &state = processState();
-  if (state.evalDepth == 0)
-  {
-    state.copiedNodes = 0;
-    state.loadedFiles = 0;
-    state.loadedBytes = 0;
-  }
-  over = ++state.evalDepth > kMaxEvalDepth;
+  state.copiedNodes = 0;
+  state.loadedFiles = 0;
+  state.loadedBytes = 0;
 }
 
-EvalLevel::~EvalLevel()
+void EvalLevel::endOutermost()
 {
-  if (--processState().evalDepth > 0)
-    return;
   // Deleting a node may bury none: its own children go with it.
   std::vector<SmallConf *> dead = std::exchange(processState().buried, {});
   for (SmallConf *node : dead)
@@ -517,11 +533,9 @@ void setExecutionBudget(std::size_t steps)
   processState().budgetGiven = steps;
 }
 
-bool spendStep(const std::string &file, unsigned line)
+bool spendBudgetedStep(const std::string &file, unsigned line)
 {
   ProcessState &state = processState();
-  if (state.budgetGiven == 0)
-    return true;
   if (state.budget == 0)
     return fail(kBudgetSpent, {.count = state.budgetGiven, .file = file.c_str(), .line = line});
   --state.budget;
@@ -537,7 +551,7 @@ SmallConf *lookupOperand(Expression &operand, bool precompute, const EvalContext
 {
   if (operand.family != kLeaf || !operand.value.is_reference)
     return &operand.value;
-  SmallConf *found = find(operand.value.value_text, context);
+  SmallConf *found = find(operand.value.value_text, context, operand.lookup);
   if (found == nullptr)
   {
     if (precompute)

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "config/eval/Expression.hpp"
+#include "config/tree/ProcessState.hpp"
 #include "config/tree/SmallConf.hpp"
 
 namespace orb::config
@@ -53,13 +54,27 @@ bool busy(const SmallConf &node);
 class EvalLevel
 {
  public:
-  EvalLevel();
-  ~EvalLevel();
+  // Every operator, statement and call opens a level: the inner ones only count.
+  EvalLevel()
+  {
+    ProcessState &state = processState();
+    if (state.evalDepth == 0)
+      startOutermost();
+    over = ++state.evalDepth > kMaxEvalDepth;
+  }
+  ~EvalLevel()
+  {
+    if (--processState().evalDepth == 0)
+      endOutermost();
+  }
   EvalLevel(const EvalLevel &) = delete;
   EvalLevel &operator=(const EvalLevel &) = delete;
   bool tooDeep(const std::string &file, unsigned line) const;
 
  private:
+  static void startOutermost();
+  static void endOutermost();
+
   bool over = false;
 };
 
@@ -83,6 +98,10 @@ class Settled
 // values each computed from two of the previous one, stop with a report.
 void setExecutionBudget(std::size_t steps);
 // Spends one step; false with a report once the budget is exhausted.
-bool spendStep(const std::string &file, unsigned line);
+bool spendBudgetedStep(const std::string &file, unsigned line);
+inline bool spendStep(const std::string &file, unsigned line)
+{
+  return processState().budgetGiven == 0 || spendBudgetedStep(file, line);
+}
 
 } // namespace orb::config

@@ -55,6 +55,16 @@ enum class Cast : std::uint8_t
   kStringCast = 3
 };
 
+// What the last lookup of a plain name found. It stands while the lookup's context is made
+// of the same nodes and no node's named children have changed (ProcessState::scopeChanges): a name
+// without dots, indexes or indirections is found by those alone.
+struct RememberedLookup
+{
+  EvalContext context;
+  std::uint64_t scopeChanges = 0;
+  SmallConf *found = nullptr;
+};
+
 struct Expression
 {
   Family family = Family::kLeaf;
@@ -71,6 +81,8 @@ struct Expression
   std::string label;
   // A call's function address, kept apart once the call's value holds its first result.
   std::string callee;
+  // The node this leaf's address, or this call's function address, found last.
+  RememberedLookup lookup;
   std::string file;
   unsigned line = 0;
 };

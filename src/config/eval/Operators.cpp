@@ -471,9 +471,13 @@ bool assignOne(unsigned op, SmallConf &target, SmallConf &source, const Expressi
 
 bool changes(unsigned op)
 {
-  static constexpr unsigned kEffective[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,
-                                            13, 14, 17, 20, 23, 24, 25, 27, 28, 35};
-  return std::find(std::begin(kEffective), std::end(kEffective), op) != std::end(kEffective);
+  static constexpr std::uint64_t kEffective = [] {
+    std::uint64_t set = 0;
+    for (unsigned effective : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 14, 17, 20, 23, 24, 25, 27, 28, 35})
+      set |= std::uint64_t{1} << effective;
+    return set;
+  }();
+  return op < 64 && (kEffective >> op & 1) != 0;
 }
 
 bool assignment(Expression &e, const EvalContext &context, SmallConf *&)

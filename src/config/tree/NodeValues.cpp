@@ -225,8 +225,11 @@ void SmallConf::SetInt(int value)
 
 std::string realValueText(double value)
 {
-  // As "%g" spells it.
+  // As "%g" spells it. A whole number below a million (not -0) it spells as the integer,
+  // which the integer conversion writes at a fraction of the cost.
   char text[32];
+  if (std::abs(value) < 1e6 && value == std::trunc(value) && !(value == 0 && std::signbit(value)))
+    return std::string(text, std::to_chars(text, text + sizeof(text), static_cast<int>(value)).ptr);
   return std::string(
       text, std::to_chars(text, text + sizeof(text), value, std::chars_format::general, 6).ptr);
 }

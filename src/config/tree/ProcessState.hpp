@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ struct ProcessState
   unsigned readerDepth = 0;
   // Value reads nested through links, single elements and computed references.
   unsigned getterDepth = 0;
+  // Counts every change to the named children of any node, so that a lookup may remember
+  // what a name found for as long as no scope has changed.
+  std::uint64_t scopeChanges = 0;
   // Nodes whose expression is being computed and functions being run, innermost last.
   std::vector<const SmallConf *> computing;
   // Computations, statements and calls nested in each other, and calls alone.

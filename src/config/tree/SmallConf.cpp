@@ -28,7 +28,10 @@ Computation computation;
 void resetProcessState()
 {
   ProcessState &state = processState();
+  // Nodes outlive a reset, and so do the lookups they remember: the count goes on.
+  const std::uint64_t scopeChanges = state.scopeChanges;
   state = ProcessState{};
+  state.scopeChanges = scopeChanges;
   state.fileRead.assign(1, "");
   state.filePath.assign(1, "");
   bunny_set_log_descriptor(-1);
@@ -117,6 +120,7 @@ SmallConf *Children::find(std::string_view name) const
 
 void Children::insert(SmallConf *child)
 {
+  ++processState().scopeChanges;
   if (nodes.size() > 0 && nodes.extra()->sorted && child->name < nodes.end()[-1]->name)
     nodes.extra()->sorted = false;
   nodes.push_back(child);
@@ -137,7 +141,10 @@ std::size_t Children::detach(std::string_view name)
                  nodes.begin());
   const std::size_t count = before - nodes.size();
   if (count > 0)
+  {
+    ++processState().scopeChanges;
     reindex();
+  }
   return count;
 }
 
@@ -154,12 +161,17 @@ std::vector<SmallConf *> Children::detachIf(bool (*doomed)(const SmallConf &chil
                                 }) -
                  nodes.begin());
   if (!gone.empty())
+  {
+    ++processState().scopeChanges;
     reindex();
+  }
   return gone;
 }
 
 std::vector<SmallConf *> Children::release()
 {
+  if (nodes.size() > 0)
+    ++processState().scopeChanges;
   std::vector<SmallConf *> all(nodes.begin(), nodes.end());
   nodes.clear();
   return all;
