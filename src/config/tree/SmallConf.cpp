@@ -355,12 +355,11 @@ void releaseOwned(SmallConf &node, std::vector<SmallConf *> &owned)
   for (SmallConf *element : node.elements)
     if (element->parent == &node)
       element->parent = nullptr;
-  std::vector<SmallConf *> old_elements;
-  node.elements.swap(old_elements);
   std::sort(named_children.begin(), named_children.end());
-  for (SmallConf *element : old_elements)
+  for (SmallConf *element : node.elements)
     if (!std::binary_search(named_children.begin(), named_children.end(), element))
       owned.push_back(element);
+  node.elements.clear();
   owned.insert(owned.end(), named_children.begin(), named_children.end());
 }
 

@@ -248,6 +248,8 @@ class Elements
   void erase(const_iterator position);
   // Trades the whole list with a vector's contents.
   void swap(std::vector<SmallConf *> &other);
+  // Forgets every entry (the nodes stay where they are) and frees the list.
+  void clear() { nodes.clear(); }
 
  private:
   struct None
