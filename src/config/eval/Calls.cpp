@@ -127,7 +127,7 @@ enum Builtin : int
   kIsEmpty,
 };
 
-Builtin builtinNamed(std::string_view name)
+Builtin builtinIn(std::string_view name)
 {
   static constexpr std::string_view kNames[] = {"exists",      "nameof",   "addressof", "havevalue",
                                                 "nbrchildren", "nbrcases", "isempty"};
@@ -137,6 +137,11 @@ Builtin builtinNamed(std::string_view name)
                    [](char a, char b) { return (a | 0x20) == b; }))
       return static_cast<Builtin>(i);
   return kNotBuiltin;
+}
+
+bool builtinNamed(std::string_view name)
+{
+  return builtinIn(name) != kNotBuiltin;
 }
 
 bool builtin(Builtin which, Expression &e, const EvalContext &context)
@@ -326,7 +331,7 @@ bool call(Expression &e, const EvalContext &context, SmallConf *&)
     e.callee = e.value.value_text;
   if (e.cast != kNoCast)
     return cast(e, context);
-  const Builtin which = builtinNamed(e.callee);
+  const Builtin which = builtinIn(e.callee);
   if (which != kNotBuiltin)
     return builtin(which, e, context);
   return callFunction(e, context);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -123,6 +124,11 @@ bool hidden(const SmallConf &node);
 bool checkedCopy(SmallConf &target, SmallConf &source, bool children, bool elements,
                  const std::string &file, unsigned line);
 bool prepare(SmallConf &node);
+// Whether an address is one name, which the contexts' named children alone resolve.
+bool plainName(std::string_view address);
+// Whether a copy of count nodes stays within the bounds on copies; spends them from the
+// computation's allowance when it does.
+bool copyAllowed(std::size_t count, const char *name, const std::string &file, unsigned line);
 SmallConf *find(std::string_view address, const EvalContext &context, RememberedLookup &memory);
 bool computeNode(Expression &expression, bool precompute, const EvalContext &context,
                  SmallConf *&result);
@@ -141,11 +147,16 @@ bool highMath(Expression &e, const EvalContext &context, SmallConf *&);
 bool power(Expression &e, const EvalContext &context, SmallConf *&);
 bool concatenation(Expression &e, const EvalContext &context, SmallConf *&);
 bool ternary(Expression &e, const EvalContext &context, SmallConf *&result);
+double highMathStep(unsigned op, double a, double b, bool &zeroDivision);
+std::int32_t shiftLeft(std::int32_t a, std::int32_t b);
+std::int32_t shiftRight(std::int32_t a, std::int32_t b);
 bool numeric(const SmallConf &node);
 bool changes(unsigned op);
 bool assignment(Expression &e, const EvalContext &context, SmallConf *&);
 
 // --- casts, built-ins and calls (Calls.cpp)
 bool call(Expression &e, const EvalContext &context, SmallConf *&);
+// Whether a call of that name is a built-in function (any case).
+bool builtinNamed(std::string_view name);
 
 } // namespace orb::config::computing

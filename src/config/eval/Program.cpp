@@ -439,6 +439,9 @@ Body &bodyFor(Function &function)
 bool runFunction(SmallConf &node, SmallConf &parameters, const EvalContext &context,
                  SmallConf &result)
 {
+  const CompiledRun compiled = runCompiled(node, parameters, context, result);
+  if (compiled != CompiledRun::kWalker)
+    return compiled == CompiledRun::kDone;
   Function &function = *node.function();
   EvalLevel level;
   if (level.tooDeep("", node.line))

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "config/eval/Compiled.hpp"
 #include "config/tree/SmallConf.hpp"
 
 namespace orb::config
@@ -66,6 +67,9 @@ struct Function
   // so that the values a statement keeps are never shared between two runs.
   std::vector<std::unique_ptr<Body>> spare;
   unsigned running = 0;
+  // The compiled form, made at the first call; null when the body does not compile.
+  CompiledPtr compiled;
+  bool compileTried = false;
 };
 
 // Runs the compiled function of node with its parameters already bound, the contexts

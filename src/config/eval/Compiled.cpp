@@ -1,0 +1,1227 @@
+// The compiled form of Rivode functions and its runner. Each construct does what its walker
+// counterpart (Program.cpp, Operators.cpp, Calls.cpp) does to the nodes it would use, on
+// typed values: the same reads, conversions, errors, steps and nesting levels.
+#include "config/eval/Compiled.hpp"
+
+#include <charconv>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "config/eval/Computing.hpp"
+#include "config/eval/Evaluate.hpp"
+#include "config/eval/Expression.hpp"
+#include "config/eval/Program.hpp"
+#include "config/tree/ProcessState.hpp"
+#include "config/tree/Report.hpp"
+#include "base/saturate.h"
+#include "base/textread.h"
+
+namespace orb::config
+{
+
+using namespace computing;
+using enum Family;
+
+// ---- values ---------------------------------------------------------------------------------
+
+namespace
+{
+
+bool forced = false;
+
+// Declared variables and parameters one compiled function may hold.
+constexpr std::size_t kMaxSlots = 256;
+
+// A node's value without the node: its type stays when the value is dropped, as a node's
+// does, so that a declared number without value still counts as 0 in "+=".
+struct Value
+{
+  std::uint8_t type = SmallConf::kInteger;
+  bool has = false;
+  int integer = 0;
+  double real = 0; // the number as a real (an integer's own value)
+  std::string text; // a string's text
+};
+
+int typeOf(const Value &value)
+{
+  return value.has ? value.type : kNoValue;
+}
+
+void setInt(Value &value, int number)
+{
+  value.type = SmallConf::kInteger;
+  value.has = true;
+  value.integer = number;
+  value.real = number;
+}
+
+void setReal(Value &value, double number)
+{
+  value.type = SmallConf::kReal;
+  value.has = true;
+  value.real = number;
+  value.integer = saturateToInt(number);
+}
+
+void setText(Value &value, std::string_view text)
+{
+  value.type = SmallConf::kString;
+  value.has = true;
+  value.text.assign(text);
+}
+
+// As NoComputeAssign: a missing value only drops the target's.
+void assign(Value &target, const Value &source)
+{
+  if (&target == &source)
+    return;
+  target.has = source.has;
+  if (!source.has)
+    return;
+  target.type = source.type;
+  target.integer = source.integer;
+  target.real = source.real;
+  if (source.type == SmallConf::kString)
+    target.text = source.text;
+}
+
+std::string integerText(int number)
+{
+  char text[16];
+  return std::string(text, std::to_chars(text, text + sizeof(text), number).ptr);
+}
+
+// A text read as a number from its start, as the getters read one.
+bool numberPrefix(std::string_view text, double &value)
+{
+  std::size_t pos = 0;
+  int integer;
+  if (text::readDouble(text, pos, value))
+    return true;
+  if (!text::readInteger(text, pos, integer, false))
+    return false;
+  value = integer;
+  return true;
+}
+
+// GetDouble and GetInt on a node holding the value, errno included.
+bool readReal(const Value &value, double &out)
+{
+  if (!value.has)
+  {
+    errno = kEmptyContainer;
+    return false;
+  }
+  if (value.type != SmallConf::kString)
+  {
+    out = value.real;
+    return true;
+  }
+  if (!numberPrefix(value.text, out))
+  {
+    errno = kTypeMismatch;
+    return false;
+  }
+  return true;
+}
+
+bool readInt(const Value &value, int &out)
+{
+  double real;
+  if (!readReal(value, real))
+    return false;
+  out = saturateToInt(real);
+  return true;
+}
+
+// A node's own value when the setters would spell it so (other spellings, such as "0x10"
+// for 16, are copied as written by the walker and stay with it); the node's expression and
+// parts are not looked at.
+bool plainValue(SmallConf &node, Value &out)
+{
+  if (node.link != nullptr || node.value_type > SmallConf::kString)
+    return false;
+  out.type = node.value_type;
+  out.has = node.has_value;
+  if (!node.has_value)
+    return true;
+  if (node.value_type == SmallConf::kString)
+  {
+    setText(out, node.value_text);
+    return true;
+  }
+  double number;
+  if (!node.GetDouble(number))
+    return false;
+  if (node.value_type == SmallConf::kReal)
+  {
+    setReal(out, number);
+    return realValueText(number) == node.value_text;
+  }
+  const int integer = saturateToInt(number);
+  setInt(out, integer);
+  return number == integer && integerText(integer) == node.value_text;
+}
+
+// The value of a node that holds nothing but a plain value.
+bool fromNode(SmallConf &node, Value &out)
+{
+  return !node.expression && !node.text_block && !node.is_reference && node.children.empty() &&
+         node.elements.empty() && !node.function() && !node.sequence() && !node.bindings() &&
+         plainValue(node, out);
+}
+
+// Writes a value into a node as the walker's copy of its own value node would.
+bool toNode(const Value &value, SmallConf &target, const std::string &file, unsigned line)
+{
+  SmallConf source;
+  if (value.has)
+  {
+    if (value.type == SmallConf::kInteger)
+      source.SetInt(value.integer);
+    else if (value.type == SmallConf::kReal)
+      source.SetDouble(value.real);
+    else
+      source.SetString(value.text);
+  }
+  return checkedCopy(target, source, true, true, file, line);
+}
+
+// A number given to a parameter takes its declared type (conform in Calls.cpp).
+void conform(Value &slot, std::uint8_t declared)
+{
+  const int type = typeOf(slot);
+  if (!slot.has || type == declared || declared == SmallConf::kRaw ||
+      (type != SmallConf::kInteger && type != SmallConf::kReal))
+    return;
+  if (declared == SmallConf::kInteger)
+    setInt(slot, saturateToInt(slot.real));
+  else if (declared == SmallConf::kReal)
+    setReal(slot, slot.real);
+  else
+    setText(slot, type == SmallConf::kInteger ? integerText(slot.integer) : realValueText(slot.real));
+}
+
+// ---- the compiled form ----------------------------------------------------------------------
+
+enum class Op : std::uint8_t
+{
+  kConstant,
+  kSlot,
+  kChain, // an operator family other than the three below
+  kTernary,
+  kAssignment,
+  kCall,
+};
+
+struct Node
+{
+  Op op = Op::kConstant;
+  Family family = kLeaf;
+  unsigned type = 0;      // the operator before this operand in its chain
+  std::uint32_t slot = 0; // kSlot: the slot; kCall: the call site
+  Value constant;
+  const Expression *at = nullptr;
+  std::vector<Node> operands;
+};
+
+// What a statement's holder gives: a constant kept in it, or its expression computed.
+struct Computed
+{
+  bool present = false;
+  bool constant = false;
+  Value value;
+  const SmallConf *holder = nullptr;
+  Node node;
+};
+
+struct Step
+{
+  StatementKind kind = StatementKind::kInstruction;
+  const Statement *source = nullptr;
+  Computed first;
+  Computed second;
+  Computed third;
+  std::vector<Step> body;
+  std::unique_ptr<Step> otherwise;
+};
+
+struct CallSite
+{
+  std::string name;
+  std::size_t arguments = 0;
+  RememberedLookup lookup;
+};
+
+} // namespace
+
+struct CompiledFunction
+{
+  std::vector<Step> body;
+  // Slots: the declared variables first (with their declared values), then the parameters
+  // in the prototype's order.
+  std::vector<Value> variables;
+  std::vector<std::uint8_t> parameterTypes;
+  std::vector<std::string> parameterNames;
+  // The prototype as compiled: a call binds by these names and types.
+  const SmallConf *prototype = nullptr;
+  std::vector<const SmallConf *> prototypeEntries;
+  // Nodes the walker's copy of the declared variables counts, and the copy's source name.
+  std::size_t variableNodes = 1;
+  std::string variablesName;
+  std::vector<CallSite> calls;
+};
+
+void CompiledDeleter::operator()(CompiledFunction *compiled) const noexcept
+{
+  delete compiled;
+}
+
+namespace
+{
+
+// ---- compiling --------------------------------------------------------------------------------
+
+class Compiler
+{
+ public:
+  Compiler(SmallConf &node, Function &function, CompiledFunction &out)
+      : node(node), function(function), out(out)
+  {
+  }
+
+  bool compile()
+  {
+    SmallConf &declared = *function.variables;
+    if (!declared.elements.empty() || declared.children.size() > kMaxSlots)
+      return false;
+    for (SmallConf *variable : declared.children)
+    {
+      Value value;
+      if (!fromNode(*variable, value))
+        return false;
+      names.emplace_back(variable->name, static_cast<std::uint32_t>(out.variables.size()));
+      out.variables.push_back(std::move(value));
+    }
+    out.variableNodes = 1 + declared.children.size();
+    out.variablesName = declared.name;
+    SmallConf *prototype = node.children.find(".prototype");
+    out.prototype = prototype;
+    if (prototype != nullptr)
+    {
+      if (prototype->elements.size() > kMaxSlots)
+        return false;
+      for (SmallConf *parameter : prototype->elements)
+      {
+        out.prototypeEntries.push_back(parameter);
+        out.parameterNames.push_back(parameter->name);
+        out.parameterTypes.push_back(parameter->value_type);
+        names.emplace_back(parameter->name,
+                           static_cast<std::uint32_t>(out.variables.size() +
+                                                      out.parameterNames.size() - 1));
+      }
+    }
+    out.body.resize(function.body.size());
+    for (std::size_t i = 0; i < function.body.size(); ++i)
+      if (!statement(function.body[i], out.body[i]))
+        return false;
+    return true;
+  }
+
+ private:
+  // The slot a plain name designates: a declared variable before a parameter.
+  bool slotOf(std::string_view name, std::uint32_t &slot) const
+  {
+    for (const auto &[known, index] : names)
+      if (known == name)
+      {
+        slot = index;
+        return true;
+      }
+    return false;
+  }
+
+  static bool assigns(const Expression &e)
+  {
+    if (e.family == kAssignment)
+      return true;
+    for (const ExpressionPtr &operand : e.operands)
+      if (assigns(*operand))
+        return true;
+    return false;
+  }
+
+  bool expression(Expression &e, Node &n)
+  {
+    n.at = &e;
+    n.type = e.type;
+    n.family = e.family;
+    if (e.folded || (e.family == kLeaf && !e.value.is_reference))
+    {
+      n.op = Op::kConstant;
+      return fromNode(e.value, n.constant);
+    }
+    if (e.family == kLeaf)
+    {
+      n.op = Op::kSlot;
+      return plainName(e.value.value_text) && slotOf(e.value.value_text, n.slot);
+    }
+    if (e.family == kMembership || e.operands.empty())
+      return false;
+    n.operands.resize(e.operands.size());
+    for (std::size_t i = 0; i < e.operands.size(); ++i)
+      if (!expression(*e.operands[i], n.operands[i]))
+        return false;
+    switch (e.family)
+    {
+    case kCall:
+    {
+      const std::string &name = e.callee.empty() ? e.value.value_text : e.callee;
+      std::uint32_t ignored;
+      if (e.cast != Cast::kNoCast || !plainName(name) || builtinNamed(name) ||
+          slotOf(name, ignored))
+        return false;
+      for (const ExpressionPtr &argument : e.operands)
+        if (!argument->label.empty())
+          return false;
+      n.op = Op::kCall;
+      n.slot = static_cast<std::uint32_t>(out.calls.size());
+      out.calls.push_back(CallSite{name, e.operands.size(), {}});
+      return true;
+    }
+    case kAssignment:
+      n.op = Op::kAssignment;
+      for (std::size_t i = 0; i + 1 < n.operands.size(); ++i)
+        if (n.operands[i].op != Op::kSlot)
+          return false;
+      for (std::size_t i = 1; i < n.operands.size(); ++i)
+        if (n.operands[i].type == 35)
+          return false;
+      return true;
+    case kTernary:
+    {
+      const std::size_t count = e.operands.size();
+      if (count < 3 || count % 2 == 0)
+        return false;
+      for (std::size_t i = 1; i < count; ++i)
+        if (e.operands[i]->type != (i % 2 == 1 ? 0u : 1u))
+          return false;
+      n.op = Op::kTernary;
+      return true;
+    }
+    case kTest:
+      // The walker compares an operand's node after the later ones are computed: none may
+      // change a variable in between.
+      for (const ExpressionPtr &operand : e.operands)
+        if (assigns(*operand))
+          return false;
+      break;
+    default:
+      break;
+    }
+    n.op = Op::kChain;
+    return true;
+  }
+
+  bool computed(const Holder &holder, Computed &c)
+  {
+    if (!holder)
+      return true;
+    c.present = true;
+    c.holder = holder.get();
+    Expression *e = holder->expression.get();
+    if (e == nullptr || e->folded)
+    {
+      // Without an expression, a holder without value fails the statement without a report.
+      c.constant = true;
+      return (e != nullptr || holder->has_value) && plainValue(*holder, c.value);
+    }
+    // A constant leaf left to the run leaves the holder as it was: too odd to copy.
+    if (e->family == kLeaf && !e->value.is_reference)
+      return false;
+    return expression(*e, c.node);
+  }
+
+  bool statement(Statement &s, Step &step)
+  {
+    step.kind = s.kind;
+    step.source = &s;
+    switch (s.kind)
+    {
+    case StatementKind::kInstruction:
+    case StatementKind::kIf:
+    case StatementKind::kElseIf:
+    case StatementKind::kWhile:
+    case StatementKind::kRepeat:
+    case StatementKind::kDo:
+      if (!s.first)
+        return false;
+      break;
+    case StatementKind::kFor:
+      if (!s.first || !s.second)
+        return false;
+      break;
+    case StatementKind::kElse:
+    case StatementKind::kBreak:
+    case StatementKind::kContinue:
+    case StatementKind::kReturn:
+    case StatementKind::kBrake:
+      break;
+    default:
+      return false;
+    }
+    if (!computed(s.first, step.first) || !computed(s.second, step.second) ||
+        !computed(s.third, step.third))
+      return false;
+    step.body.resize(s.body.size());
+    for (std::size_t i = 0; i < s.body.size(); ++i)
+      if (!statement(s.body[i], step.body[i]))
+        return false;
+    if (s.otherwise)
+    {
+      step.otherwise = std::make_unique<Step>();
+      if (!statement(*s.otherwise, *step.otherwise))
+        return false;
+    }
+    return true;
+  }
+
+  SmallConf &node;
+  Function &function;
+  CompiledFunction &out;
+  std::vector<std::pair<std::string, std::uint32_t>> names;
+};
+
+// The compiled form of a function node, compiled at the first call; null when it does not
+// compile.
+CompiledFunction *compiledFor(SmallConf &node, Function &function)
+{
+  if (!function.compileTried)
+  {
+    function.compileTried = true;
+    // Folding constants computes like a run, in a level of its own.
+    EvalLevel level;
+    auto compiled = CompiledPtr(new CompiledFunction);
+    if (Compiler(node, function, *compiled).compile())
+      function.compiled = std::move(compiled);
+  }
+  return function.compiled.get();
+}
+
+// ---- running --------------------------------------------------------------------------------
+
+enum Code : int
+{
+  kFailed = 0,
+  kReturned = 1,
+  kBroken = 2,
+  kContinued = 3,
+  kGoOn = 4,
+};
+
+// Slots of the frames in progress, one list per frame: a frame keeps its list while inner
+// calls take the next ones.
+struct FrameStack
+{
+  std::vector<std::vector<Value>> frames;
+  std::size_t used = 0;
+};
+
+FrameStack &frameStack()
+{
+  static FrameStack stack;
+  return stack;
+}
+
+class FrameSlots
+{
+ public:
+  explicit FrameSlots(std::size_t count)
+  {
+    FrameStack &stack = frameStack();
+    if (stack.frames.size() <= stack.used)
+      stack.frames.emplace_back();
+    std::vector<Value> &list = stack.frames[stack.used++];
+    if (list.size() < count)
+      list.resize(count);
+    slots = list.data();
+  }
+  ~FrameSlots() { --frameStack().used; }
+  FrameSlots(const FrameSlots &) = delete;
+  FrameSlots &operator=(const FrameSlots &) = delete;
+  Value *slots = nullptr;
+};
+
+struct Frame
+{
+  Value *slots;
+  SmallConf &node;
+  SmallConf *root;
+  CompiledFunction &code;
+  Value result;
+};
+
+const Value *evaluate(const Node &n, Frame &frame, Value &out);
+
+const Value *failed(Problem problem, const Expression &at, const ProblemDetail &detail = {})
+{
+  ProblemDetail full = detail;
+  full.file = at.file;
+  full.line = at.line;
+  fail(problem, full);
+  return nullptr;
+}
+
+// -1, 0 or 1, or 2 when the values do not compare (compareValues in NodeCopies.cpp).
+int compare(const Value &a, const Value &b)
+{
+  if (!a.has || !b.has || a.type != b.type)
+    return 2;
+  switch (a.type)
+  {
+  case SmallConf::kInteger:
+    return (a.integer > b.integer) - (a.integer < b.integer);
+  case SmallConf::kReal:
+    if (std::isnan(a.real) || std::isnan(b.real))
+      return 2;
+    return (a.real > b.real) - (a.real < b.real);
+  default:
+  {
+    const int order = std::strcmp(a.text.c_str(), b.text.c_str());
+    return (order > 0) - (order < 0);
+  }
+  }
+}
+
+bool pairHolds(unsigned op, const Value &a, const Value &b)
+{
+  const int order = compare(a, b);
+  switch (op)
+  {
+  case 0:
+  case 1:
+    return order == 0;
+  case 2:
+  case 3:
+    return order != 0;
+  case 4:
+    return order != 1;
+  case 5:
+    return order != -1;
+  case 6:
+    return order == -1 || order == 2;
+  case 7:
+    return order == 1 || order == 2;
+  default:
+    return true;
+  }
+}
+
+const Value *chain(const Node &n, Frame &frame, Value &out)
+{
+  const Expression &e = *n.at;
+  Value buffers[2];
+  switch (n.family)
+  {
+  case kLowLogic:
+  case kHighLogic:
+  {
+    const Problem problem = n.family == kLowLogic ? kLowLogicType : kHighLogicType;
+    bool truth = false;
+    for (std::size_t i = 0; i < n.operands.size(); ++i)
+    {
+      const Node &operand = n.operands[i];
+      const Value *value = evaluate(operand, frame, buffers[0]);
+      int number;
+      if (value == nullptr)
+        return nullptr;
+      if (typeOf(*value) == SmallConf::kString || !readInt(*value, number))
+        return failed(problem, e);
+      const bool b = number != 0;
+      truth = i == 0                    ? b
+              : n.family == kHighLogic ? truth && b
+              : operand.type == 0      ? truth || b
+                                       : truth != b;
+    }
+    setInt(out, truth ? 1 : 0);
+    return &out;
+  }
+  case kTest:
+  {
+    bool truth = true;
+    const Value *previous = nullptr;
+    for (std::size_t i = 0; i < n.operands.size(); ++i)
+    {
+      const Value *value = evaluate(n.operands[i], frame, buffers[i & 1]);
+      if (value == nullptr)
+        return nullptr;
+      if (i > 0)
+        truth = pairHolds(n.operands[i].type, *previous, *value) && truth;
+      previous = value;
+    }
+    setInt(out, truth ? 1 : 0);
+    return &out;
+  }
+  case kLowBinary:
+  case kHighBinary:
+  case kShift:
+  {
+    const Problem problem = n.family == kLowBinary    ? kLowBinaryType
+                            : n.family == kHighBinary ? kHighBinaryType
+                                                      : kShiftType;
+    std::int32_t result = 0;
+    for (std::size_t i = 0; i < n.operands.size(); ++i)
+    {
+      const Node &operand = n.operands[i];
+      const Value *value = evaluate(operand, frame, buffers[0]);
+      int b;
+      if (value == nullptr)
+        return nullptr;
+      if (typeOf(*value) != SmallConf::kInteger || !readInt(*value, b))
+        return failed(problem, e);
+      const unsigned op = operand.type;
+      if (i == 0)
+        result = b;
+      else if (n.family == kLowBinary)
+        result = op == 0 ? result | b : op == 1 ? result ^ b : result;
+      else if (n.family == kHighBinary)
+        result = result & b;
+      else
+        result = op == 0 ? shiftLeft(result, b) : op == 1 ? shiftRight(result, b) : result;
+    }
+    setInt(out, result);
+    return &out;
+  }
+  case kLowMath:
+  case kHighMath:
+  case kPower:
+  {
+    const Problem problem = n.family == kLowMath    ? kLowMathType
+                            : n.family == kHighMath ? kHighMathType
+                                                    : kPowerType;
+    bool real = false;
+    bool zeroDivision = false;
+    double result = 0;
+    for (std::size_t i = 0; i < n.operands.size(); ++i)
+    {
+      const Node &operand = n.operands[i];
+      const Value *value = evaluate(operand, frame, buffers[0]);
+      double b;
+      if (value == nullptr)
+        return nullptr;
+      const int type = typeOf(*value);
+      if (type == SmallConf::kString || !readReal(*value, b))
+        return failed(problem, e);
+      real = real || type == SmallConf::kReal;
+      const unsigned op = operand.type;
+      if (i == 0)
+        result = b;
+      else if (n.family == kLowMath)
+        result = op == 0 ? result + b : op == 3 ? result - b : result;
+      else if (n.family == kHighMath)
+        result = highMathStep(op, result, b, zeroDivision);
+      else
+        result = std::pow(result, b);
+    }
+    if (real)
+      setReal(out, result);
+    else if (zeroDivision)
+      return failed(kDivisionByZero, e);
+    else
+      setInt(out, saturateToInt(result));
+    return &out;
+  }
+  default: // concatenation
+  {
+    std::string text;
+    for (const Node &operand : n.operands)
+    {
+      const Value *value = evaluate(operand, frame, buffers[0]);
+      if (value == nullptr)
+        return nullptr;
+      if (typeOf(*value) != SmallConf::kString)
+        return failed(kConcatenationType, e);
+      text += value->text.c_str();
+      if (text.size() > text::kMaxString)
+        return failed(kTextTooLong, e, {.count = text::kMaxString});
+    }
+    setText(out, text);
+    return &out;
+  }
+  }
+}
+
+const Value *ternary(const Node &n, Frame &frame, Value &out)
+{
+  const std::size_t count = n.operands.size();
+  std::size_t chosen = count - 1;
+  Value buffer;
+  for (std::size_t i = 0; i + 1 < count; i += 2)
+  {
+    const Value *condition = evaluate(n.operands[i], frame, buffer);
+    int truth;
+    if (condition == nullptr)
+      return nullptr;
+    if (!readInt(*condition, truth))
+      return failed(kTernaryTruth, *n.at);
+    if (truth != 0)
+    {
+      chosen = i + 1;
+      break;
+    }
+  }
+  return evaluate(n.operands[chosen], frame, out);
+}
+
+// A declared number that holds no value yet counts as 0 in a compound assignment.
+bool unset(const Value &value)
+{
+  return !value.has && value.type <= SmallConf::kReal;
+}
+
+bool numeric(const Value &value)
+{
+  const int type = typeOf(value);
+  return type != SmallConf::kString && type != kNoValue;
+}
+
+// One assignment operator: target op= source (assignOne in Operators.cpp).
+bool assignOne(unsigned op, Value &target, const Value &source, const Expression &at)
+{
+  const auto refuse = [&](Problem problem)
+  { return failed(problem, at, {.name = operatorName(kAssignment, op)}) != nullptr; };
+  switch (op)
+  {
+  case 0: // (=) copies a value only when there is one
+    if (source.has)
+      assign(target, source);
+    return true;
+  case 1:
+  case 2:
+  case 3:
+    assign(target, source);
+    return true;
+  case 4:
+  case 5:
+  case 6:
+  {
+    int a = 0, b;
+    if (!(unset(target) || (numeric(target) && readInt(target, a))) || !numeric(source) ||
+        !readInt(source, b))
+      return refuse(kAssignNumeric);
+    const bool truth = op == 4   ? (a != 0 || b != 0)
+                       : op == 5 ? ((a != 0) != (b != 0))
+                                 : (a != 0 && b != 0);
+    setInt(target, truth ? 1 : 0);
+    return true;
+  }
+  case 7:
+  case 8:
+  case 9:
+  case 13:
+  case 14:
+  {
+    int a = 0, b;
+    if (!(unset(target) || (typeOf(target) == SmallConf::kInteger && readInt(target, a))) ||
+        typeOf(source) != SmallConf::kInteger || !readInt(source, b))
+      return refuse(kAssignInteger);
+    setInt(target, op == 7    ? a | b
+                   : op == 8  ? a ^ b
+                   : op == 9  ? a & b
+                   : op == 13 ? shiftLeft(a, b)
+                              : shiftRight(a, b));
+    return true;
+  }
+  case 17:
+  case 20:
+  case 23:
+  case 24:
+  case 25:
+  case 27:
+  {
+    double a = 0, b;
+    if (!(unset(target) || (numeric(target) && readReal(target, a))) || !numeric(source) ||
+        !readReal(source, b))
+      return refuse(kAssignNumeric);
+    const bool real = target.type == SmallConf::kReal || typeOf(source) == SmallConf::kReal;
+    bool zeroDivision = false;
+    const double value = op == 17   ? a + b
+                         : op == 20 ? a - b
+                         : op == 23 ? a * b
+                         : op == 24 ? highMathStep(1, a, b, zeroDivision)
+                         : op == 25 ? highMathStep(4, a, b, zeroDivision)
+                                    : std::pow(a, b);
+    if (real)
+      setReal(target, value);
+    else if (zeroDivision)
+      return failed(kDivisionByZero, at) != nullptr;
+    else
+      setInt(target, saturateToInt(value));
+    return true;
+  }
+  default: // 28: #=
+  {
+    if (typeOf(target) != SmallConf::kString || typeOf(source) != SmallConf::kString)
+      return refuse(kAssignString);
+    const std::size_t length = std::strlen(target.text.c_str());
+    const char *added = source.text.c_str();
+    if (length + std::strlen(added) > text::kMaxString)
+      return failed(kTextTooLong, at, {.count = text::kMaxString}) != nullptr;
+    target.text.resize(length);
+    target.text += added;
+    return true;
+  }
+  }
+}
+
+const Value *assignment(const Node &n, Frame &frame, Value &out)
+{
+  const std::size_t count = n.operands.size();
+  const Value *source = evaluate(n.operands[count - 1], frame, out);
+  if (source == nullptr)
+    return nullptr;
+  for (std::size_t i = count - 1; i-- > 0;)
+  {
+    const Node &operand = n.operands[i];
+    Value &target = frame.slots[operand.slot];
+    const unsigned op = n.operands[i + 1].type;
+    if (changes(op) && !assignOne(op, target, *source, *operand.at))
+      return nullptr;
+    source = &target;
+  }
+  return source;
+}
+
+int runBody(const std::vector<Step> &body, Frame &frame);
+
+// The function a call site names, when it runs compiled with that many arguments: the
+// prototype it was compiled with, and a node whose value a call may replace without
+// touching any other node.
+CompiledFunction *calleeOf(CallSite &site, SmallConf &caller, SmallConf *root,
+                           SmallConf *&callee)
+{
+  SmallConf *found = find(site.name, EvalContext{root, nullptr, &caller, nullptr}, site.lookup);
+  callee = found == nullptr ? nullptr : found->resolved();
+  if (callee == nullptr || callee->function() == nullptr || !callee->elements.empty())
+    return nullptr;
+  for (const SmallConf *child : callee->children)
+    if (!hidden(*child))
+      return nullptr;
+  CompiledFunction *code = compiledFor(*callee, *callee->function());
+  if (code == nullptr || code->parameterNames.size() != site.arguments)
+    return nullptr;
+  const SmallConf *prototype = callee->children.find(".prototype");
+  if (prototype != code->prototype ||
+      (prototype != nullptr && prototype->elements.size() != code->prototypeEntries.size()))
+    return nullptr;
+  for (std::size_t i = 0; i < code->prototypeEntries.size(); ++i)
+  {
+    const SmallConf *entry = code->prototypeEntries[i];
+    if (prototype->elements[i] != entry || entry->name != code->parameterNames[i] ||
+        entry->value_type != code->parameterTypes[i])
+      return nullptr;
+  }
+  return code;
+}
+
+// Whether every call the function may make, and the calls of those functions, run compiled.
+// Nothing a compiled run does adds or removes a node, so what holds here holds for the run.
+bool callsStayCompiled(CompiledFunction &code, SmallConf &node, SmallConf *root,
+                       std::vector<const CompiledFunction *> &seen)
+{
+  for (const CompiledFunction *done : seen)
+    if (done == &code)
+      return true;
+  seen.push_back(&code);
+  for (CallSite &site : code.calls)
+  {
+    SmallConf *callee = nullptr;
+    CompiledFunction *inner = calleeOf(site, node, root, callee);
+    if (inner == nullptr || !callsStayCompiled(*inner, *callee, callee->root(), seen))
+      return false;
+  }
+  return true;
+}
+
+// Declared variables at their declared values, as each run of the walker copies them.
+bool startFrame(Frame &frame, unsigned line)
+{
+  CompiledFunction &code = frame.code;
+  if (!copyAllowed(code.variableNodes > 1 ? code.variableNodes : 1, code.variablesName.c_str(),
+                   "", line))
+    return false;
+  for (std::size_t i = 0; i < code.variables.size(); ++i)
+  {
+    frame.slots[i].type = code.variables[i].type;
+    assign(frame.slots[i], code.variables[i]);
+  }
+  return true;
+}
+
+// callFunction in Calls.cpp, for a callee that runs compiled.
+const Value *call(const Node &n, Frame &frame, Value &out)
+{
+  const Expression &e = *n.at;
+  CallSite &site = frame.code.calls[n.slot];
+  SmallConf *callee = nullptr;
+  CompiledFunction *code = calleeOf(site, frame.node, frame.root, callee);
+  if (callee == nullptr)
+    return failed(kUndefinedFunction, e, {.name = site.name, .other = contextName(&frame.node)});
+  ProcessState &state = processState();
+  if (state.callDepth >= kMaxCallDepth)
+    return failed(kCallsTooDeep, e, {.count = kMaxCallDepth});
+  if (!spendStep(e.file, e.line))
+    return nullptr;
+  // The run checked every call it may make before it began.
+  if (code == nullptr)
+    return failed(kNotAFunction, e, {.name = site.name});
+  NestingScope depth{state.callDepth};
+  FrameSlots slots(code->variables.size() + code->parameterNames.size());
+  Value *parameters = slots.slots + code->variables.size();
+  for (std::size_t i = 0; i < n.operands.size(); ++i)
+  {
+    Value buffer;
+    const Value *value = evaluate(n.operands[i], frame, buffer);
+    if (value == nullptr)
+      return nullptr;
+    Value &slot = parameters[i];
+    slot.type = SmallConf::kInteger;
+    assign(slot, *value);
+    conform(slot, code->parameterTypes[i]);
+  }
+  EvalLevel level;
+  if (level.tooDeep("", callee->line))
+    return nullptr;
+  Frame inner{slots.slots, *callee, callee->root(), *code, {}};
+  if (!startFrame(inner, callee->line) || runBody(code->body, inner) == kFailed)
+    return nullptr;
+  // The function node keeps what its last call returned.
+  if (!toNode(inner.result, *callee, e.file, e.line))
+    return nullptr;
+  assign(out, inner.result);
+  return &out;
+}
+
+const Value *evaluate(const Node &n, Frame &frame, Value &out)
+{
+  if (n.op == Op::kConstant)
+    return &n.constant;
+  if (n.op == Op::kSlot)
+    return &frame.slots[n.slot];
+  EvalLevel level;
+  if (level.tooDeep(n.at->file, n.at->line))
+    return nullptr;
+  switch (n.op)
+  {
+  case Op::kTernary:
+    return ternary(n, frame, out);
+  case Op::kAssignment:
+    return assignment(n, frame, out);
+  case Op::kCall:
+    return call(n, frame, out);
+  default:
+    return chain(n, frame, out);
+  }
+}
+
+// computeExpression on a statement's holder.
+const Value *compute(const Computed &c, Frame &frame, Value &out)
+{
+  if (c.constant)
+    return &c.value;
+  const Expression &e = *c.node.at;
+  std::vector<const SmallConf *> &busy = inProgress();
+  if (busy.size() >= kMaxDepth)
+    return failed(kChainTooLong, e, {.name = c.holder->name, .count = kMaxDepth});
+  busy.push_back(c.holder);
+  struct Pop
+  {
+    ~Pop() { inProgress().pop_back(); }
+  } pop;
+  EvalLevel level;
+  if (level.tooDeep(e.file, e.line) || !spendStep(e.file, e.line))
+    return nullptr;
+  return evaluate(c.node, frame, out);
+}
+
+// A condition read as an integer from its holder.
+bool truth(const Computed &c, Frame &frame, bool &holds)
+{
+  Value buffer;
+  const Value *value = compute(c, frame, buffer);
+  int number;
+  if (value == nullptr || !readInt(*value, number))
+    return false;
+  holds = number != 0;
+  return true;
+}
+
+int loopCode(int code, bool &stop)
+{
+  stop = code == kFailed || code == kReturned || code == kBroken;
+  return code == kBroken ? kGoOn : code;
+}
+
+int testFirst(const Step &s, Frame &frame, const Computed &condition, const Computed *step)
+{
+  const Statement &at = *s.source;
+  for (;;)
+  {
+    bool holds = false;
+    if (!truth(condition, frame, holds))
+      return kFailed;
+    if (!holds)
+      return kGoOn;
+    bool stop;
+    const int code = loopCode(runBody(s.body, frame), stop);
+    if (stop)
+      return code;
+    Value buffer;
+    if ((step != nullptr && compute(*step, frame, buffer) == nullptr) ||
+        !spendStep(at.file, at.line))
+      return kFailed;
+  }
+}
+
+int runStep(const Step &s, Frame &frame)
+{
+  const Statement &at = *s.source;
+  EvalLevel level;
+  if (level.tooDeep(at.file, at.line) || !spendStep(at.file, at.line))
+    return kFailed;
+  Value buffer;
+  bool holds = false;
+  switch (s.kind)
+  {
+  case StatementKind::kInstruction:
+  {
+    const Value *value = compute(s.first, frame, buffer);
+    if (value == nullptr)
+      return kFailed;
+    assign(frame.result, *value);
+    return kGoOn;
+  }
+  case StatementKind::kIf:
+  case StatementKind::kElseIf:
+    if (!truth(s.first, frame, holds))
+      return kFailed;
+    if (holds)
+      return runBody(s.body, frame);
+    if (s.otherwise && s.otherwise->kind == StatementKind::kElse)
+      return runBody(s.otherwise->body, frame);
+    return s.otherwise ? runStep(*s.otherwise, frame) : kGoOn;
+  case StatementKind::kWhile:
+    return testFirst(s, frame, s.first, nullptr);
+  case StatementKind::kFor:
+    if (compute(s.first, frame, buffer) == nullptr)
+      return kFailed;
+    return testFirst(s, frame, s.second, s.third.present ? &s.third : nullptr);
+  case StatementKind::kRepeat:
+  case StatementKind::kDo:
+    for (;;)
+    {
+      bool stop;
+      const int code = loopCode(runBody(s.body, frame), stop);
+      if (stop)
+        return code;
+      if (!truth(s.first, frame, holds))
+        return kFailed;
+      if (holds != (s.kind == StatementKind::kDo))
+        return kGoOn;
+      if (!spendStep(at.file, at.line))
+        return kFailed;
+    }
+  case StatementKind::kBreak:
+    return kBroken;
+  case StatementKind::kContinue:
+    return kContinued;
+  case StatementKind::kReturn:
+    if (s.first.present)
+    {
+      const Value *value = compute(s.first, frame, buffer);
+      if (value == nullptr)
+        return kFailed;
+      assign(frame.result, *value);
+    }
+    return kReturned;
+  default: // Brake
+    return kGoOn;
+  }
+}
+
+int runBody(const std::vector<Step> &body, Frame &frame)
+{
+  for (const Step &step : body)
+  {
+    const int code = runStep(step, frame);
+    if (code != kGoOn)
+      return code;
+  }
+  return kGoOn;
+}
+
+// The parameters the walker bound, when each is a plain value of the prototype compiled.
+bool bindsPlainly(const CompiledFunction &code, SmallConf &parameters, Value *slots)
+{
+  if (parameters.children.size() != code.parameterNames.size())
+    return false;
+  for (std::size_t i = 0; i < code.parameterNames.size(); ++i)
+  {
+    SmallConf *given = parameters.children.find(code.parameterNames[i]);
+    if (given == nullptr || !fromNode(*given, slots[i]))
+      return false;
+  }
+  return true;
+}
+
+} // namespace
+
+CompiledRun runCompiled(SmallConf &node, SmallConf &parameters, const EvalContext &context,
+                        SmallConf &result)
+{
+  if (forced || context.outer != &node)
+    return CompiledRun::kWalker;
+  CompiledFunction *code = compiledFor(node, *node.function());
+  if (code == nullptr)
+    return CompiledRun::kWalker;
+  FrameSlots slots(code->variables.size() + code->parameterNames.size());
+  {
+    // Looking the callees up must leave no trace: the walker looks each up at its call.
+    Quiet quiet;
+    const int error = errno;
+    std::vector<const CompiledFunction *> seen;
+    const bool plain =
+        bindsPlainly(*code, parameters, slots.slots + code->variables.size()) &&
+        callsStayCompiled(*code, node, context.root, seen);
+    errno = error;
+    if (!plain)
+      return CompiledRun::kWalker;
+  }
+  EvalLevel level;
+  if (level.tooDeep("", node.line))
+    return CompiledRun::kFailed;
+  Frame frame{slots.slots, node, context.root, *code, {}};
+  if (!startFrame(frame, node.line) || runBody(code->body, frame) == kFailed ||
+      !toNode(frame.result, result, "", node.line))
+    return CompiledRun::kFailed;
+  return CompiledRun::kDone;
+}
+
+void forceWalker(bool on)
+{
+  forced = on;
+}
+
+bool walkerForced()
+{
+  return forced;
+}
+
+} // namespace orb::config

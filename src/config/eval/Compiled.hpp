@@ -1,0 +1,43 @@
+// Rivode functions compiled into a compact form: typed values instead of nodes, declared
+// variables and parameters in numbered slots of a frame, calls of other compiled functions
+// passing slot values. A function compiles when its body holds only computations, If, the
+// loops, Break, Continue and Return, and its expressions name only its own variables and
+// parameters and call other functions by a plain name; anything else (paths, the tree
+// statements, prints, casts, built-ins) keeps the whole function on the statement walker.
+// A compiled function gives what the walker gives: values, errors, reports, steps spent and
+// nesting counted at the same points.
+#pragma once
+
+#include <memory>
+
+#include "config/tree/SmallConf.hpp"
+
+namespace orb::config
+{
+
+struct CompiledFunction;
+struct CompiledDeleter
+{
+  void operator()(CompiledFunction *compiled) const noexcept;
+};
+using CompiledPtr = std::unique_ptr<CompiledFunction, CompiledDeleter>;
+
+enum class CompiledRun
+{
+  kWalker, // the walker runs this call: no compiled form, or values it does not hold
+  kFailed, // errno set and a report written, as the walker would
+  kDone,
+};
+
+// Runs node's function in its compiled form (compiling it at its first call), with the
+// parameters bound by the caller; result receives the function's value. kWalker when the
+// function does not compile, when a parameter holds more than a plain value, or when a
+// function it calls would not run compiled.
+CompiledRun runCompiled(SmallConf &node, SmallConf &parameters, const EvalContext &context,
+                        SmallConf &result);
+
+// While on, every function runs on the walker, so that both forms can be compared.
+void forceWalker(bool on);
+bool walkerForced();
+
+} // namespace orb::config
