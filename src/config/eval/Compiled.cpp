@@ -373,7 +373,7 @@ class Compiler
       n.op = Op::kSlot;
       return plainName(e.value.value_text) && slotOf(e.value.value_text, n.slot);
     }
-    if (e.family == kMembership || e.operands.empty())
+    if (e.family == kMembership || (e.operands.empty() && e.family != kCall))
       return false;
     n.operands.resize(e.operands.size());
     for (std::size_t i = 0; i < e.operands.size(); ++i)
