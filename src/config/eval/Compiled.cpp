@@ -46,7 +46,10 @@ struct Value
   bool has = false;
   int integer = 0;
   double real = 0; // the number as a real (an integer's own value)
-  std::string text; // a string's text
+  // A string's text, or the text a number was read from (spelt), which the walker's copies
+  // of the node keep: "0x10" stays "0x10".
+  std::string text;
+  bool spelt = false;
 };
 
 int typeOf(const Value &value)
@@ -60,6 +63,7 @@ void setInt(Value &value, int number)
   value.has = true;
   value.integer = number;
   value.real = number;
+  value.spelt = false;
 }
 
 void setReal(Value &value, double number)
@@ -68,12 +72,14 @@ void setReal(Value &value, double number)
   value.has = true;
   value.real = number;
   value.integer = saturateToInt(number);
+  value.spelt = false;
 }
 
 void setText(Value &value, std::string_view text)
 {
   value.type = SmallConf::kString;
   value.has = true;
+  value.spelt = false;
   value.text.assign(text);
 }
 
@@ -88,7 +94,8 @@ void assign(Value &target, const Value &source)
   target.type = source.type;
   target.integer = source.integer;
   target.real = source.real;
-  if (source.type == SmallConf::kString)
+  target.spelt = source.spelt;
+  if (source.type == SmallConf::kString || source.spelt)
     target.text = source.text;
 }
 
@@ -141,9 +148,7 @@ bool readInt(const Value &value, int &out)
   return true;
 }
 
-// A node's own value when the setters would spell it so (other spellings, such as "0x10"
-// for 16, are copied as written by the walker and stay with it); the node's expression and
-// parts are not looked at.
+// A node's own value; its expression and parts are not looked at.
 bool plainValue(SmallConf &node, Value &out)
 {
   if (node.link != nullptr || node.value_type > SmallConf::kString)
@@ -160,14 +165,11 @@ bool plainValue(SmallConf &node, Value &out)
   double number;
   if (!node.GetDouble(number))
     return false;
-  if (node.value_type == SmallConf::kReal)
-  {
-    setReal(out, number);
-    return realValueText(number) == node.value_text;
-  }
-  const int integer = saturateToInt(number);
-  setInt(out, integer);
-  return number == integer && integerText(integer) == node.value_text;
+  out.real = number;
+  out.integer = saturateToInt(number);
+  out.text = node.value_text;
+  out.spelt = true;
+  return true;
 }
 
 // The value of a node that holds nothing but a plain value.
@@ -182,7 +184,16 @@ bool fromNode(SmallConf &node, Value &out)
 bool toNode(const Value &value, SmallConf &target, const std::string &file, unsigned line)
 {
   SmallConf source;
-  if (value.has)
+  if (value.has && value.spelt)
+  {
+    source.value_text = value.text;
+    source.value_type = value.type;
+    source.has_value = true;
+    source.real_cache = value.real;
+    source.integer_cache = value.integer;
+    source.real_cached = true;
+  }
+  else if (value.has)
   {
     if (value.type == SmallConf::kInteger)
       source.SetInt(value.integer);
@@ -206,7 +217,9 @@ void conform(Value &slot, std::uint8_t declared)
   else if (declared == SmallConf::kReal)
     setReal(slot, slot.real);
   else
-    setText(slot, type == SmallConf::kInteger ? integerText(slot.integer) : realValueText(slot.real));
+    setText(slot, slot.spelt                     ? std::string(slot.text)
+                  : type == SmallConf::kInteger ? integerText(slot.integer)
+                                                : realValueText(slot.real));
 }
 
 // ---- the compiled form ----------------------------------------------------------------------
@@ -570,6 +583,15 @@ struct Frame
 
 const Value *evaluate(const Node &n, Frame &frame, Value &out);
 
+// The file reports name for a function's own run.
+const std::string kNoFile;
+
+// EvalLevel::tooDeep, with the common answer inline.
+bool tooDeep(const EvalLevel &level, const std::string &file, unsigned line)
+{
+  return processState().evalDepth > kMaxEvalDepth && level.tooDeep(file, line);
+}
+
 const Value *failed(Problem problem, const Expression &at, const ProblemDetail &detail = {})
 {
   ProblemDetail full = detail;
@@ -627,7 +649,7 @@ bool pairHolds(unsigned op, const Value &a, const Value &b)
 const Value *chain(const Node &n, Frame &frame, Value &out)
 {
   const Expression &e = *n.at;
-  Value buffers[2];
+  Value buffer;
   switch (n.family)
   {
   case kLowLogic:
@@ -638,7 +660,7 @@ const Value *chain(const Node &n, Frame &frame, Value &out)
     for (std::size_t i = 0; i < n.operands.size(); ++i)
     {
       const Node &operand = n.operands[i];
-      const Value *value = evaluate(operand, frame, buffers[0]);
+      const Value *value = evaluate(operand, frame, buffer);
       int number;
       if (value == nullptr)
         return nullptr;
@@ -657,9 +679,11 @@ const Value *chain(const Node &n, Frame &frame, Value &out)
   {
     bool truth = true;
     const Value *previous = nullptr;
+    Value other;
+    Value *buffers[2] = {&buffer, &other};
     for (std::size_t i = 0; i < n.operands.size(); ++i)
     {
-      const Value *value = evaluate(n.operands[i], frame, buffers[i & 1]);
+      const Value *value = evaluate(n.operands[i], frame, *buffers[i & 1]);
       if (value == nullptr)
         return nullptr;
       if (i > 0)
@@ -680,7 +704,7 @@ const Value *chain(const Node &n, Frame &frame, Value &out)
     for (std::size_t i = 0; i < n.operands.size(); ++i)
     {
       const Node &operand = n.operands[i];
-      const Value *value = evaluate(operand, frame, buffers[0]);
+      const Value *value = evaluate(operand, frame, buffer);
       int b;
       if (value == nullptr)
         return nullptr;
@@ -712,7 +736,7 @@ const Value *chain(const Node &n, Frame &frame, Value &out)
     for (std::size_t i = 0; i < n.operands.size(); ++i)
     {
       const Node &operand = n.operands[i];
-      const Value *value = evaluate(operand, frame, buffers[0]);
+      const Value *value = evaluate(operand, frame, buffer);
       double b;
       if (value == nullptr)
         return nullptr;
@@ -743,7 +767,7 @@ const Value *chain(const Node &n, Frame &frame, Value &out)
     std::string text;
     for (const Node &operand : n.operands)
     {
-      const Value *value = evaluate(operand, frame, buffers[0]);
+      const Value *value = evaluate(operand, frame, buffer);
       if (value == nullptr)
         return nullptr;
       if (typeOf(*value) != SmallConf::kString)
@@ -997,7 +1021,7 @@ const Value *call(const Node &n, Frame &frame, Value &out)
     conform(slot, code->parameterTypes[i]);
   }
   EvalLevel level;
-  if (level.tooDeep("", callee->line))
+  if (tooDeep(level, kNoFile, callee->line))
     return nullptr;
   Frame inner{slots.slots, *callee, callee->root(), *code, {}};
   if (!startFrame(inner, callee->line) || runBody(code->body, inner) == kFailed)
@@ -1016,7 +1040,7 @@ const Value *evaluate(const Node &n, Frame &frame, Value &out)
   if (n.op == Op::kSlot)
     return &frame.slots[n.slot];
   EvalLevel level;
-  if (level.tooDeep(n.at->file, n.at->line))
+  if (tooDeep(level, n.at->file, n.at->line))
     return nullptr;
   switch (n.op)
   {
@@ -1046,7 +1070,7 @@ const Value *compute(const Computed &c, Frame &frame, Value &out)
     ~Pop() { inProgress().pop_back(); }
   } pop;
   EvalLevel level;
-  if (level.tooDeep(e.file, e.line) || !spendStep(e.file, e.line))
+  if (tooDeep(level, e.file, e.line) || !spendStep(e.file, e.line))
     return nullptr;
   return evaluate(c.node, frame, out);
 }
@@ -1094,7 +1118,7 @@ int runStep(const Step &s, Frame &frame)
 {
   const Statement &at = *s.source;
   EvalLevel level;
-  if (level.tooDeep(at.file, at.line) || !spendStep(at.file, at.line))
+  if (tooDeep(level, at.file, at.line) || !spendStep(at.file, at.line))
     return kFailed;
   Value buffer;
   bool holds = false;
@@ -1205,7 +1229,7 @@ CompiledRun runCompiled(SmallConf &node, SmallConf &parameters, const EvalContex
       return CompiledRun::kWalker;
   }
   EvalLevel level;
-  if (level.tooDeep("", node.line))
+  if (tooDeep(level, kNoFile, node.line))
     return CompiledRun::kFailed;
   Frame frame{slots.slots, node, context.root, *code, {}};
   if (!startFrame(frame, node.line) || runBody(code->body, frame) == kFailed ||
