@@ -119,17 +119,12 @@ bool numberPrefix(std::string_view text, double &value)
 }
 
 // GetDouble and GetInt on a node holding the value, errno included.
-bool readReal(const Value &value, double &out)
+[[gnu::noinline]] bool readTextOrNothing(const Value &value, double &out)
 {
   if (!value.has)
   {
     errno = kEmptyContainer;
     return false;
-  }
-  if (value.type != SmallConf::kString)
-  {
-    out = value.real;
-    return true;
   }
   if (!numberPrefix(value.text, out))
   {
@@ -137,6 +132,16 @@ bool readReal(const Value &value, double &out)
     return false;
   }
   return true;
+}
+
+inline bool readReal(const Value &value, double &out)
+{
+  if (value.has && value.type != SmallConf::kString)
+  {
+    out = value.real;
+    return true;
+  }
+  return readTextOrNothing(value, out);
 }
 
 bool readInt(const Value &value, int &out)
@@ -239,6 +244,7 @@ struct Node
   Op op = Op::kConstant;
   Family family = kLeaf;
   unsigned type = 0;      // the operator before this operand in its chain
+  bool changes = false;   // an assignment operator that changes its target
   std::uint32_t slot = 0; // kSlot: the slot; kCall: the call site
   Value constant;
   const Expression *at = nullptr;
@@ -415,8 +421,11 @@ class Compiler
         if (n.operands[i].op != Op::kSlot)
           return false;
       for (std::size_t i = 1; i < n.operands.size(); ++i)
+      {
         if (n.operands[i].type == 35)
           return false;
+        n.operands[i].changes = changes(n.operands[i].type);
+      }
       return true;
     case kTernary:
     {
@@ -677,6 +686,18 @@ const Value *chain(const Node &n, Frame &frame, Value &out)
   }
   case kTest:
   {
+    if (n.operands.size() == 2)
+    {
+      const Value *left = evaluate(n.operands[0], frame, buffer);
+      if (left == nullptr)
+        return nullptr;
+      Value other;
+      const Value *right = evaluate(n.operands[1], frame, other);
+      if (right == nullptr)
+        return nullptr;
+      setInt(out, pairHolds(n.operands[1].type, *left, *right) ? 1 : 0);
+      return &out;
+    }
     bool truth = true;
     const Value *previous = nullptr;
     Value other;
@@ -915,8 +936,8 @@ const Value *assignment(const Node &n, Frame &frame, Value &out)
   {
     const Node &operand = n.operands[i];
     Value &target = frame.slots[operand.slot];
-    const unsigned op = n.operands[i + 1].type;
-    if (changes(op) && !assignOne(op, target, *source, *operand.at))
+    const Node &op = n.operands[i + 1];
+    if (op.changes && !assignOne(op.type, target, *source, *operand.at))
       return nullptr;
     source = &target;
   }
