@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -89,8 +90,9 @@ constexpr std::size_t kReadNodes = 1024;
 // much at each line, or to run a program for ever, which is what they say, not a finding.
 constexpr std::size_t kBudget = 20000;
 
-// Reads the value of up to limit nodes, breadth first.
-inline void readAll(SmallConf &root, std::size_t limit = kReadNodes)
+// Reads the value of up to limit nodes, breadth first; seen, when given, receives what each
+// read answers (the text read or the errno of a failure).
+inline void readAll(SmallConf &root, std::size_t limit = kReadNodes, std::string *seen = nullptr)
 {
   std::vector<std::vector<Step>> queue{{}};
   for (std::size_t next = 0; next < queue.size(); ++next)
@@ -101,7 +103,10 @@ inline void readAll(SmallConf &root, std::size_t limit = kReadNodes)
     const char *text = nullptr;
     int integer = 0;
     // A read may run a program that changes the tree: the node is found again after each.
-    node->GetString(text);
+    errno = 0;
+    const bool read = node->GetString(text);
+    if (seen != nullptr)
+      *seen += (read ? std::string(text) : "errno " + std::to_string(errno)) + '\n';
     if ((node = walk(root, queue[next])) != nullptr)
       node->GetInt(integer);
     if ((node = walk(root, queue[next])) == nullptr)

@@ -528,8 +528,6 @@ CompiledFunction *compiledFor(SmallConf &node, Function &function)
   if (!function.compileTried)
   {
     function.compileTried = true;
-    // Folding constants computes like a run, in a level of its own.
-    EvalLevel level;
     auto compiled = CompiledPtr(new CompiledFunction);
     if (Compiler(node, function, *compiled).compile())
       function.compiled = std::move(compiled);
@@ -999,8 +997,7 @@ bool callsStayCompiled(CompiledFunction &code, SmallConf &node, SmallConf *root,
 bool startFrame(Frame &frame, unsigned line)
 {
   CompiledFunction &code = frame.code;
-  if (!copyAllowed(code.variableNodes > 1 ? code.variableNodes : 1, code.variablesName.c_str(),
-                   "", line))
+  if (!copyAllowed(code.variableNodes, code.variablesName.c_str(), kNoFile, line))
     return false;
   for (std::size_t i = 0; i < code.variables.size(); ++i)
   {
