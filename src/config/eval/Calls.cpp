@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "config/eval/Compiled.hpp"
 #include "config/eval/Program.hpp"
 #include "config/tree/Paths.hpp"
 #include "config/tree/Report.hpp"
@@ -298,6 +299,12 @@ bool callFunction(Expression &e, const EvalContext &context)
   if (!spendStep(e.file, e.line))
     return false;
   NestingScope level{processState().callDepth};
+  if (function->function())
+  {
+    const CompiledRun compiled = callCompiled(*function, e, context);
+    if (compiled != CompiledRun::kWalker)
+      return compiled == CompiledRun::kDone && copyValueTree(*function, e.value, e.file, e.line);
+  }
   std::unique_ptr<SmallConf> parameters(new SmallConf);
   if (!bindArguments(e, *function, *parameters, context))
     return false;

@@ -177,12 +177,21 @@ bool plainValue(SmallConf &node, Value &out)
   return true;
 }
 
+// Whether a node holds nothing but a plain value, which reads as a number when it is one.
+bool plainNode(SmallConf &node)
+{
+  double ignored;
+  return !node.expression && !node.text_block && !node.is_reference && node.link == nullptr &&
+         node.children.empty() && node.elements.empty() && !node.function() &&
+         !node.sequence() && !node.bindings() && node.value_type <= SmallConf::kString &&
+         (!node.has_value || node.value_type == SmallConf::kString || node.real_cached ||
+          node.GetDouble(ignored));
+}
+
 // The value of a node that holds nothing but a plain value.
 bool fromNode(SmallConf &node, Value &out)
 {
-  return !node.expression && !node.text_block && !node.is_reference && node.children.empty() &&
-         node.elements.empty() && !node.function() && !node.sequence() && !node.bindings() &&
-         plainValue(node, out);
+  return plainNode(node) && plainValue(node, out);
 }
 
 // Writes a value into a node as the walker's copy of its own value node would.
@@ -944,6 +953,24 @@ const Value *assignment(const Node &n, Frame &frame, Value &out)
 
 int runBody(const std::vector<Step> &body, Frame &frame);
 
+// Whether the function's prototype is still the one compiled: a call binds by its names and
+// converts to its types.
+bool prototypeMatches(const CompiledFunction &code, const SmallConf &node)
+{
+  const SmallConf *prototype = node.children.find(".prototype");
+  if (prototype != code.prototype ||
+      (prototype != nullptr && prototype->elements.size() != code.prototypeEntries.size()))
+    return false;
+  for (std::size_t i = 0; i < code.prototypeEntries.size(); ++i)
+  {
+    const SmallConf *entry = code.prototypeEntries[i];
+    if (prototype->elements[i] != entry || entry->name != code.parameterNames[i] ||
+        entry->value_type != code.parameterTypes[i])
+      return false;
+  }
+  return true;
+}
+
 // The function a call site names, when it runs compiled with that many arguments: the
 // prototype it was compiled with, and a node whose value a call may replace without
 // touching any other node.
@@ -958,19 +985,9 @@ CompiledFunction *calleeOf(CallSite &site, SmallConf &caller, SmallConf *root,
     if (!hidden(*child))
       return nullptr;
   CompiledFunction *code = compiledFor(*callee, *callee->function());
-  if (code == nullptr || code->parameterNames.size() != site.arguments)
+  if (code == nullptr || code->parameterNames.size() != site.arguments ||
+      !prototypeMatches(*code, *callee))
     return nullptr;
-  const SmallConf *prototype = callee->children.find(".prototype");
-  if (prototype != code->prototype ||
-      (prototype != nullptr && prototype->elements.size() != code->prototypeEntries.size()))
-    return nullptr;
-  for (std::size_t i = 0; i < code->prototypeEntries.size(); ++i)
-  {
-    const SmallConf *entry = code->prototypeEntries[i];
-    if (prototype->elements[i] != entry || entry->name != code->parameterNames[i] ||
-        entry->value_type != code->parameterTypes[i])
-      return nullptr;
-  }
   return code;
 }
 
@@ -1223,6 +1240,31 @@ bool bindsPlainly(const CompiledFunction &code, SmallConf &parameters, Value *sl
   return true;
 }
 
+// Whether an argument computes, without touching the tree, to a node holding a plain value:
+// a constant, a node named by a plain name that holds one, or an operator chain of those
+// (whose results are always plain).
+bool givesPlainValue(Expression &argument, const EvalContext &context)
+{
+  if (argument.family == kLeaf && !argument.value.is_reference)
+    return plainNode(argument.value);
+  if (argument.family == kLeaf)
+  {
+    if (!plainName(argument.value.value_text))
+      return false;
+    SmallConf *found = find(argument.value.value_text, context, argument.lookup);
+    return found != nullptr && plainNode(*found);
+  }
+  if (argument.folded)
+    return plainNode(argument.value);
+  if (argument.family == kAssignment || argument.family == kTernary ||
+      argument.family == kCall || argument.value.is_reference)
+    return false;
+  for (const ExpressionPtr &operand : argument.operands)
+    if (!givesPlainValue(*operand, context))
+      return false;
+  return true;
+}
+
 } // namespace
 
 CompiledRun runCompiled(SmallConf &node, SmallConf &parameters, const EvalContext &context,
@@ -1251,7 +1293,50 @@ CompiledRun runCompiled(SmallConf &node, SmallConf &parameters, const EvalContex
     return CompiledRun::kFailed;
   Frame frame{slots.slots, node, context.root, *code, {}};
   if (!startFrame(frame, node.line) || runBody(code->body, frame) == kFailed ||
-      !toNode(frame.result, result, "", node.line))
+      !toNode(frame.result, result, kNoFile, node.line))
+    return CompiledRun::kFailed;
+  return CompiledRun::kDone;
+}
+
+CompiledRun callCompiled(SmallConf &node, Expression &e, const EvalContext &context)
+{
+  if (forced)
+    return CompiledRun::kWalker;
+  CompiledFunction *code = compiledFor(node, *node.function());
+  if (code == nullptr || e.operands.size() != code->parameterNames.size() ||
+      !prototypeMatches(*code, node))
+    return CompiledRun::kWalker;
+  SmallConf *root = node.root();
+  {
+    Quiet quiet;
+    const int error = errno;
+    std::vector<const CompiledFunction *> seen;
+    bool plain = callsStayCompiled(*code, node, root, seen);
+    for (const ExpressionPtr &argument : e.operands)
+      plain = plain && argument->label.empty() && givesPlainValue(*argument, context);
+    errno = error;
+    if (!plain)
+      return CompiledRun::kWalker;
+  }
+  FrameSlots slots(code->variables.size() + code->parameterNames.size());
+  Value *parameters = slots.slots + code->variables.size();
+  for (std::size_t i = 0; i < e.operands.size(); ++i)
+  {
+    Expression &argument = *e.operands[i];
+    bool constant = true;
+    SmallConf *value = operandValue(argument, context, constant);
+    if (value == nullptr)
+      return CompiledRun::kFailed;
+    // Checked above: nothing computed since has changed the node, which holds a plain value.
+    fromNode(*value, parameters[i]);
+    conform(parameters[i], code->parameterTypes[i]);
+  }
+  EvalLevel level;
+  if (tooDeep(level, kNoFile, node.line))
+    return CompiledRun::kFailed;
+  Frame frame{slots.slots, node, root, *code, {}};
+  if (!startFrame(frame, node.line) || runBody(code->body, frame) == kFailed ||
+      !toNode(frame.result, e.value, kNoFile, node.line))
     return CompiledRun::kFailed;
   return CompiledRun::kDone;
 }

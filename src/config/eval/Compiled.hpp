@@ -36,6 +36,12 @@ enum class CompiledRun
 CompiledRun runCompiled(SmallConf &node, SmallConf &parameters, const EvalContext &context,
                         SmallConf &result);
 
+// A call of node's function from an expression computed by the walker (callFunction in
+// Calls.cpp), its arguments bound straight into the compiled frame; the call's value receives
+// the function's. kWalker, before anything is computed, when the function does not run
+// compiled or when an argument could give more than a plain value or change the tree.
+CompiledRun callCompiled(SmallConf &node, Expression &call, const EvalContext &context);
+
 // While on, every function runs on the walker, so that both forms can be compared.
 void forceWalker(bool on);
 bool walkerForced();
