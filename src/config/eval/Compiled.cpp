@@ -194,29 +194,53 @@ bool fromNode(SmallConf &node, Value &out)
   return plainNode(node) && plainValue(node, out);
 }
 
+// The node the walker holds a value in: its value as its setters leave it, or as it was read
+// when a number keeps its spelling.
+void fill(const Value &value, SmallConf &node)
+{
+  node.has_value = value.has;
+  if (!value.has)
+    return;
+  node.value_type = value.type;
+  if (value.type == SmallConf::kString)
+  {
+    node.value_text = value.text;
+    node.real_cached = false;
+    return;
+  }
+  if (value.spelt)
+  {
+    node.value_text = value.text;
+  }
+  else if (value.type == SmallConf::kInteger)
+  {
+    char text[16];
+    node.value_text.assign(text, std::to_chars(text, text + sizeof(text), value.integer).ptr);
+  }
+  else
+  {
+    node.value_text = realValueText(value.real);
+  }
+  node.real_cache = value.real;
+  node.integer_cache = value.integer;
+  node.real_cached = true;
+}
+
 // Writes a value into a node as the walker's copy of its own value node would.
 bool toNode(const Value &value, SmallConf &target, const std::string &file, unsigned line)
 {
   SmallConf source;
-  if (value.has && value.spelt)
-  {
-    source.value_text = value.text;
-    source.value_type = value.type;
-    source.has_value = true;
-    source.real_cache = value.real;
-    source.integer_cache = value.integer;
-    source.real_cached = true;
-  }
-  else if (value.has)
-  {
-    if (value.type == SmallConf::kInteger)
-      source.SetInt(value.integer);
-    else if (value.type == SmallConf::kReal)
-      source.SetDouble(value.real);
-    else
-      source.SetString(value.text);
-  }
+  fill(value, source);
   return checkedCopy(target, source, true, true, file, line);
+}
+
+// toNode into a function node that holds no other visible node: the copy is then the value's
+// alone.
+void keep(const Value &value, SmallConf &node)
+{
+  static SmallConf source;
+  fill(value, source);
+  node.NoComputeAssign(source);
 }
 
 // A number given to a parameter takes its declared type (conform in Calls.cpp).
@@ -286,7 +310,16 @@ struct CallSite
   std::string name;
   std::size_t arguments = 0;
   RememberedLookup lookup;
+  // What the site found in the run that last looked it up (see runEpoch).
+  std::uint64_t epoch = 0;
+  SmallConf *callee = nullptr;
+  CompiledFunction *code = nullptr;
 };
+
+// Counts the compiled runs that began: a run checks every call it may make before it begins,
+// and nothing it does adds or removes a node, so each call site finds, for the whole run,
+// what it found for the check.
+std::uint64_t runEpoch = 0;
 
 } // namespace
 
@@ -974,8 +1007,8 @@ bool prototypeMatches(const CompiledFunction &code, const SmallConf &node)
 // The function a call site names, when it runs compiled with that many arguments: the
 // prototype it was compiled with, and a node whose value a call may replace without
 // touching any other node.
-CompiledFunction *calleeOf(CallSite &site, SmallConf &caller, SmallConf *root,
-                           SmallConf *&callee)
+CompiledFunction *lookUpCallee(CallSite &site, SmallConf &caller, SmallConf *root,
+                               SmallConf *&callee)
 {
   SmallConf *found = find(site.name, EvalContext{root, nullptr, &caller, nullptr}, site.lookup);
   callee = found == nullptr ? nullptr : found->resolved();
@@ -989,6 +1022,18 @@ CompiledFunction *calleeOf(CallSite &site, SmallConf &caller, SmallConf *root,
       !prototypeMatches(*code, *callee))
     return nullptr;
   return code;
+}
+
+CompiledFunction *calleeOf(CallSite &site, SmallConf &caller, SmallConf *root,
+                           SmallConf *&callee)
+{
+  if (site.epoch != runEpoch)
+  {
+    site.code = lookUpCallee(site, caller, root, site.callee);
+    site.epoch = runEpoch;
+  }
+  callee = site.callee;
+  return site.code;
 }
 
 // Whether every call the function may make, and the calls of those functions, run compiled.
@@ -1062,8 +1107,7 @@ const Value *call(const Node &n, Frame &frame, Value &out)
   if (!startFrame(inner, callee->line) || runBody(code->body, inner) == kFailed)
     return nullptr;
   // The function node keeps what its last call returned.
-  if (!toNode(inner.result, *callee, e.file, e.line))
-    return nullptr;
+  keep(inner.result, *callee);
   assign(out, inner.result);
   return &out;
 }
@@ -1278,6 +1322,7 @@ CompiledRun runCompiled(SmallConf &node, SmallConf &parameters, const EvalContex
   FrameSlots slots(code->variables.size() + code->parameterNames.size());
   {
     // Looking the callees up must leave no trace: the walker looks each up at its call.
+    ++runEpoch;
     Quiet quiet;
     const int error = errno;
     std::vector<const CompiledFunction *> seen;
@@ -1308,6 +1353,7 @@ CompiledRun callCompiled(SmallConf &node, Expression &e, const EvalContext &cont
     return CompiledRun::kWalker;
   SmallConf *root = node.root();
   {
+    ++runEpoch;
     Quiet quiet;
     const int error = errno;
     std::vector<const CompiledFunction *> seen;
