@@ -1392,9 +1392,4 @@ void forceWalker(bool on)
   forced = on;
 }
 
-bool walkerForced()
-{
-  return forced;
-}
-
 } // namespace orb::config

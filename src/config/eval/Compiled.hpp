@@ -44,6 +44,5 @@ CompiledRun callCompiled(SmallConf &node, Expression &call, const EvalContext &c
 
 // While on, every function runs on the walker, so that both forms can be compared.
 void forceWalker(bool on);
-bool walkerForced();
 
 } // namespace orb::config
