@@ -218,6 +218,18 @@ INSTANTIATE_TEST_SUITE_P(
                 "g(int n) = [Function\n Build [].made, n\n Return n * 2\n]\n"
                 "f(int n) = [Function\n Return g(n) + 1\n]\n", "f(4)",
                 true},
+        Program{"ArgumentsFromTheTree",
+                "a = 3.5\nb = 2\nf(real x, int y) = [Function\n Return x * y\n]\n", "f(a + 1, b)",
+                true},
+        Program{"ArgumentComputedByAFunction",
+                "g(int n) = [Function\n Return n + 1\n]\nc = g(4)\n"
+                "f(int x) = [Function\n Return x * 3\n]\n",
+                "f(c)", true},
+        Program{"DefaultParameters",
+                "f(int a, int b = 10) = [Function\n Return a * b\n]\n", "f(3) + f(3, 2)", true},
+        Program{"TooManyArguments", "f(int a) = [Function\n Return a\n]\n", "f(1, 2)", true},
+        Program{"NothingReturned", "f(int a) = [Function\n If a > 5 Then Return a\n]\n", "f(1)",
+                true},
         Program{"TreeAddressesStayOnTheWalker",
                 "a = 5\nf(int n) = [Function\n Return n + [].a\n]\n", "f(1)", false},
         Program{"ParameterSpeltOtherwise",
