@@ -630,7 +630,18 @@ struct Frame
   Value result;
 };
 
-const Value *evaluate(const Node &n, Frame &frame, Value &out);
+const Value *evaluateInner(const Node &n, Frame &frame, Value &out);
+
+// A node's value: constants and slots at once, inner nodes computed into out (or into the
+// value they designate).
+inline const Value *evaluate(const Node &n, Frame &frame, Value &out)
+{
+  if (n.op == Op::kConstant)
+    return &n.constant;
+  if (n.op == Op::kSlot)
+    return &frame.slots[n.slot];
+  return evaluateInner(n, frame, out);
+}
 
 // The file reports name for a function's own run.
 const std::string kNoFile;
@@ -1112,12 +1123,8 @@ const Value *call(const Node &n, Frame &frame, Value &out)
   return &out;
 }
 
-const Value *evaluate(const Node &n, Frame &frame, Value &out)
+const Value *evaluateInner(const Node &n, Frame &frame, Value &out)
 {
-  if (n.op == Op::kConstant)
-    return &n.constant;
-  if (n.op == Op::kSlot)
-    return &frame.slots[n.slot];
   EvalLevel level;
   if (tooDeep(level, n.at->file, n.at->line))
     return nullptr;
