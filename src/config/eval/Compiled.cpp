@@ -646,10 +646,16 @@ inline const Value *evaluate(const Node &n, Frame &frame, Value &out)
 // The file reports name for a function's own run.
 const std::string kNoFile;
 
-// EvalLevel::tooDeep, with the common answer inline.
-bool tooDeep(const EvalLevel &level, const std::string &file, unsigned line)
+[[gnu::noinline]] bool reportTooDeep(const EvalLevel &level, const std::string &file,
+                                     unsigned line)
 {
-  return processState().evalDepth > kMaxEvalDepth && level.tooDeep(file, line);
+  return level.tooDeep(file, line);
+}
+
+// EvalLevel::tooDeep, with the common answer inline.
+inline bool tooDeep(const EvalLevel &level, const std::string &file, unsigned line)
+{
+  return processState().evalDepth > kMaxEvalDepth && reportTooDeep(level, file, line);
 }
 
 const Value *failed(Problem problem, const Expression &at, const ProblemDetail &detail = {})
@@ -891,6 +897,13 @@ bool numeric(const Value &value)
 // One assignment operator: target op= source (assignOne in Operators.cpp).
 bool assignOne(unsigned op, Value &target, const Value &source, const Expression &at)
 {
+  // Adding or taking an integer to an integer, as the general case below does it.
+  if ((op == 17 || op == 20) && target.has && source.has &&
+      target.type == SmallConf::kInteger && source.type == SmallConf::kInteger)
+  {
+    setInt(target, saturateToInt(op == 17 ? target.real + source.real : target.real - source.real));
+    return true;
+  }
   const auto refuse = [&](Problem problem)
   { return failed(problem, at, {.name = operatorName(kAssignment, op)}) != nullptr; };
   switch (op)
