@@ -81,8 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const std::string compiled = run(code, false);
   if (walked != compiled)
   {
-    std::fprintf(stderr, "The walker read:\n%s\nThe compiled functions read:\n%s\n",
-                 walked.c_str(), compiled.c_str());
+    std::fprintf(stderr, "The walker read:\n%s\nThe compiled functions read:\n%s\n", walked.c_str(),
+                 compiled.c_str());
     std::abort();
   }
   return 0;

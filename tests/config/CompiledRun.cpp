@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <regex>
 #include <string>
-#include <string_view>
 
 #include "config/eval/Compiled.hpp"
 #include "config/eval/Evaluate.hpp"
@@ -22,7 +21,7 @@ struct Program
   const char *name;
   const char *functions; // defines f
   const char *call;      // computed into x
-  bool compiles;    // whether f has a compiled form after the run
+  bool compiles;         // whether f has a compiled form after the run
   std::size_t budget = 0;
 };
 
@@ -48,9 +47,9 @@ void PrintTo(const Program &program, std::ostream *out)
 
 std::ostream &operator<<(std::ostream &out, const Outcome &o)
 {
-  return out << "read " << o.read << " has " << o.has << " type " << o.type << " text '"
-             << o.text << "' errno " << o.error << " f '" << o.functionText << "' ("
-             << o.functionHas << ") report [" << o.report << "]";
+  return out << "read " << o.read << " has " << o.has << " type " << o.type << " text '" << o.text
+             << "' errno " << o.error << " f '" << o.functionText << "' (" << o.functionHas
+             << ") report [" << o.report << "]";
 }
 
 class CompiledRun : public RivodeTest, public ::testing::WithParamInterface<Program>
@@ -88,8 +87,8 @@ class CompiledRun : public RivodeTest, public ::testing::WithParamInterface<Prog
     outcome.type = x->value_type;
     outcome.text = x->has_value ? x->value_text : "";
     // Lookup reports name nodes by address, which differ from one tree to the next.
-    outcome.report = std::regex_replace(errorText().substr(before), std::regex("0x[0-9a-f]+"),
-                                        "0x?");
+    outcome.report =
+        std::regex_replace(errorText().substr(before), std::regex("0x[0-9a-f]+"), "0x?");
     outcome.functionHas = f->has_value;
     outcome.functionText = f->has_value ? f->value_text : "";
     outcome.compiled = f->function()->compiled != nullptr;
@@ -112,112 +111,101 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Program{"IntegersAndReals",
                 "f(int a, real b) = [Function\n Return a * 2 + b / 4 - a % 3 + 2 ** 3\n]\n",
-                "f(7, 2.5)",
-                true},
+                "f(7, 2.5)", true},
         Program{"IntegerDivisionTruncates",
                 "f(int a) = [Function\n Return a / 2 + -7 / 2 + a % -4\n]\n", "f(7)", true},
         Program{"RealsKeepTheirPrecision",
                 "f(real a) = [Function\n real r = 0.1\n r *= a\n r /= 3\n Return r * 1000000\n]\n",
-                "f(1.2345678)",
-                true},
+                "f(1.2345678)", true},
         Program{"ParametersTakeTheirDeclaredTypes",
                 "g(int i, real r, string s) = [Function\n Return s # \":\" # (i + r # \"\")\n]\n"
-                "f(real v) = [Function\n Return g(v, 2, v * 3)\n]\n", "f(7.9)",
-                true},
+                "f(real v) = [Function\n Return g(v, 2, v * 3)\n]\n",
+                "f(7.9)", true},
         Program{"CallsConvertBetweenCompiledFunctions",
                 "g(int i, real r) = [Function\n Return i * 10 + r\n]\n"
-                "f(real v) = [Function\n Return g(v, 2) + g(v * 2, v)\n]\n", "f(7.9)",
-                true},
+                "f(real v) = [Function\n Return g(v, 2) + g(v * 2, v)\n]\n",
+                "f(7.9)", true},
         Program{"TypedVariables",
                 "f() = [Function\n int i = 3\n real r = 0.5\n int z\n real q\n"
-                " r += i\n i += r\n z += 2\n q += 1\n i = r\n Return i + z + q\n]\n", "f()",
-                true},
+                " r += i\n i += r\n z += 2\n q += 1\n i = r\n Return i + z + q\n]\n",
+                "f()", true},
         Program{"StringsCompareAndJoin",
                 "f(string s) = [Function\n string t = \"ab\"\n t #= s\n"
                 " If t > \"abb\" && t != \"x\" Then Return t # \"!\"\n Return \"no\"\n]\n",
-                "f(\"c\")",
-                true},
+                "f(\"c\")", true},
         Program{"MixedTypesNeverCompareEqual",
                 "f(int i, real r, string s) = [Function\n int n = 0\n If i < r Then n += 1\n"
                 " If i == r Then n += 10\n If i > r Then n += 100\n If i <= s Then n += 1000\n"
                 " If i >= r Then n += 10000\n If r != i Then n += 100000\n Return n\n]\n",
-                "f(2, 2, \"2\")",
-                true},
+                "f(2, 2, \"2\")", true},
         Program{"LogicBinaryAndShifts",
                 "f(int a, int b) = [Function\n"
                 " Return (a && b || 0 ^^ 1) * 100 + (a | b & 6 ^ 1) + (a << 3 >> 1) * 1000\n]\n",
-                "f(5, 3)",
-                true},
+                "f(5, 3)", true},
         Program{"TernaryChains",
                 "f(int a) = [Function\n Return a > 1 ? \"big\" : a < 0 ? \"neg\" : \"small\"\n]\n",
-                "f(0) # f(-3) # f(9)",
-                true},
+                "f(0) # f(-3) # f(9)", true},
         Program{"ForWithContinue",
                 "f(int n) = [Function\n int s = 0\n int i\n For i = 0 To i < n Step i += 1\n"
                 "  If i % 3 == 0 Then Continue\n  s += i\n EndFor\n Return s * 1000 + i\n]\n",
-                "f(50)",
-                true},
+                "f(50)", true},
         Program{"WhileWithBreak",
                 "f() = [Function\n int i = 0\n While 1\n  i += 2\n  If i > 17\n   Break\n  EndIf\n"
-                " WEnd\n Return i\n]\n", "f()",
-                true},
+                " WEnd\n Return i\n]\n",
+                "f()", true},
         Program{"RepeatAndDo",
                 "f() = [Function\n int a = 0\n int b = 0\n Repeat\n  a += 1\n Until a >= 5\n"
                 " Do\n  b += 1\n  If b == 2 Then Continue\n AgainIf b < 4\n Return a * 10 + b\n]\n",
-                "f()",
-                true},
+                "f()", true},
         Program{"NestedLoopsBreakTheInnerOne",
                 "f() = [Function\n int s = 0\n int i\n int j\n For i = 0 To i < 4 Step i += 1\n"
                 "  For j = 0 To j < 10 Step j += 1\n   If j == i Then Break\n   s += 1\n  EndFor\n"
-                " EndFor\n Return s\n]\n", "f()",
-                true},
+                " EndFor\n Return s\n]\n",
+                "f()", true},
         Program{"ElseIfChains",
                 "f(int a) = [Function\n If a == 1\n  Return 10\n Else If a == 2\n  Return 20\n"
-                " Else\n  Return 30\n EndIf\n]\n", "f(1) + f(2) * 10 + f(3) * 100",
-                true},
+                " Else\n  Return 30\n EndIf\n]\n",
+                "f(1) + f(2) * 10 + f(3) * 100", true},
         Program{"LastComputationIsTheValue",
                 "f(int a) = [Function\n int b = 2\n a * b\n b += a\n]\n", "f(4)", true},
-        Program{"ReturnWithoutValueKeepsTheLast",
-                "f(int a) = [Function\n a + 1\n Return\n]\n", "f(4)", true},
+        Program{"ReturnWithoutValueKeepsTheLast", "f(int a) = [Function\n a + 1\n Return\n]\n",
+                "f(4)", true},
         Program{"Recursion",
                 "f(int n) = [Function\n If n < 2 Then Return n\n Return f(n - 1) + f(n - 2)\n]\n",
-                "f(15)",
-                true},
+                "f(15)", true},
         Program{"DivisionByZero", "f(int a) = [Function\n Return 1 / (a - a)\n]\n", "f(3)", true},
         Program{"RealDivisionByZero", "f(real a) = [Function\n Return 1 / (a - a)\n]\n", "f(3)",
                 true},
         Program{"CompoundDivisionByZero",
                 "f(int a) = [Function\n int i = 1\n i %= a - a\n Return i\n]\n", "f(3)", true},
-        Program{"StringInArithmetic",
-                "f(string s) = [Function\n Return s + 1\n]\n", "f(\"2\")", true},
-        Program{"StringAsCondition",
-                "f(string s) = [Function\n If s Then Return 1\n Return 2\n]\n", "f(\"3\") + f(\"0\")",
+        Program{"StringInArithmetic", "f(string s) = [Function\n Return s + 1\n]\n", "f(\"2\")",
                 true},
+        Program{"StringAsCondition", "f(string s) = [Function\n If s Then Return 1\n Return 2\n]\n",
+                "f(\"3\") + f(\"0\")", true},
         Program{"WordAsCondition", "f(string s) = [Function\n If s Then Return 1\n]\n", "f(\"w\")",
                 true},
         Program{"UnsetVariableRead", "f() = [Function\n int z\n Return z + 1\n]\n", "f()", true},
-        Program{"UnsetStringJoined",
-                "f() = [Function\n string z\n z #= \"a\"\n Return z\n]\n", "f()", true},
-        Program{"IntegerOperatorOnReal",
-                "f() = [Function\n real r = 1.5\n r |= 1\n Return r\n]\n", "f()", true},
+        Program{"UnsetStringJoined", "f() = [Function\n string z\n z #= \"a\"\n Return z\n]\n",
+                "f()", true},
+        Program{"IntegerOperatorOnReal", "f() = [Function\n real r = 1.5\n r |= 1\n Return r\n]\n",
+                "f()", true},
         Program{"RunawayRecursion", "f(int n) = [Function\n Return f(n + 1)\n]\n", "f(0)", true},
         Program{"EndlessLoopAgainstTheBudget",
                 "f() = [Function\n int i = 0\n While 1\n  i += 1\n WEnd\n]\n", "f()", true, 500},
         Program{"RecursionAgainstTheBudget",
                 "f(int n) = [Function\n If n < 2 Then Return n\n Return f(n - 1) + f(n - 2)\n]\n",
-                "f(20)",
-                true, 3000},
+                "f(20)", true, 3000},
         Program{"CopiesOfVariablesAreBounded",
                 "g() = [Function\n int a = 1\n int b = 2\n int c = 3\n Return a\n]\n"
                 "f(int n) = [Function\n int s = 0\n int i\n For i = 0 To i < n Step i += 1\n"
-                "  s += g()\n EndFor\n Return s\n]\n", "f(70000)",
-                true},
-        Program{"CallOfAMissingFunction",
-                "f(int n) = [Function\n Return n + nothing(n)\n]\n", "f(1)", true},
+                "  s += g()\n EndFor\n Return s\n]\n",
+                "f(70000)", true},
+        Program{"CallOfAMissingFunction", "f(int n) = [Function\n Return n + nothing(n)\n]\n",
+                "f(1)", true},
         Program{"CallOfAFunctionThatStaysOnTheWalker",
                 "g(int n) = [Function\n Build [].made, n\n Return n * 2\n]\n"
-                "f(int n) = [Function\n Return g(n) + 1\n]\n", "f(4)",
-                true},
+                "f(int n) = [Function\n Return g(n) + 1\n]\n",
+                "f(4)", true},
         Program{"ArgumentsFromTheTree",
                 "a = 3.5\nb = 2\nf(real x, int y) = [Function\n Return x * y\n]\n", "f(a + 1, b)",
                 true},
@@ -225,15 +213,15 @@ INSTANTIATE_TEST_SUITE_P(
                 "g(int n) = [Function\n Return n + 1\n]\nc = g(4)\n"
                 "f(int x) = [Function\n Return x * 3\n]\n",
                 "f(c)", true},
-        Program{"DefaultParameters",
-                "f(int a, int b = 10) = [Function\n Return a * b\n]\n", "f(3) + f(3, 2)", true},
+        Program{"DefaultParameters", "f(int a, int b = 10) = [Function\n Return a * b\n]\n",
+                "f(3) + f(3, 2)", true},
         Program{"TooManyArguments", "f(int a) = [Function\n Return a\n]\n", "f(1, 2)", true},
         Program{"NothingReturned", "f(int a) = [Function\n If a > 5 Then Return a\n]\n", "f(1)",
                 true},
         Program{"TreeAddressesStayOnTheWalker",
                 "a = 5\nf(int n) = [Function\n Return n + [].a\n]\n", "f(1)", false},
-        Program{"ParameterSpeltOtherwise",
-                "f(int n) = [Function\n Return n\n]\n", "f(0x10)", true}),
+        Program{"ParameterSpeltOtherwise", "f(int n) = [Function\n Return n\n]\n", "f(0x10)",
+                true}),
     [](const ::testing::TestParamInfo<Program> &info) { return std::string(info.param.name); });
 
 } // namespace

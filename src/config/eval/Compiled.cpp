@@ -182,8 +182,8 @@ bool plainNode(SmallConf &node)
 {
   double ignored;
   return !node.expression && !node.text_block && !node.is_reference && node.link == nullptr &&
-         node.children.empty() && node.elements.empty() && !node.function() &&
-         !node.sequence() && !node.bindings() && node.value_type <= SmallConf::kString &&
+         node.children.empty() && node.elements.empty() && !node.function() && !node.sequence() &&
+         !node.bindings() && node.value_type <= SmallConf::kString &&
          (!node.has_value || node.value_type == SmallConf::kString || node.real_cached ||
           node.GetDouble(ignored));
 }
@@ -255,7 +255,7 @@ void conform(Value &slot, std::uint8_t declared)
   else if (declared == SmallConf::kReal)
     setReal(slot, slot.real);
   else
-    setText(slot, slot.spelt                     ? std::string(slot.text)
+    setText(slot, slot.spelt                    ? std::string(slot.text)
                   : type == SmallConf::kInteger ? integerText(slot.integer)
                                                 : realValueText(slot.real));
 }
@@ -384,9 +384,9 @@ class Compiler
         out.prototypeEntries.push_back(parameter);
         out.parameterNames.push_back(parameter->name);
         out.parameterTypes.push_back(parameter->value_type);
-        names.emplace_back(parameter->name,
-                           static_cast<std::uint32_t>(out.variables.size() +
-                                                      out.parameterNames.size() - 1));
+        names.emplace_back(
+            parameter->name,
+            static_cast<std::uint32_t>(out.variables.size() + out.parameterNames.size() - 1));
       }
     }
     out.body.resize(function.body.size());
@@ -646,8 +646,7 @@ inline const Value *evaluate(const Node &n, Frame &frame, Value &out)
 // The file reports name for a function's own run.
 const std::string kNoFile;
 
-[[gnu::noinline]] bool reportTooDeep(const EvalLevel &level, const std::string &file,
-                                     unsigned line)
+[[gnu::noinline]] bool reportTooDeep(const EvalLevel &level, const std::string &file, unsigned line)
 {
   return level.tooDeep(file, line);
 }
@@ -733,7 +732,7 @@ const Value *chain(const Node &n, Frame &frame, Value &out)
       if (typeOf(*value) == SmallConf::kString || !readInt(*value, number))
         return failed(problem, e);
       const bool b = number != 0;
-      truth = i == 0                    ? b
+      truth = i == 0                   ? b
               : n.family == kHighLogic ? truth && b
               : operand.type == 0      ? truth || b
                                        : truth != b;
@@ -898,8 +897,8 @@ bool numeric(const Value &value)
 bool assignOne(unsigned op, Value &target, const Value &source, const Expression &at)
 {
   // Adding or taking an integer to an integer, as the general case below does it.
-  if ((op == 17 || op == 20) && target.has && source.has &&
-      target.type == SmallConf::kInteger && source.type == SmallConf::kInteger)
+  if ((op == 17 || op == 20) && target.has && source.has && target.type == SmallConf::kInteger &&
+      source.type == SmallConf::kInteger)
   {
     setInt(target, saturateToInt(op == 17 ? target.real + source.real : target.real - source.real));
     return true;
@@ -1048,8 +1047,7 @@ CompiledFunction *lookUpCallee(CallSite &site, SmallConf &caller, SmallConf *roo
   return code;
 }
 
-CompiledFunction *calleeOf(CallSite &site, SmallConf &caller, SmallConf *root,
-                           SmallConf *&callee)
+CompiledFunction *calleeOf(CallSite &site, SmallConf &caller, SmallConf *root, SmallConf *&callee)
 {
   if (site.epoch != runEpoch)
   {
@@ -1320,8 +1318,8 @@ bool givesPlainValue(Expression &argument, const EvalContext &context)
   }
   if (argument.folded)
     return plainNode(argument.value);
-  if (argument.family == kAssignment || argument.family == kTernary ||
-      argument.family == kCall || argument.value.is_reference)
+  if (argument.family == kAssignment || argument.family == kTernary || argument.family == kCall ||
+      argument.value.is_reference)
     return false;
   for (const ExpressionPtr &operand : argument.operands)
     if (!givesPlainValue(*operand, context))
@@ -1346,9 +1344,8 @@ CompiledRun runCompiled(SmallConf &node, SmallConf &parameters, const EvalContex
     Quiet quiet;
     const int error = errno;
     std::vector<const CompiledFunction *> seen;
-    const bool plain =
-        bindsPlainly(*code, parameters, slots.slots + code->variables.size()) &&
-        callsStayCompiled(*code, node, context.root, seen);
+    const bool plain = bindsPlainly(*code, parameters, slots.slots + code->variables.size()) &&
+                       callsStayCompiled(*code, node, context.root, seen);
     errno = error;
     if (!plain)
       return CompiledRun::kWalker;
