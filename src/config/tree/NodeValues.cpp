@@ -253,7 +253,7 @@ namespace
 {
 
 // A bound string is a heap copy the caller owns; each write replaces it.
-void replaceBoundString(char **variable, const std::string &text)
+void replaceBoundString(char **variable, std::string_view text)
 {
   char *copy = static_cast<char *>(std::malloc(text.size() + 1));
   if (copy == nullptr)
@@ -261,7 +261,8 @@ void replaceBoundString(char **variable, const std::string &text)
     errno = ENOMEM;
     return;
   }
-  std::memcpy(copy, text.c_str(), text.size() + 1);
+  std::memcpy(copy, text.data(), text.size());
+  copy[text.size()] = '\0';
   std::free(*variable);
   *variable = copy;
 }

@@ -395,7 +395,7 @@ RareParts &SmallConf::rareParts()
 
 void SmallConf::dropEmptyRareParts()
 {
-  if (rare && !rare->sequence && !rare->function && !rare->bindings)
+  if (rare && !rare->sequence && !rare->function && !rare->bindings && rare->link == nullptr)
     rare.reset();
 }
 
@@ -420,19 +420,26 @@ void SmallConf::setBindings(std::unique_ptr<Bindings> bindings)
   dropEmptyRareParts();
 }
 
+void SmallConf::setLink(SmallConf *target)
+{
+  if (target != nullptr || rare)
+    rareParts().link = target;
+  dropEmptyRareParts();
+}
+
 // --- links ------------------------------------------------------------------------------
 
 SmallConf *SmallConf::followLink()
 {
   SmallConf *node = this;
-  for (unsigned steps = 0; node->link != nullptr; ++steps)
+  for (unsigned steps = 0; node->link() != nullptr; ++steps)
   {
     if (steps == kMaxDepth)
     {
       errno = kBadAddress;
       return nullptr;
     }
-    node = node->link;
+    node = node->link();
   }
   return node;
 }
