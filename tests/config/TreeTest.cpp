@@ -127,7 +127,7 @@ TEST_F(Tree, SettersReplaceTheValueAndItsCaches)
     SCOPED_TRACE(row.text);
     node.SetDouble(row.value);
     EXPECT_EQ(node.value_text, row.text);
-    EXPECT_EQ(node.integer_cache, row.integer);
+    EXPECT_EQ(node.integerCache(), row.integer);
     EXPECT_EQ(node.value_type, SmallConf::kReal);
   }
   node.SetString("word", true);

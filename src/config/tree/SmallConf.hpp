@@ -366,14 +366,15 @@ class SmallConf
   NodeText value_text;
   SmallConf *parent = nullptr;
   double real_cache = 0;
-  int integer_cache = 0;
   unsigned line = 0; // of the node's program statement, or where a reader wrote it
-  std::uint8_t kind = kPlain;
-  std::uint8_t value_type = kInteger;
-  std::uint8_t const_state = 0;
-  std::uint8_t solid_state = 0;
-  std::uint8_t eternal_state = 0;
-  // One bit each, so that these, the five bytes above and origin share eight bytes.
+  // Each in as few bits as its values need, so that these, the flags below and origin share
+  // the four bytes beside line.
+  std::uint8_t kind : 2 = kPlain;
+  std::uint8_t value_type : 2 = kInteger;
+  // 0 without the modifier, 2 with it, 3 with it and "!".
+  std::uint8_t const_state : 2 = 0;
+  std::uint8_t solid_state : 2 = 0;
+  std::uint8_t eternal_state : 2 = 0;
   bool named : 1 = false;
   bool has_value : 1 = false;
   bool real_cached : 1 = false;
@@ -384,6 +385,9 @@ class SmallConf
   // config/tree/Origin.hpp, 0 when not known.
   std::uint16_t origin = 0;
   ExpressionPtr expression;
+
+  // The value as an integer, when real_cache holds it: saturated to int's range, NaN as 0.
+  int integerCache() const;
 
   // The stored sequence, the compiled function, the bindings and the node this one stands
   // for (its link, which the getters follow), null when absent. Setting one to null drops it.
