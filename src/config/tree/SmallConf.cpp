@@ -508,10 +508,13 @@ SmallConf *SmallConf::makeElement(std::size_t index)
     return nullptr;
   }
   node->parent = this;
-  node->name.reserve(name.size() + 8);
+  // Room for exactly the whole name, so that one that fits in place stays there.
+  char digits[24];
+  const std::string_view written(digits, std::to_chars(digits, digits + sizeof(digits), index).ptr);
+  node->name.reserve(name.size() + written.size() + 2);
   node->name = name;
   node->name += '[';
-  node->name += std::to_string(index);
+  node->name += written;
   node->name += ']';
   return node;
 }
