@@ -35,7 +35,7 @@ void NodeText::release() noexcept
     std::free(heapData());
 }
 
-NodeText &NodeText::assign(std::string_view text)
+NodeText &NodeText::assignLong(std::string_view text)
 {
   if (text.size() <= capacity())
   {
@@ -50,7 +50,7 @@ NodeText &NodeText::assign(std::string_view text)
   return *this;
 }
 
-NodeText &NodeText::append(std::string_view text)
+NodeText &NodeText::appendLong(std::string_view text)
 {
   const std::size_t size = this->size();
   if (text.size() <= capacity() - size)

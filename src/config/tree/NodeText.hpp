@@ -68,13 +68,30 @@ class NodeText
   bool ends_with(std::string_view suffix) const { return view().ends_with(suffix); }
   bool ends_with(char c) const { return view().ends_with(c); }
 
-  // The text may be a part of this very one.
-  NodeText &assign(std::string_view text);
+  // The text may be a part of this very one. Short text in place is copied inline: most
+  // names and values are, and a call to the library's copy would cost more than the bytes.
+  NodeText &assign(std::string_view text)
+  {
+    if (onHeap() || text.size() > kInPlace)
+      return assignLong(text);
+    copyShort(0, text.data(), text.size());
+    setLocalSize(text.size());
+    return *this;
+  }
   NodeText &assign(const char *first, const char *last)
   {
     return assign(std::string_view(first, static_cast<std::size_t>(last - first)));
   }
-  NodeText &append(std::string_view text);
+  NodeText &append(std::string_view text)
+  {
+    // In place, the room left is the last byte itself.
+    const std::size_t room = localTag() & kInPlace;
+    if (onHeap() || text.size() > room)
+      return appendLong(text);
+    copyShort(kInPlace - room, text.data(), text.size());
+    setLocalSize(kInPlace - room + text.size());
+    return *this;
+  }
   NodeText &operator+=(std::string_view text) { return append(text); }
   NodeText &operator+=(char c) { return append(std::string_view(&c, 1)); }
   void push_back(char c) { append(std::string_view(&c, 1)); }
@@ -156,6 +173,39 @@ class NodeText
     heapData()[size] = '\0';
   }
   char *writable() { return onHeap() ? heapData() : bytes; }
+  // Copies count bytes to the place at in place, where at + count <= kInPlace; every byte is
+  // read before any is written, so that the source may lie in place too. The fixed-size
+  // copies compile to plain moves.
+  void copyShort(std::size_t at, const char *from, std::size_t count)
+  {
+    const std::size_t end = at + count;
+    if (count >= 8)
+    {
+      std::uint64_t head, tail;
+      std::memcpy(&head, from, 8);
+      std::memcpy(&tail, from + count - 8, 8);
+      std::memcpy(bytes + end - count, &head, 8);
+      std::memcpy(bytes + end - 8, &tail, 8);
+    }
+    else if (count >= 4)
+    {
+      std::uint32_t head, tail;
+      std::memcpy(&head, from, 4);
+      std::memcpy(&tail, from + count - 4, 4);
+      std::memcpy(bytes + end - count, &head, 4);
+      std::memcpy(bytes + end - 4, &tail, 4);
+    }
+    else if (count > 0)
+    {
+      const char first = from[0], middle = from[count / 2], last = from[count - 1];
+      bytes[end - count] = first;
+      bytes[end - count + count / 2] = middle;
+      bytes[end - 1] = last;
+    }
+  }
+  // The cases that involve the heap.
+  NodeText &assignLong(std::string_view text);
+  NodeText &appendLong(std::string_view text);
   // Puts head then tail in a new heap block of that room (terminator included), which must
   // hold them, and frees the old block; either may be a part of the text.
   void rebuild(std::string_view head, std::string_view tail, std::size_t room);
