@@ -34,6 +34,9 @@ struct TextCase
 const TextCase kCases[] = {
     {"empty", ""},
     {"one byte", "a"},
+    {"four", "abcd"},
+    {"seven", "abcdefg"},
+    {"eight", "abcdefgh"},
     {"fourteen", "abcdefghijklmn"},
     {"fifteen, the last in place", "abcdefghijklmno"},
     {"sixteen, the first on the heap", "abcdefghijklmnop"},
