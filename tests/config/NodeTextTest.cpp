@@ -46,7 +46,7 @@ const TextCase kCases[] = {
     {"only NUL bytes", std::string(15, '\0')},
 };
 
-TEST(NodeText, HoldsEachSizeAcrossCopiesMovesAndSwaps)
+TEST(NodeText, HoldsEachSizeAcrossCopiesAndMoves)
 {
   for (const TextCase &c : kCases)
   {
@@ -73,11 +73,6 @@ TEST(NodeText, HoldsEachSizeAcrossCopiesMovesAndSwaps)
     move_assigned = std::move(assigned);
     expectHolds(move_assigned, c.text);
     expectHolds(assigned, "");
-
-    NodeText other("other text, long enough for the heap too");
-    other.swap(move_assigned);
-    expectHolds(other, c.text);
-    expectHolds(move_assigned, "other text, long enough for the heap too");
 
     NodeText cleared(c.text);
     cleared.clear();
@@ -122,7 +117,7 @@ TEST(NodeText, GrowsByteByByteAndShrinksWithinItsRoom)
   for (int i = 0; i < 100; ++i)
   {
     const char c = static_cast<char>(i % 3 == 0 ? '\0' : 'a' + i % 26);
-    text.push_back(c);
+    text += c;
     expected.push_back(c);
     ASSERT_EQ(text.view(), expected) << "after " << i + 1 << " bytes";
     ASSERT_EQ(text.c_str()[text.size()], '\0');
@@ -156,10 +151,7 @@ TEST(NodeText, ComparesAndJoinsLikeItsBytes)
   EXPECT_TRUE(b > std::string("abc"));
   EXPECT_EQ(a + "!", "abc!");
   EXPECT_EQ("<" + a, "<abc");
-  EXPECT_EQ(a + '[', "abc[");
   EXPECT_TRUE(a.starts_with('a'));
-  EXPECT_TRUE(a.ends_with("bc"));
-  EXPECT_FALSE(a.starts_with("abcd"));
 }
 
 // Text past what the size fields hold is refused before anything is read or allocated.

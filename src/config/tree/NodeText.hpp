@@ -50,7 +50,6 @@ class NodeText
   const char *data() const { return onHeap() ? heapData() : bytes; }
   const char *c_str() const { return data(); }
   std::size_t size() const { return onHeap() ? heapSize() : kInPlace - localTag(); }
-  std::size_t length() const { return size(); }
   bool empty() const { return size() == 0; }
   // What the text can grow to without a new allocation.
   std::size_t capacity() const { return onHeap() ? heapRoom() - 1 : kInPlace; }
@@ -58,15 +57,8 @@ class NodeText
   operator std::string_view() const { return view(); }
   std::string str() const { return std::string(view()); }
 
-  const char *begin() const { return data(); }
-  const char *end() const { return data() + size(); }
   char operator[](std::size_t index) const { return data()[index]; }
-  char front() const { return data()[0]; }
-  char back() const { return data()[size() - 1]; }
-  bool starts_with(std::string_view prefix) const { return view().starts_with(prefix); }
   bool starts_with(char c) const { return view().starts_with(c); }
-  bool ends_with(std::string_view suffix) const { return view().ends_with(suffix); }
-  bool ends_with(char c) const { return view().ends_with(c); }
 
   // The text may be a part of this very one. Short text in place is copied inline: most
   // names and values are, and a call to the library's copy would cost more than the bytes.
@@ -94,17 +86,9 @@ class NodeText
   }
   NodeText &operator+=(std::string_view text) { return append(text); }
   NodeText &operator+=(char c) { return append(std::string_view(&c, 1)); }
-  void push_back(char c) { append(std::string_view(&c, 1)); }
   void reserve(std::size_t count);
   // Empties the text and keeps its room.
   void clear() { setSize(0); }
-  void swap(NodeText &other) noexcept
-  {
-    char held[sizeof bytes];
-    std::memcpy(held, bytes, sizeof bytes);
-    std::memcpy(bytes, other.bytes, sizeof bytes);
-    std::memcpy(other.bytes, held, sizeof bytes);
-  }
 
   friend bool operator==(const NodeText &a, const NodeText &b) { return a.view() == b.view(); }
   friend bool operator==(const NodeText &a, std::string_view b) { return a.view() == b; }
@@ -128,7 +112,6 @@ class NodeText
     joined.reserve(a.size() + b.size());
     return joined.append(a).append(b.view());
   }
-  friend std::string operator+(const NodeText &a, char b) { return a + std::string_view(&b, 1); }
   friend std::ostream &operator<<(std::ostream &out, const NodeText &text);
 
  private:
