@@ -118,7 +118,7 @@ inline void readAll(SmallConf &root, std::size_t limit = kReadNodes, std::string
       if (queue.size() >= limit)
         break;
       queue.push_back(here);
-      queue.back().push_back({child->name, 0});
+      queue.back().push_back({child->name.str(), 0});
     }
     for (std::size_t i = 0; i < node->elements.size() && queue.size() < limit; ++i)
     {

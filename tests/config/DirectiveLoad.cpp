@@ -130,7 +130,7 @@ TEST_F(DirectiveTest, PushOfADirectoryAppendsEveryFile)
   EXPECT_EQ(list->elements.back()->value_text, "5");
   int sum = 0;
   for (SmallConf *element : list->elements)
-    sum += element->integer_cache;
+    sum += element->integerCache();
   EXPECT_EQ(sum, 15);
 }
 

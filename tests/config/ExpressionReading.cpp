@@ -19,7 +19,7 @@ namespace
 std::string shape(const Expression &e)
 {
   if (e.family == kLeaf)
-    return e.value.value_text;
+    return e.value.value_text.str();
   std::string text = "(";
   if (e.family == kCall)
   {

@@ -248,7 +248,7 @@ TEST_F(KitTextRead, ReadValueStoresIntoANode)
   ASSERT_TRUE(bunny_read_value(" 0b11 x", &i, &node));
   EXPECT_EQ(i, 5);
   EXPECT_EQ(node.value_text, "0b11");
-  EXPECT_EQ(node.integer_cache, 3);
+  EXPECT_EQ(node.integerCache(), 3);
   EXPECT_FALSE(bunny_read_value(" 0b11 x", &i, &node));
   EXPECT_FALSE(bunny_read_value(nullptr, &i, &node));
 }

@@ -49,9 +49,9 @@ TEST_F(LuaTest, ValuesAndTheirTypes)
   ASSERT_TRUE(read("{i = -12, h = 0x1F, r = 2.50, t = true, f = false, n = nil, s = 'it\\'s'}"))
       << errorText();
   EXPECT_EQ(node("i").value_type, SmallConf::kInteger);
-  EXPECT_EQ(node("i").integer_cache, -12);
+  EXPECT_EQ(node("i").integerCache(), -12);
   EXPECT_EQ(text("h"), "0x1F");
-  EXPECT_EQ(node("h").integer_cache, 31);
+  EXPECT_EQ(node("h").integerCache(), 31);
   EXPECT_EQ(node("r").value_type, SmallConf::kReal);
   EXPECT_EQ(text("r"), "2.50");
   EXPECT_EQ(text("t"), "1");

@@ -127,7 +127,7 @@ TEST_F(Tree, SettersReplaceTheValueAndItsCaches)
     SCOPED_TRACE(row.text);
     node.SetDouble(row.value);
     EXPECT_EQ(node.value_text, row.text);
-    EXPECT_EQ(node.integer_cache, row.integer);
+    EXPECT_EQ(node.integerCache(), row.integer);
     EXPECT_EQ(node.value_type, SmallConf::kReal);
   }
   node.SetString("word", true);
@@ -538,28 +538,28 @@ TEST_F(Tree, LinksRedirectAndLoopsFail)
 {
   SmallConf a, b, c;
   c.SetInt(3);
-  a.link = &b;
-  b.link = &c;
+  a.setLink(&b);
+  b.setLink(&c);
   int value = 0;
   ASSERT_TRUE(a.GetInt(value));
   EXPECT_EQ(value, 3);
   a.SetInt(8);
   EXPECT_EQ(c.value_text, "8");
-  c.link = &a;
+  c.setLink(&a);
   errno = 0;
   EXPECT_FALSE(a.GetInt(value));
   EXPECT_EQ(errno, orb::config::kBadAddress);
-  c.link = nullptr;
+  c.setLink(nullptr);
 
   // A valueless node reads its only element; that element linked back to the node loops.
   SmallConf holder;
   SmallConf *element = holder.element(0, true);
-  element->link = &holder;
+  element->setLink(&holder);
   const char *text = nullptr;
   errno = 0;
   EXPECT_FALSE(holder.GetString(text));
   EXPECT_EQ(errno, orb::config::kBadAddress);
-  element->link = nullptr;
+  element->setLink(nullptr);
 }
 
 TEST_F(Tree, ProcessStateIsNeverEmpty)

@@ -206,7 +206,7 @@ ExpressionPtr argument(Reader &r)
 ExpressionPtr call(Reader &r, ExpressionPtr callee)
 {
   ExpressionPtr node = newNode(r, kCall);
-  const std::string &name = callee->value.value_text;
+  const std::string_view name = callee->value.value_text;
   for (auto [word, cast] : {std::pair{"integer", kIntCast}, std::pair{"int", kIntCast},
                             std::pair{"real", kRealCast}, std::pair{"string", kStringCast}})
   {

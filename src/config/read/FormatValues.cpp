@@ -33,14 +33,12 @@ bool isBlank(char c)
 
 } // namespace
 
-void storeNumber(SmallConf &node, std::string_view written, SmallConf::ValueType type, double real,
-                 int integer)
+void storeNumber(SmallConf &node, std::string_view written, SmallConf::ValueType type, double real)
 {
   node.expression.reset();
   node.value_text.assign(written);
   node.value_type = type;
   node.real_cache = real;
-  node.integer_cache = integer;
   node.real_cached = true;
   node.has_value = true;
   node.is_reference = false;
@@ -131,7 +129,6 @@ void widenInteger(SmallConf &node, bool keepBitPatterns)
   const double real = static_cast<double>(value);
   node.value_type = SmallConf::kReal;
   node.real_cache = real;
-  node.integer_cache = saturateToInt(real);
   node.real_cached = true;
 }
 
@@ -217,7 +214,7 @@ text::Read readStopValue(std::string_view code, std::size_t &pos, SmallConf &nod
     p = pos;
     if (text::readTextCase(code, p, word) && endsHere(p))
     {
-      storeNumber(node, truth ? "1" : "0", SmallConf::kInteger, truth, truth);
+      storeNumber(node, truth ? "1" : "0", SmallConf::kInteger, truth);
       pos = p;
       return text::kDone;
     }

@@ -24,8 +24,7 @@ inline int shownCode(std::string_view code)
 }
 
 // Stores a number with the text it was written with.
-void storeNumber(SmallConf &node, std::string_view written, SmallConf::ValueType type, double real,
-                 int integer);
+void storeNumber(SmallConf &node, std::string_view written, SmallConf::ValueType type, double real);
 // Stores a string (or a raw word), dropping an expression the node held before.
 void storeText(SmallConf &node, std::string_view value, SmallConf::ValueType type);
 

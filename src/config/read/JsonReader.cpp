@@ -321,7 +321,7 @@ bool number(Cursor &r, SmallConf &node)
     double value = 0;
     if (!text::readDouble(code, q, value) || q != p)
       return false;
-    storeNumber(node, written, SmallConf::kReal, value, saturateToInt(value));
+    storeNumber(node, written, SmallConf::kReal, value);
   }
   else
   {
@@ -334,12 +334,12 @@ bool number(Cursor &r, SmallConf &node)
     if (wide >= INT32_MIN && wide <= INT32_MAX)
     {
       const int value = static_cast<int>(wide);
-      storeNumber(node, written, SmallConf::kInteger, value, value);
+      storeNumber(node, written, SmallConf::kInteger, value);
     }
     else
     {
       const double value = static_cast<double>(wide);
-      storeNumber(node, written, SmallConf::kReal, value, saturateToInt(value));
+      storeNumber(node, written, SmallConf::kReal, value);
     }
   }
   r.pos = p;
@@ -357,7 +357,7 @@ bool word(Cursor &r, SmallConf &node)
       continue;
     if (truth >= 0)
     {
-      storeNumber(node, truth ? "1" : "0", SmallConf::kInteger, truth, truth);
+      storeNumber(node, truth ? "1" : "0", SmallConf::kInteger, truth);
     }
     else
     {

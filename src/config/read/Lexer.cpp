@@ -145,7 +145,7 @@ std::size_t addressEnd(std::string_view code, std::size_t pos, unsigned depth)
   }
 }
 
-void storeNumber(SmallConf &node, std::string_view written, int type, double real, int integer)
+void storeNumber(SmallConf &node, std::string_view written, int type, double real)
 {
   // clear and append, not assign: assign's overlap handling, inlined at -O3, makes GCC 12 warn
   // of a memcpy overlap that cannot happen (written never points into the node).
@@ -153,7 +153,6 @@ void storeNumber(SmallConf &node, std::string_view written, int type, double rea
   node.value_text.append(written);
   node.value_type = static_cast<std::uint8_t>(type);
   node.real_cache = real;
-  node.integer_cache = integer;
   node.real_cached = true;
   node.has_value = true;
   node.is_reference = false;
@@ -184,12 +183,12 @@ text::Read readValue(std::string_view code, std::size_t &pos, SmallConf &node)
   int integer = 0;
   if (text::readDouble(code, pos, real))
   {
-    storeNumber(node, code.substr(start, pos - start), SmallConf::kReal, real, saturateToInt(real));
+    storeNumber(node, code.substr(start, pos - start), SmallConf::kReal, real);
     return kDone;
   }
   if (text::readInteger(code, pos, integer))
   {
-    storeNumber(node, code.substr(start, pos - start), SmallConf::kInteger, integer, integer);
+    storeNumber(node, code.substr(start, pos - start), SmallConf::kInteger, integer);
     return kDone;
   }
   std::string value;
@@ -217,7 +216,7 @@ text::Read readValue(std::string_view code, std::size_t &pos, SmallConf &node)
   for (const auto &[word, truth] : {std::pair{"true", 1}, std::pair{"false", 0}})
     if (text::readWord(code, pos, word))
     {
-      storeNumber(node, truth ? "1" : "0", SmallConf::kInteger, truth, truth);
+      storeNumber(node, truth ? "1" : "0", SmallConf::kInteger, truth);
       return kDone;
     }
   return kAbsent;

@@ -288,23 +288,28 @@ void fieldModifiers(Reader &r, SmallConf &node)
     r.skipInline();
     if (r.atEnd() || std::string_view("cCsSeE").find(r.peek()) == std::string_view::npos)
       return;
-    std::uint8_t *state = nullptr;
-    for (auto [word, target] :
-         {std::pair{"const", &node.const_state}, std::pair{"solid", &node.solid_state},
-          std::pair{"eternal", &node.eternal_state}})
+    static constexpr std::string_view kWords[] = {"const", "solid", "eternal"};
+    std::size_t which = std::size(kWords);
+    for (std::size_t i = 0; i < std::size(kWords); ++i)
     {
       std::size_t p = r.pos;
-      if (text::readTextCase(r.code, p, word) &&
+      if (text::readTextCase(r.code, p, kWords[i]) &&
           !(p < r.code.size() && text::isNameChar(static_cast<unsigned char>(r.code[p]))))
       {
         r.pos = p;
-        state = target;
+        which = i;
         break;
       }
     }
-    if (state == nullptr)
+    if (which == std::size(kWords))
       return;
-    *state = r.eat('!') ? 3 : 2;
+    const std::uint8_t state = r.eat('!') ? 3 : 2;
+    if (which == 0)
+      node.const_state = state;
+    else if (which == 1)
+      node.solid_state = state;
+    else
+      node.eternal_state = state;
   }
 }
 

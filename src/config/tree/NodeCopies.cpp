@@ -74,7 +74,6 @@ SmallConf &SmallConf::NoComputeAssign(const SmallConf &source)
   if (source.value_type <= kReal || source.real_cached)
   {
     real_cache = source.real_cache;
-    integer_cache = source.integer_cache;
     real_cached = source.real_cached;
   }
   else

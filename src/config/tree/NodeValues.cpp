@@ -114,7 +114,6 @@ bool SmallConf::GetDouble(double &out, SmallConf *root, SmallConf *local, SmallC
       return false;
     }
     node->real_cache = value;
-    node->integer_cache = saturateToInt(value);
     node->real_cached = true;
   }
   out = node->real_cache;
@@ -141,8 +140,7 @@ bool SmallConf::GetInt(int &out, SmallConf *root, SmallConf *local, SmallConf *o
   double real;
   if (node->GetDouble(real, root, local, outer, parameters))
   {
-    node->integer_cache = saturateToInt(real);
-    out = node->integer_cache;
+    out = saturateToInt(real);
     return true;
   }
   // A value that is not a number may stand beside a single element that is. Without a
@@ -207,7 +205,6 @@ void SmallConf::SetInt(int value)
   // of a format string.
   char text[16];
   node->value_text.assign(text, std::to_chars(text, text + sizeof(text), value).ptr);
-  node->integer_cache = value;
   node->real_cache = value;
   node->real_cached = true;
   node->has_value = true;
@@ -221,6 +218,11 @@ void SmallConf::SetInt(int value)
     if (bound->bound_bool)
       *bound->bound_bool = value != 0;
   }
+}
+
+int SmallConf::integerCache() const
+{
+  return saturateToInt(real_cache);
 }
 
 std::string realValueText(double value)
@@ -241,7 +243,6 @@ void SmallConf::SetDouble(double value)
     return;
   node->value_text = realValueText(value);
   node->real_cache = value;
-  node->integer_cache = saturateToInt(value);
   node->real_cached = true;
   node->has_value = true;
   node->value_type = kReal;
@@ -253,7 +254,7 @@ namespace
 {
 
 // A bound string is a heap copy the caller owns; each write replaces it.
-void replaceBoundString(char **variable, const std::string &text)
+void replaceBoundString(char **variable, std::string_view text)
 {
   char *copy = static_cast<char *>(std::malloc(text.size() + 1));
   if (copy == nullptr)
@@ -261,7 +262,8 @@ void replaceBoundString(char **variable, const std::string &text)
     errno = ENOMEM;
     return;
   }
-  std::memcpy(copy, text.c_str(), text.size() + 1);
+  std::memcpy(copy, text.data(), text.size());
+  copy[text.size()] = '\0';
   std::free(*variable);
   *variable = copy;
 }
@@ -378,7 +380,6 @@ void moveValue(SmallConf &from, SmallConf &to)
   to.value_text = std::move(from.value_text);
   to.value_type = from.value_type;
   to.real_cache = from.real_cache;
-  to.integer_cache = from.integer_cache;
   to.real_cached = from.real_cached;
   to.has_value = from.has_value;
   to.is_reference = from.is_reference;

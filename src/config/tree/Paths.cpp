@@ -111,7 +111,7 @@ SmallConf *Resolver::indirection()
   if (target == nullptr || !target->has_value || target->value_type != SmallConf::kRaw)
     return fail();
   // Copy the text: resolving may create nodes and so touch the one holding it.
-  std::string address = target->value_text;
+  std::string address = target->value_text.str();
   return nested(address, contexts);
 }
 

@@ -395,7 +395,7 @@ RareParts &SmallConf::rareParts()
 
 void SmallConf::dropEmptyRareParts()
 {
-  if (rare && !rare->sequence && !rare->function && !rare->bindings)
+  if (rare && !rare->sequence && !rare->function && !rare->bindings && rare->link == nullptr)
     rare.reset();
 }
 
@@ -420,19 +420,26 @@ void SmallConf::setBindings(std::unique_ptr<Bindings> bindings)
   dropEmptyRareParts();
 }
 
+void SmallConf::setLink(SmallConf *target)
+{
+  if (target != nullptr || rare)
+    rareParts().link = target;
+  dropEmptyRareParts();
+}
+
 // --- links ------------------------------------------------------------------------------
 
 SmallConf *SmallConf::followLink()
 {
   SmallConf *node = this;
-  for (unsigned steps = 0; node->link != nullptr; ++steps)
+  for (unsigned steps = 0; node->link() != nullptr; ++steps)
   {
     if (steps == kMaxDepth)
     {
       errno = kBadAddress;
       return nullptr;
     }
-    node = node->link;
+    node = node->link();
   }
   return node;
 }
@@ -501,10 +508,13 @@ SmallConf *SmallConf::makeElement(std::size_t index)
     return nullptr;
   }
   node->parent = this;
-  node->name.reserve(name.size() + 8);
+  // Room for exactly the whole name, so that one that fits in place stays there.
+  char digits[24];
+  const std::string_view written(digits, std::to_chars(digits, digits + sizeof(digits), index).ptr);
+  node->name.reserve(name.size() + written.size() + 2);
   node->name = name;
   node->name += '[';
-  node->name += std::to_string(index);
+  node->name += written;
   node->name += ']';
   return node;
 }

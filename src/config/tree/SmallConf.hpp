@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "config/configuration.h"
+#include "config/tree/NodeText.hpp"
 
 namespace orb::config
 {
@@ -58,13 +59,14 @@ struct Bindings
   bool *bound_bool = nullptr;
 };
 
-// The parts few nodes have, behind one pointer of the node: what would be three empty
+// The parts few nodes have, behind one pointer of the node: what would be four empty
 // pointers in every leaf.
 struct RareParts
 {
   std::unique_ptr<Sequence> sequence;
   FunctionPtr function;
   std::unique_ptr<Bindings> bindings;
+  SmallConf *link = nullptr;
 };
 
 // The four evaluation contexts of an expression: variables are looked up in local, then
@@ -327,7 +329,7 @@ class SmallConf
   std::string RebuildAddress() const { return address(); }
   // The end of the link chain (this node when it has no link); null when the chain loops
   // or runs deeper than kMaxDepth (errno 10002).
-  SmallConf *resolved() { return link == nullptr ? this : followLink(); }
+  SmallConf *resolved() { return link() == nullptr ? this : followLink(); }
   const SmallConf *resolved() const { return const_cast<SmallConf *>(this)->resolved(); }
   SmallConf *root();
   bool isAncestorOf(const SmallConf &node) const;
@@ -360,19 +362,19 @@ class SmallConf
 
   Children children;
   Elements elements;
-  std::string name;
-  std::string value_text;
+  NodeText name;
+  NodeText value_text;
   SmallConf *parent = nullptr;
-  SmallConf *link = nullptr;
   double real_cache = 0;
-  int integer_cache = 0;
   unsigned line = 0; // of the node's program statement, or where a reader wrote it
-  std::uint8_t kind = kPlain;
-  std::uint8_t value_type = kInteger;
-  std::uint8_t const_state = 0;
-  std::uint8_t solid_state = 0;
-  std::uint8_t eternal_state = 0;
-  // One bit each, so that these, the five bytes above and origin share eight bytes.
+  // Each in as few bits as its values need, so that these, the flags below and origin share
+  // the four bytes beside line.
+  std::uint8_t kind : 2 = kPlain;
+  std::uint8_t value_type : 2 = kInteger;
+  // 0 without the modifier, 2 with it, 3 with it and "!".
+  std::uint8_t const_state : 2 = 0;
+  std::uint8_t solid_state : 2 = 0;
+  std::uint8_t eternal_state : 2 = 0;
   bool named : 1 = false;
   bool has_value : 1 = false;
   bool real_cached : 1 = false;
@@ -384,14 +386,19 @@ class SmallConf
   std::uint16_t origin = 0;
   ExpressionPtr expression;
 
-  // The stored sequence, the compiled function and the bindings, null when absent. Setting
-  // one to null drops it.
+  // The value as an integer, when real_cache holds it: saturated to int's range, NaN as 0.
+  int integerCache() const;
+
+  // The stored sequence, the compiled function, the bindings and the node this one stands
+  // for (its link, which the getters follow), null when absent. Setting one to null drops it.
   Sequence *sequence() const { return rare ? rare->sequence.get() : nullptr; }
   Function *function() const { return rare ? rare->function.get() : nullptr; }
   Bindings *bindings() const { return rare ? rare->bindings.get() : nullptr; }
+  SmallConf *link() const { return rare ? rare->link : nullptr; }
   void setSequence(std::unique_ptr<Sequence> sequence);
   void setFunction(FunctionPtr function);
   void setBindings(std::unique_ptr<Bindings> bindings);
+  void setLink(SmallConf *target);
 
  private:
   // Made with the first rare part, freed with the last.

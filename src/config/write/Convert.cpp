@@ -93,7 +93,7 @@ std::string numberText(SmallConf &node, const std::string &text)
   return out;
 }
 
-std::string jsonString(const std::string &text)
+std::string jsonString(std::string_view text)
 {
   std::string out = "\"";
   for (const unsigned char c : text)
@@ -140,7 +140,7 @@ std::string xmlText(const std::string &text)
   return out;
 }
 
-bool identifier(const std::string &name)
+bool identifier(std::string_view name)
 {
   if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0])))
     return false;

@@ -208,7 +208,7 @@ class Source
     if (parent.parent != nullptr && parent.line <= node.line)
       if (const std::size_t floor = valueStart(parent, depth + 1); floor != npos)
         from = std::max(from, floor);
-    return afterKey(node.name, from);
+    return afterKey(node.name.str(), from);
   }
 
  private:

@@ -277,7 +277,7 @@ class Editor
     const std::string_view code = source.code;
     // The key starts the field: back from the value over the separator and the name.
     const std::size_t keyAt = code.rfind(
-        source.format == BC_JSON ? "\"" + node->name + "\"" : node->name, valueAt);
+        source.format == BC_JSON ? "\"" + node->name + "\"" : node->name.str(), valueAt);
     if (keyAt == npos)
       return fail("the place of " + path + " in " + file + " was not found");
     std::size_t end = source.valueEnd(source.skipInline(valueAt), false);
@@ -553,7 +553,7 @@ std::string writeTemporary(const std::string &file, const std::string &text)
 }
 
 // The only top-level node of a tree read from text alone, when it is named name.
-const SmallConf *onlyEntry(const SmallConf *root, const std::string &name)
+const SmallConf *onlyEntry(const SmallConf *root, std::string_view name)
 {
   if (root == nullptr || root->has_value || !root->elements.empty() || root->children.size() != 1)
     return nullptr;

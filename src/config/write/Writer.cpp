@@ -265,7 +265,7 @@ class TreeWriter
     if (isLoneAddress(node))
     {
       // A point ends an address only before "]" or "[": "a.[* note *]" reads as "a.".
-      const std::string &address = node.expression->value.value_text;
+      const std::string address = node.expression->value.value_text.str();
       const std::string followed = address + "\n";
       std::size_t end = 0;
       readAddress(followed, end);
@@ -610,7 +610,7 @@ class TreeWriter
     const OwnValue own = ownValue(node);
     const bool valued = !own.text.empty();
     const std::vector<Written> items = elementsOf(node, depth);
-    std::string name = node.named ? node.name : std::string();
+    std::string name = node.named ? node.name.str() : std::string();
     if (!name.empty() && !writableName(name))
     {
       refuse(node, "element name that the data language cannot write");
