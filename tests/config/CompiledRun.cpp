@@ -85,12 +85,12 @@ class CompiledRun : public RivodeTest, public ::testing::WithParamInterface<Prog
     outcome.error = errno;
     outcome.has = x->has_value;
     outcome.type = x->value_type;
-    outcome.text = x->has_value ? x->value_text : "";
+    outcome.text = x->has_value ? x->value_text.str() : "";
     // Lookup reports name nodes by address, which differ from one tree to the next.
     outcome.report =
         std::regex_replace(errorText().substr(before), std::regex("0x[0-9a-f]+"), "0x?");
     outcome.functionHas = f->has_value;
-    outcome.functionText = f->has_value ? f->value_text : "";
+    outcome.functionText = f->has_value ? f->value_text.str() : "";
     outcome.compiled = f->function()->compiled != nullptr;
     return outcome;
   }

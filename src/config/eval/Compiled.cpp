@@ -156,7 +156,7 @@ bool readInt(const Value &value, int &out)
 // A node's own value; its expression and parts are not looked at.
 bool plainValue(SmallConf &node, Value &out)
 {
-  if (node.link != nullptr || node.value_type > SmallConf::kString)
+  if (node.link() != nullptr || node.value_type > SmallConf::kString)
     return false;
   out.type = node.value_type;
   out.has = node.has_value;
@@ -181,7 +181,7 @@ bool plainValue(SmallConf &node, Value &out)
 bool plainNode(SmallConf &node)
 {
   double ignored;
-  return !node.expression && !node.text_block && !node.is_reference && node.link == nullptr &&
+  return !node.expression && !node.text_block && !node.is_reference && node.link() == nullptr &&
          node.children.empty() && node.elements.empty() && !node.function() && !node.sequence() &&
          !node.bindings() && node.value_type <= SmallConf::kString &&
          (!node.has_value || node.value_type == SmallConf::kString || node.real_cached ||
@@ -222,7 +222,6 @@ void fill(const Value &value, SmallConf &node)
     node.value_text = realValueText(value.real);
   }
   node.real_cache = value.real;
-  node.integer_cache = value.integer;
   node.real_cached = true;
 }
 
@@ -382,7 +381,7 @@ class Compiler
       for (SmallConf *parameter : prototype->elements)
       {
         out.prototypeEntries.push_back(parameter);
-        out.parameterNames.push_back(parameter->name);
+        out.parameterNames.push_back(parameter->name.str());
         out.parameterTypes.push_back(parameter->value_type);
         names.emplace_back(
             parameter->name,
@@ -444,7 +443,8 @@ class Compiler
     {
     case kCall:
     {
-      const std::string &name = e.callee.empty() ? e.value.value_text : e.callee;
+      const std::string_view name =
+          e.callee.empty() ? std::string_view(e.value.value_text) : std::string_view(e.callee);
       std::uint32_t ignored;
       if (e.cast != Cast::kNoCast || !plainName(name) || builtinNamed(name) ||
           slotOf(name, ignored))
@@ -454,7 +454,7 @@ class Compiler
           return false;
       n.op = Op::kCall;
       n.slot = static_cast<std::uint32_t>(out.calls.size());
-      out.calls.push_back(CallSite{name, e.operands.size(), {}});
+      out.calls.push_back(CallSite{std::string(name), e.operands.size(), {}});
       return true;
     }
     case kAssignment:
@@ -464,7 +464,7 @@ class Compiler
           return false;
       for (std::size_t i = 1; i < n.operands.size(); ++i)
       {
-        if (n.operands[i].type == 35)
+        if (n.operands[i].type == 35) // "|<|=" adds an element to the tree: walker only
           return false;
         n.operands[i].changes = changes(n.operands[i].type);
       }
