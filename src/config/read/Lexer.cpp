@@ -147,10 +147,7 @@ std::size_t addressEnd(std::string_view code, std::size_t pos, unsigned depth)
 
 void storeNumber(SmallConf &node, std::string_view written, int type, double real)
 {
-  // clear and append, not assign: assign's overlap handling, inlined at -O3, makes GCC 12 warn
-  // of a memcpy overlap that cannot happen (written never points into the node).
-  node.value_text.clear();
-  node.value_text.append(written);
+  node.value_text = written;
   node.value_type = static_cast<std::uint8_t>(type);
   node.real_cache = real;
   node.real_cached = true;
