@@ -1,9 +1,9 @@
 // Compiled functions against the statement walker: each program runs both ways on a fresh
 // tree and must give the same value, type, errno, report lines, and the same value kept by
 // the function node.
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <regex>
 #include <string>
 
 #include "config/eval/Compiled.hpp"
@@ -15,6 +15,27 @@ namespace orb::config::testing
 {
 namespace
 {
+
+// Lookup reports name nodes by address ("0x5581..."), which differ from one tree to the next:
+// each is written "0x?".
+std::string maskAddresses(const std::string &text)
+{
+  std::string masked;
+  std::size_t i = 0;
+  while (i < text.size())
+  {
+    if (text.compare(i, 2, "0x") != 0)
+    {
+      masked += text[i++];
+      continue;
+    }
+    masked += "0x?";
+    i += 2;
+    while (i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])))
+      ++i;
+  }
+  return masked;
+}
 
 struct Program
 {
@@ -86,9 +107,7 @@ class CompiledRun : public RivodeTest, public ::testing::WithParamInterface<Prog
     outcome.has = x->has_value;
     outcome.type = x->value_type;
     outcome.text = x->has_value ? x->value_text.str() : "";
-    // Lookup reports name nodes by address, which differ from one tree to the next.
-    outcome.report =
-        std::regex_replace(errorText().substr(before), std::regex("0x[0-9a-f]+"), "0x?");
+    outcome.report = maskAddresses(errorText().substr(before));
     outcome.functionHas = f->has_value;
     outcome.functionText = f->has_value ? f->value_text.str() : "";
     outcome.compiled = f->function()->compiled != nullptr;

@@ -194,7 +194,7 @@ class NodeText
   void rebuild(std::string_view head, std::string_view tail, std::size_t room);
   void release() noexcept;
 
-  alignas(8) char bytes[16];
+  alignas(8) char bytes[16] = {};
 };
 
 } // namespace orb::config
