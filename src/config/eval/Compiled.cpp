@@ -628,6 +628,7 @@ struct Frame
   SmallConf *root;
   CompiledFunction &code;
   Value result;
+  unsigned &depth = processState().evalDepth;
 };
 
 const Value *evaluateInner(const Node &n, Frame &frame, Value &out);
@@ -646,16 +647,28 @@ inline const Value *evaluate(const Node &n, Frame &frame, Value &out)
 // The file reports name for a function's own run.
 const std::string kNoFile;
 
-[[gnu::noinline]] bool reportTooDeep(const EvalLevel &level, const std::string &file, unsigned line)
+[[gnu::noinline]] bool reportTooDeep(const std::string &file, unsigned line)
 {
-  return level.tooDeep(file, line);
+  return !fail(kTooDeep, {.count = kMaxEvalDepth, .file = file.c_str(), .line = line});
 }
 
-// EvalLevel::tooDeep, with the common answer inline.
-inline bool tooDeep(const EvalLevel &level, const std::string &file, unsigned line)
+// An EvalLevel opened within a compiled run: the run's own level is open, so this one is
+// never the outermost and only counts, with the common answer inline.
+class Level
 {
-  return processState().evalDepth > kMaxEvalDepth && reportTooDeep(level, file, line);
-}
+ public:
+  explicit Level(unsigned &depth) : depth(depth) { ++depth; }
+  ~Level() { --depth; }
+  Level(const Level &) = delete;
+  Level &operator=(const Level &) = delete;
+  bool tooDeep(const std::string &file, unsigned line) const
+  {
+    return depth > kMaxEvalDepth && reportTooDeep(file, line);
+  }
+
+ private:
+  unsigned &depth;
+};
 
 const Value *failed(Problem problem, const Expression &at, const ProblemDetail &detail = {})
 {
@@ -896,13 +909,6 @@ bool numeric(const Value &value)
 // One assignment operator: target op= source (assignOne in Operators.cpp).
 bool assignOne(unsigned op, Value &target, const Value &source, const Expression &at)
 {
-  // Adding or taking an integer to an integer, as the general case below does it.
-  if ((op == 17 || op == 20) && target.has && source.has && target.type == SmallConf::kInteger &&
-      source.type == SmallConf::kInteger)
-  {
-    setInt(target, saturateToInt(op == 17 ? target.real + source.real : target.real - source.real));
-    return true;
-  }
   const auto refuse = [&](Problem problem)
   { return failed(problem, at, {.name = operatorName(kAssignment, op)}) != nullptr; };
   switch (op)
@@ -1000,7 +1006,12 @@ const Value *assignment(const Node &n, Frame &frame, Value &out)
     const Node &operand = n.operands[i];
     Value &target = frame.slots[operand.slot];
     const Node &op = n.operands[i + 1];
-    if (op.changes && !assignOne(op.type, target, *source, *operand.at))
+    // Adding or taking an integer to an integer, as assignOne's general case does it.
+    if ((op.type == 17 || op.type == 20) && target.has && source->has &&
+        target.type == SmallConf::kInteger && source->type == SmallConf::kInteger)
+      setInt(target,
+             saturateToInt(op.type == 17 ? target.real + source->real : target.real - source->real));
+    else if (op.changes && !assignOne(op.type, target, *source, *operand.at))
       return nullptr;
     source = &target;
   }
@@ -1122,8 +1133,8 @@ const Value *call(const Node &n, Frame &frame, Value &out)
     assign(slot, *value);
     conform(slot, code->parameterTypes[i]);
   }
-  EvalLevel level;
-  if (tooDeep(level, kNoFile, callee->line))
+  Level level(frame.depth);
+  if (level.tooDeep(kNoFile, callee->line))
     return nullptr;
   Frame inner{slots.slots, *callee, callee->root(), *code, {}};
   if (!startFrame(inner, callee->line) || runBody(code->body, inner) == kFailed)
@@ -1136,8 +1147,8 @@ const Value *call(const Node &n, Frame &frame, Value &out)
 
 const Value *evaluateInner(const Node &n, Frame &frame, Value &out)
 {
-  EvalLevel level;
-  if (tooDeep(level, n.at->file, n.at->line))
+  Level level(frame.depth);
+  if (level.tooDeep(n.at->file, n.at->line))
     return nullptr;
   switch (n.op)
   {
@@ -1166,8 +1177,8 @@ const Value *compute(const Computed &c, Frame &frame, Value &out)
   {
     ~Pop() { inProgress().pop_back(); }
   } pop;
-  EvalLevel level;
-  if (tooDeep(level, e.file, e.line) || !spendStep(e.file, e.line))
+  Level level(frame.depth);
+  if (level.tooDeep(e.file, e.line) || !spendStep(e.file, e.line))
     return nullptr;
   return evaluate(c.node, frame, out);
 }
@@ -1214,8 +1225,8 @@ int testFirst(const Step &s, Frame &frame, const Computed &condition, const Comp
 int runStep(const Step &s, Frame &frame)
 {
   const Statement &at = *s.source;
-  EvalLevel level;
-  if (tooDeep(level, at.file, at.line) || !spendStep(at.file, at.line))
+  Level level(frame.depth);
+  if (level.tooDeep(at.file, at.line) || !spendStep(at.file, at.line))
     return kFailed;
   Value buffer;
   bool holds = false;
@@ -1351,7 +1362,7 @@ CompiledRun runCompiled(SmallConf &node, SmallConf &parameters, const EvalContex
       return CompiledRun::kWalker;
   }
   EvalLevel level;
-  if (tooDeep(level, kNoFile, node.line))
+  if (level.tooDeep(kNoFile, node.line))
     return CompiledRun::kFailed;
   Frame frame{slots.slots, node, context.root, *code, {}};
   if (!startFrame(frame, node.line) || runBody(code->body, frame) == kFailed ||
@@ -1395,7 +1406,7 @@ CompiledRun callCompiled(SmallConf &node, Expression &e, const EvalContext &cont
     conform(parameters[i], code->parameterTypes[i]);
   }
   EvalLevel level;
-  if (tooDeep(level, kNoFile, node.line))
+  if (level.tooDeep(kNoFile, node.line))
     return CompiledRun::kFailed;
   Frame frame{slots.slots, node, root, *code, {}};
   if (!startFrame(frame, node.line) || runBody(code->body, frame) == kFailed ||
