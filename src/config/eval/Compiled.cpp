@@ -144,8 +144,14 @@ inline bool readReal(const Value &value, double &out)
   return readTextOrNothing(value, out);
 }
 
+// A number's integer is always its real saturated: read at once.
 bool readInt(const Value &value, int &out)
 {
+  if (value.has && value.type != SmallConf::kString)
+  {
+    out = value.integer;
+    return true;
+  }
   double real;
   if (!readReal(value, real))
     return false;
@@ -628,7 +634,7 @@ struct Frame
   SmallConf *root;
   CompiledFunction &code;
   Value result;
-  unsigned &depth = processState().evalDepth;
+  ProcessState &state = processState();
 };
 
 const Value *evaluateInner(const Node &n, Frame &frame, Value &out);
@@ -657,7 +663,7 @@ const std::string kNoFile;
 class Level
 {
  public:
-  explicit Level(unsigned &depth) : depth(depth) { ++depth; }
+  explicit Level(ProcessState &state) : depth(state.evalDepth) { ++depth; }
   ~Level() { --depth; }
   Level(const Level &) = delete;
   Level &operator=(const Level &) = delete;
@@ -872,7 +878,7 @@ const Value *chain(const Node &n, Frame &frame, Value &out)
   }
 }
 
-const Value *ternary(const Node &n, Frame &frame, Value &out)
+[[gnu::noinline]] const Value *ternary(const Node &n, Frame &frame, Value &out)
 {
   const std::size_t count = n.operands.size();
   std::size_t chosen = count - 1;
@@ -1103,7 +1109,7 @@ bool startFrame(Frame &frame, unsigned line)
 }
 
 // callFunction in Calls.cpp, for a callee that runs compiled.
-const Value *call(const Node &n, Frame &frame, Value &out)
+[[gnu::noinline]] const Value *call(const Node &n, Frame &frame, Value &out)
 {
   const Expression &e = *n.at;
   CallSite &site = frame.code.calls[n.slot];
@@ -1133,7 +1139,7 @@ const Value *call(const Node &n, Frame &frame, Value &out)
     assign(slot, *value);
     conform(slot, code->parameterTypes[i]);
   }
-  Level level(frame.depth);
+  Level level(frame.state);
   if (level.tooDeep(kNoFile, callee->line))
     return nullptr;
   Frame inner{slots.slots, *callee, callee->root(), *code, {}};
@@ -1147,7 +1153,7 @@ const Value *call(const Node &n, Frame &frame, Value &out)
 
 const Value *evaluateInner(const Node &n, Frame &frame, Value &out)
 {
-  Level level(frame.depth);
+  Level level(frame.state);
   if (level.tooDeep(n.at->file, n.at->line))
     return nullptr;
   switch (n.op)
@@ -1163,22 +1169,29 @@ const Value *evaluateInner(const Node &n, Frame &frame, Value &out)
   }
 }
 
+// spendStep on the run's process state.
+inline bool spend(const Frame &frame, const std::string &file, unsigned line)
+{
+  return frame.state.budgetGiven == 0 || spendBudgetedStep(file, line);
+}
+
 // computeExpression on a statement's holder.
 const Value *compute(const Computed &c, Frame &frame, Value &out)
 {
   if (c.constant)
     return &c.value;
   const Expression &e = *c.node.at;
-  std::vector<const SmallConf *> &busy = inProgress();
+  std::vector<const SmallConf *> &busy = frame.state.computing;
   if (busy.size() >= kMaxDepth)
     return failed(kChainTooLong, e, {.name = c.holder->name, .count = kMaxDepth});
   busy.push_back(c.holder);
   struct Pop
   {
-    ~Pop() { inProgress().pop_back(); }
-  } pop;
-  Level level(frame.depth);
-  if (level.tooDeep(e.file, e.line) || !spendStep(e.file, e.line))
+    std::vector<const SmallConf *> &busy;
+    ~Pop() { busy.pop_back(); }
+  } pop{busy};
+  Level level(frame.state);
+  if (level.tooDeep(e.file, e.line) || !spend(frame, e.file, e.line))
     return nullptr;
   return evaluate(c.node, frame, out);
 }
@@ -1217,7 +1230,7 @@ int testFirst(const Step &s, Frame &frame, const Computed &condition, const Comp
       return code;
     Value buffer;
     if ((step != nullptr && compute(*step, frame, buffer) == nullptr) ||
-        !spendStep(at.file, at.line))
+        !spend(frame, at.file, at.line))
       return kFailed;
   }
 }
@@ -1225,8 +1238,8 @@ int testFirst(const Step &s, Frame &frame, const Computed &condition, const Comp
 int runStep(const Step &s, Frame &frame)
 {
   const Statement &at = *s.source;
-  Level level(frame.depth);
-  if (level.tooDeep(at.file, at.line) || !spendStep(at.file, at.line))
+  Level level(frame.state);
+  if (level.tooDeep(at.file, at.line) || !spend(frame, at.file, at.line))
     return kFailed;
   Value buffer;
   bool holds = false;
@@ -1267,7 +1280,7 @@ int runStep(const Step &s, Frame &frame)
         return kFailed;
       if (holds != (s.kind == StatementKind::kDo))
         return kGoOn;
-      if (!spendStep(at.file, at.line))
+      if (!spend(frame, at.file, at.line))
         return kFailed;
     }
   case StatementKind::kBreak:
