@@ -639,15 +639,22 @@ struct Frame
 
 const Value *evaluateInner(const Node &n, Frame &frame, Value &out);
 
-// A node's value: constants and slots at once, inner nodes computed into out (or into the
-// value they designate).
-inline const Value *evaluate(const Node &n, Frame &frame, Value &out)
+// The value a variable or constant node designates; null for the other nodes.
+inline const Value *direct(const Node &n, const Frame &frame)
 {
   if (n.op == Op::kConstant)
     return &n.constant;
   if (n.op == Op::kSlot)
     return &frame.slots[n.slot];
-  return evaluateInner(n, frame, out);
+  return nullptr;
+}
+
+// A node's value: constants and slots at once, inner nodes computed into out (or into the
+// value they designate).
+inline const Value *evaluate(const Node &n, Frame &frame, Value &out)
+{
+  const Value *value = direct(n, frame);
+  return value != nullptr ? value : evaluateInner(n, frame, out);
 }
 
 // The file reports name for a function's own run.
@@ -1165,6 +1172,17 @@ const Value *evaluateInner(const Node &n, Frame &frame, Value &out)
   case Op::kCall:
     return call(n, frame, out);
   default:
+    if (n.family == kTest && n.operands.size() == 2)
+    {
+      // Two variables or constants compare as they are, without buffers.
+      const Value *left = direct(n.operands[0], frame);
+      const Value *right = direct(n.operands[1], frame);
+      if (left != nullptr && right != nullptr)
+      {
+        setInt(out, pairHolds(n.operands[1].type, *left, *right) ? 1 : 0);
+        return &out;
+      }
+    }
     return chain(n, frame, out);
   }
 }
