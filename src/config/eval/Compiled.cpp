@@ -1214,10 +1214,9 @@ const Value *compute(const Computed &c, Frame &frame, Value &out)
   return evaluate(c.node, frame, out);
 }
 
-// A condition read as an integer from its holder.
-bool truth(const Computed &c, Frame &frame, bool &holds)
+// A condition read as an integer from its holder (an operator computes into buffer).
+bool truth(const Computed &c, Frame &frame, bool &holds, Value &buffer)
 {
-  Value buffer;
   const Value *value = compute(c, frame, buffer);
   int number;
   if (value == nullptr || !readInt(*value, number))
@@ -1235,10 +1234,11 @@ int loopCode(int code, bool &stop)
 int testFirst(const Step &s, Frame &frame, const Computed &condition, const Computed *step)
 {
   const Statement &at = *s.source;
+  Value buffer; // each turn's step computes into it
   for (;;)
   {
     bool holds = false;
-    if (!truth(condition, frame, holds))
+    if (!truth(condition, frame, holds, buffer))
       return kFailed;
     if (!holds)
       return kGoOn;
@@ -1246,7 +1246,6 @@ int testFirst(const Step &s, Frame &frame, const Computed &condition, const Comp
     const int code = loopCode(runBody(s.body, frame), stop);
     if (stop)
       return code;
-    Value buffer;
     if ((step != nullptr && compute(*step, frame, buffer) == nullptr) ||
         !spend(frame, at.file, at.line))
       return kFailed;
@@ -1273,7 +1272,7 @@ int runStep(const Step &s, Frame &frame)
   }
   case StatementKind::kIf:
   case StatementKind::kElseIf:
-    if (!truth(s.first, frame, holds))
+    if (!truth(s.first, frame, holds, buffer))
       return kFailed;
     if (holds)
       return runBody(s.body, frame);
@@ -1294,7 +1293,7 @@ int runStep(const Step &s, Frame &frame)
       const int code = loopCode(runBody(s.body, frame), stop);
       if (stop)
         return code;
-      if (!truth(s.first, frame, holds))
+      if (!truth(s.first, frame, holds, buffer))
         return kFailed;
       if (holds != (s.kind == StatementKind::kDo))
         return kGoOn;
