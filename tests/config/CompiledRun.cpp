@@ -40,7 +40,7 @@ std::string maskAddresses(const std::string &text)
 struct Program
 {
   const char *name;
-  const char *functions; // defines f
+  std::string functions; // defines f
   const char *call;      // computed into x
   bool compiles;         // whether f has a compiled form after the run
   std::size_t budget = 0;
@@ -64,6 +64,18 @@ struct Outcome
 void PrintTo(const Program &program, std::ostream *out)
 {
   *out << program.name;
+}
+
+// A recursive f whose return nests operators that deep around its call: the levels run out
+// long before the calls do.
+std::string nestedRecursion(int depth)
+{
+  std::string text = "f(int n) = [Function\n Return ";
+  for (int i = 0; i < depth; ++i)
+    text += i % 2 == 0 ? "n + (" : "n * (";
+  text += "f(n + 1)";
+  text.append(static_cast<std::size_t>(depth), ')');
+  return text + "\n]\n";
 }
 
 std::ostream &operator<<(std::ostream &out, const Outcome &o)
@@ -90,7 +102,7 @@ class CompiledRun : public RivodeTest, public ::testing::WithParamInterface<Prog
     const std::size_t before = errorText().size();
     SmallConf tree;
     Outcome outcome;
-    const std::string code = std::string(GetParam().functions) + "x = " + GetParam().call;
+    const std::string code = GetParam().functions + "x = " + GetParam().call;
     EXPECT_TRUE(readRivode(code, "test.dab", tree)) << errorText();
     setExecutionBudget(GetParam().budget);
     SmallConf *x = tree.child("x", false);
@@ -209,6 +221,22 @@ INSTANTIATE_TEST_SUITE_P(
         Program{"IntegerOperatorOnReal", "f() = [Function\n real r = 1.5\n r |= 1\n Return r\n]\n",
                 "f()", true},
         Program{"RunawayRecursion", "f(int n) = [Function\n Return f(n + 1)\n]\n", "f(0)", true},
+        Program{"RunawayRecursionThroughALoop",
+                "f(int n) = [Function\n int s = 0\n int i\n For i = 0 To i < 2 Step i += 1\n"
+                "  s += f(n + 1)\n EndFor\n Return s\n]\n",
+                "f(0)", true},
+        Program{"RunawayRecursionThroughAConditionAndAnAssignment",
+                "f(int n) = [Function\n int m\n If f(n + 1) * 2 > 0 Then m = f(n + 2)\n"
+                " Return m\n]\n",
+                "f(0)", true},
+        Program{"LevelsRunOutWithinACompiledRun", nestedRecursion(40), "f(0)", true},
+        Program{"CompoundAdditionsSaturate",
+                "f(int a) = [Function\n int s = 2147483000\n int t = -2147483000\n"
+                " s += a\n s += a\n t -= a\n t -= a\n Return s - t\n]\n",
+                "f(1000)", true},
+        Program{"CompoundAdditionsMixIntegersAndReals",
+                "f(real r) = [Function\n int i = 3\n i += r\n i -= 1\n r += i\n Return i + r\n]\n",
+                "f(0.5)", true},
         Program{"EndlessLoopAgainstTheBudget",
                 "f() = [Function\n int i = 0\n While 1\n  i += 1\n WEnd\n]\n", "f()", true, 500},
         Program{"RecursionAgainstTheBudget",

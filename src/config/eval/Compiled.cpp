@@ -144,8 +144,14 @@ inline bool readReal(const Value &value, double &out)
   return readTextOrNothing(value, out);
 }
 
+// A number's integer is always its real saturated: read at once.
 bool readInt(const Value &value, int &out)
 {
+  if (value.has && value.type != SmallConf::kString)
+  {
+    out = value.integer;
+    return true;
+  }
   double real;
   if (!readReal(value, real))
     return false;
@@ -628,34 +634,54 @@ struct Frame
   SmallConf *root;
   CompiledFunction &code;
   Value result;
+  ProcessState &state = processState();
 };
 
 const Value *evaluateInner(const Node &n, Frame &frame, Value &out);
 
-// A node's value: constants and slots at once, inner nodes computed into out (or into the
-// value they designate).
-inline const Value *evaluate(const Node &n, Frame &frame, Value &out)
+// The value a variable or constant node designates; null for the other nodes.
+inline const Value *direct(const Node &n, const Frame &frame)
 {
   if (n.op == Op::kConstant)
     return &n.constant;
   if (n.op == Op::kSlot)
     return &frame.slots[n.slot];
-  return evaluateInner(n, frame, out);
+  return nullptr;
+}
+
+// A node's value: constants and slots at once, inner nodes computed into out (or into the
+// value they designate).
+inline const Value *evaluate(const Node &n, Frame &frame, Value &out)
+{
+  const Value *value = direct(n, frame);
+  return value != nullptr ? value : evaluateInner(n, frame, out);
 }
 
 // The file reports name for a function's own run.
 const std::string kNoFile;
 
-[[gnu::noinline]] bool reportTooDeep(const EvalLevel &level, const std::string &file, unsigned line)
+[[gnu::noinline]] bool reportTooDeep(const std::string &file, unsigned line)
 {
-  return level.tooDeep(file, line);
+  return !fail(kTooDeep, {.count = kMaxEvalDepth, .file = file.c_str(), .line = line});
 }
 
-// EvalLevel::tooDeep, with the common answer inline.
-inline bool tooDeep(const EvalLevel &level, const std::string &file, unsigned line)
+// An EvalLevel opened within a compiled run: the run's own level is open, so this one is
+// never the outermost and only counts, with the common answer inline.
+class Level
 {
-  return processState().evalDepth > kMaxEvalDepth && reportTooDeep(level, file, line);
-}
+ public:
+  explicit Level(ProcessState &state) : depth(state.evalDepth) { ++depth; }
+  ~Level() { --depth; }
+  Level(const Level &) = delete;
+  Level &operator=(const Level &) = delete;
+  bool tooDeep(const std::string &file, unsigned line) const
+  {
+    return depth > kMaxEvalDepth && reportTooDeep(file, line);
+  }
+
+ private:
+  unsigned &depth;
+};
 
 const Value *failed(Problem problem, const Expression &at, const ProblemDetail &detail = {})
 {
@@ -859,7 +885,7 @@ const Value *chain(const Node &n, Frame &frame, Value &out)
   }
 }
 
-const Value *ternary(const Node &n, Frame &frame, Value &out)
+[[gnu::noinline]] const Value *ternary(const Node &n, Frame &frame, Value &out)
 {
   const std::size_t count = n.operands.size();
   std::size_t chosen = count - 1;
@@ -896,13 +922,6 @@ bool numeric(const Value &value)
 // One assignment operator: target op= source (assignOne in Operators.cpp).
 bool assignOne(unsigned op, Value &target, const Value &source, const Expression &at)
 {
-  // Adding or taking an integer to an integer, as the general case below does it.
-  if ((op == 17 || op == 20) && target.has && source.has && target.type == SmallConf::kInteger &&
-      source.type == SmallConf::kInteger)
-  {
-    setInt(target, saturateToInt(op == 17 ? target.real + source.real : target.real - source.real));
-    return true;
-  }
   const auto refuse = [&](Problem problem)
   { return failed(problem, at, {.name = operatorName(kAssignment, op)}) != nullptr; };
   switch (op)
@@ -1000,7 +1019,12 @@ const Value *assignment(const Node &n, Frame &frame, Value &out)
     const Node &operand = n.operands[i];
     Value &target = frame.slots[operand.slot];
     const Node &op = n.operands[i + 1];
-    if (op.changes && !assignOne(op.type, target, *source, *operand.at))
+    // Adding or taking an integer to an integer, as assignOne's general case does it.
+    if ((op.type == 17 || op.type == 20) && target.has && source->has &&
+        target.type == SmallConf::kInteger && source->type == SmallConf::kInteger)
+      setInt(target,
+             saturateToInt(op.type == 17 ? target.real + source->real : target.real - source->real));
+    else if (op.changes && !assignOne(op.type, target, *source, *operand.at))
       return nullptr;
     source = &target;
   }
@@ -1092,7 +1116,7 @@ bool startFrame(Frame &frame, unsigned line)
 }
 
 // callFunction in Calls.cpp, for a callee that runs compiled.
-const Value *call(const Node &n, Frame &frame, Value &out)
+[[gnu::noinline]] const Value *call(const Node &n, Frame &frame, Value &out)
 {
   const Expression &e = *n.at;
   CallSite &site = frame.code.calls[n.slot];
@@ -1122,8 +1146,8 @@ const Value *call(const Node &n, Frame &frame, Value &out)
     assign(slot, *value);
     conform(slot, code->parameterTypes[i]);
   }
-  EvalLevel level;
-  if (tooDeep(level, kNoFile, callee->line))
+  Level level(frame.state);
+  if (level.tooDeep(kNoFile, callee->line))
     return nullptr;
   Frame inner{slots.slots, *callee, callee->root(), *code, {}};
   if (!startFrame(inner, callee->line) || runBody(code->body, inner) == kFailed)
@@ -1136,8 +1160,8 @@ const Value *call(const Node &n, Frame &frame, Value &out)
 
 const Value *evaluateInner(const Node &n, Frame &frame, Value &out)
 {
-  EvalLevel level;
-  if (tooDeep(level, n.at->file, n.at->line))
+  Level level(frame.state);
+  if (level.tooDeep(n.at->file, n.at->line))
     return nullptr;
   switch (n.op)
   {
@@ -1148,8 +1172,25 @@ const Value *evaluateInner(const Node &n, Frame &frame, Value &out)
   case Op::kCall:
     return call(n, frame, out);
   default:
+    if (n.family == kTest && n.operands.size() == 2)
+    {
+      // Two variables or constants compare as they are, without buffers.
+      const Value *left = direct(n.operands[0], frame);
+      const Value *right = direct(n.operands[1], frame);
+      if (left != nullptr && right != nullptr)
+      {
+        setInt(out, pairHolds(n.operands[1].type, *left, *right) ? 1 : 0);
+        return &out;
+      }
+    }
     return chain(n, frame, out);
   }
+}
+
+// spendStep on the run's process state.
+inline bool spend(const Frame &frame, const std::string &file, unsigned line)
+{
+  return frame.state.budgetGiven == 0 || spendBudgetedStep(file, line);
 }
 
 // computeExpression on a statement's holder.
@@ -1158,24 +1199,24 @@ const Value *compute(const Computed &c, Frame &frame, Value &out)
   if (c.constant)
     return &c.value;
   const Expression &e = *c.node.at;
-  std::vector<const SmallConf *> &busy = inProgress();
+  std::vector<const SmallConf *> &busy = frame.state.computing;
   if (busy.size() >= kMaxDepth)
     return failed(kChainTooLong, e, {.name = c.holder->name, .count = kMaxDepth});
   busy.push_back(c.holder);
   struct Pop
   {
-    ~Pop() { inProgress().pop_back(); }
-  } pop;
-  EvalLevel level;
-  if (tooDeep(level, e.file, e.line) || !spendStep(e.file, e.line))
+    std::vector<const SmallConf *> &busy;
+    ~Pop() { busy.pop_back(); }
+  } pop{busy};
+  Level level(frame.state);
+  if (level.tooDeep(e.file, e.line) || !spend(frame, e.file, e.line))
     return nullptr;
   return evaluate(c.node, frame, out);
 }
 
-// A condition read as an integer from its holder.
-bool truth(const Computed &c, Frame &frame, bool &holds)
+// A condition read as an integer from its holder (an operator computes into buffer).
+bool truth(const Computed &c, Frame &frame, bool &holds, Value &buffer)
 {
-  Value buffer;
   const Value *value = compute(c, frame, buffer);
   int number;
   if (value == nullptr || !readInt(*value, number))
@@ -1193,10 +1234,11 @@ int loopCode(int code, bool &stop)
 int testFirst(const Step &s, Frame &frame, const Computed &condition, const Computed *step)
 {
   const Statement &at = *s.source;
+  Value buffer; // each turn's step computes into it
   for (;;)
   {
     bool holds = false;
-    if (!truth(condition, frame, holds))
+    if (!truth(condition, frame, holds, buffer))
       return kFailed;
     if (!holds)
       return kGoOn;
@@ -1204,9 +1246,8 @@ int testFirst(const Step &s, Frame &frame, const Computed &condition, const Comp
     const int code = loopCode(runBody(s.body, frame), stop);
     if (stop)
       return code;
-    Value buffer;
     if ((step != nullptr && compute(*step, frame, buffer) == nullptr) ||
-        !spendStep(at.file, at.line))
+        !spend(frame, at.file, at.line))
       return kFailed;
   }
 }
@@ -1214,8 +1255,8 @@ int testFirst(const Step &s, Frame &frame, const Computed &condition, const Comp
 int runStep(const Step &s, Frame &frame)
 {
   const Statement &at = *s.source;
-  EvalLevel level;
-  if (tooDeep(level, at.file, at.line) || !spendStep(at.file, at.line))
+  Level level(frame.state);
+  if (level.tooDeep(at.file, at.line) || !spend(frame, at.file, at.line))
     return kFailed;
   Value buffer;
   bool holds = false;
@@ -1231,7 +1272,7 @@ int runStep(const Step &s, Frame &frame)
   }
   case StatementKind::kIf:
   case StatementKind::kElseIf:
-    if (!truth(s.first, frame, holds))
+    if (!truth(s.first, frame, holds, buffer))
       return kFailed;
     if (holds)
       return runBody(s.body, frame);
@@ -1252,11 +1293,11 @@ int runStep(const Step &s, Frame &frame)
       const int code = loopCode(runBody(s.body, frame), stop);
       if (stop)
         return code;
-      if (!truth(s.first, frame, holds))
+      if (!truth(s.first, frame, holds, buffer))
         return kFailed;
       if (holds != (s.kind == StatementKind::kDo))
         return kGoOn;
-      if (!spendStep(at.file, at.line))
+      if (!spend(frame, at.file, at.line))
         return kFailed;
     }
   case StatementKind::kBreak:
@@ -1351,7 +1392,7 @@ CompiledRun runCompiled(SmallConf &node, SmallConf &parameters, const EvalContex
       return CompiledRun::kWalker;
   }
   EvalLevel level;
-  if (tooDeep(level, kNoFile, node.line))
+  if (level.tooDeep(kNoFile, node.line))
     return CompiledRun::kFailed;
   Frame frame{slots.slots, node, context.root, *code, {}};
   if (!startFrame(frame, node.line) || runBody(code->body, frame) == kFailed ||
@@ -1395,7 +1436,7 @@ CompiledRun callCompiled(SmallConf &node, Expression &e, const EvalContext &cont
     conform(parameters[i], code->parameterTypes[i]);
   }
   EvalLevel level;
-  if (tooDeep(level, kNoFile, node.line))
+  if (level.tooDeep(kNoFile, node.line))
     return CompiledRun::kFailed;
   Frame frame{slots.slots, node, root, *code, {}};
   if (!startFrame(frame, node.line) || runBody(code->body, frame) == kFailed ||
