@@ -1,6 +1,7 @@
 // Every text the Rivode reader accepts, dumped, must read back with the same values at
 // every path; an incomplete dump may lack what it refused but holds nothing the original
 // does not. A dump that does not read, or differs, aborts.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/load/Directives.hpp"
 #include "config/read/RivodeReader.hpp"
@@ -42,8 +44,17 @@ void compare(SmallConf &original, SmallConf &read, const std::string &path, bool
   if (budget == 0)
     return;
   --budget;
+  // Reading a value may copy the tree a reference reaches. A value the original cannot
+  // compute is left out of an incomplete dump, and a reference to its node then reaches
+  // what the dump kept, so reading copies a tree where the original copied nothing: such
+  // a node is compared on the children and elements the reader gave it.
+  std::vector<std::string> parsedNames;
+  for (const SmallConf *child : read.children)
+    parsedNames.emplace_back(child->name.c_str());
+  const std::size_t parsedElements = read.elements.size();
   const char *a = nullptr, *b = nullptr;
   const bool va = original.GetString(a), vb = read.GetString(b);
+  const bool onlyParsed = !whole && !va;
   if (whole || vb)
   {
     if (va != vb)
@@ -59,7 +70,9 @@ void compare(SmallConf &original, SmallConf &read, const std::string &path, bool
   std::size_t named = 0;
   for (SmallConf *child : read.children)
   {
-    if (child->name[0] == '.')
+    if (child->name[0] == '.' ||
+        (onlyParsed && std::find(parsedNames.begin(), parsedNames.end(),
+                                 std::string_view(child->name.c_str())) == parsedNames.end()))
       continue;
     ++named;
     SmallConf *other = original.children.find(child->name);
@@ -72,10 +85,11 @@ void compare(SmallConf &original, SmallConf &read, const std::string &path, bool
     originalNamed += child->name[0] != '.';
   if (whole ? named != originalNamed : named > originalNamed)
     differ(path, "children differ", dump);
+  const std::size_t elements = onlyParsed ? parsedElements : read.elements.size();
   if (whole ? original.elements.size() != read.elements.size()
-            : read.elements.size() > original.elements.size())
+            : elements > original.elements.size())
     differ(path, "element counts differ", dump);
-  for (std::size_t i = 0; i < read.elements.size(); ++i)
+  for (std::size_t i = 0; i < elements; ++i)
     compare(*original.elements[i], *read.elements[i], path + "[" + std::to_string(i) + "]", whole,
             dump, budget);
 }

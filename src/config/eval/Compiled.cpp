@@ -105,19 +105,6 @@ std::string integerText(int number)
   return std::string(text, std::to_chars(text, text + sizeof(text), number).ptr);
 }
 
-// A text read as a number from its start, as the getters read one.
-bool numberPrefix(std::string_view text, double &value)
-{
-  std::size_t pos = 0;
-  int integer;
-  if (text::readDouble(text, pos, value))
-    return true;
-  if (!text::readInteger(text, pos, integer, false))
-    return false;
-  value = integer;
-  return true;
-}
-
 // GetDouble and GetInt on a node holding the value, errno included.
 [[gnu::noinline]] bool readTextOrNothing(const Value &value, double &out)
 {

@@ -23,11 +23,6 @@ namespace orb::config
 
 // --- reading values ---------------------------------------------------------------------
 
-namespace
-{
-
-// A value text read as a number from its start, a real first, then an integer; only a
-// prefix has to be a number ("12abc" reads 12).
 bool numberPrefix(std::string_view text, double &value)
 {
   std::size_t pos = 0;
@@ -39,6 +34,9 @@ bool numberPrefix(std::string_view text, double &value)
   value = integer;
   return true;
 }
+
+namespace
+{
 
 // Reads go through links, single elements and computed references, which data can chain
 // into loops that links alone do not show; this bounds how deep reads may nest.

@@ -430,6 +430,10 @@ extern Computation computation;
 // The text SetDouble gives a real: six significant digits, as "%g" writes them.
 std::string realValueText(double value);
 
+// A value text read as a number from its start, a real first, then an integer; only a
+// prefix has to be a number ("12abc" reads 12).
+bool numberPrefix(std::string_view text, double &value);
+
 // Moves the value (text, caches, expression) of from into to; from is left without value.
 void moveValue(SmallConf &from, SmallConf &to);
 
