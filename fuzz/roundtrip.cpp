@@ -1,7 +1,6 @@
 // Every text the Rivode reader accepts, dumped, must read back with the same values at
 // every path; an incomplete dump may lack what it refused but holds nothing the original
 // does not. A dump that does not read, or differs, aborts.
-#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +9,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "config/load/Directives.hpp"
 #include "config/read/RivodeReader.hpp"
@@ -38,41 +36,19 @@ int valueClass(const SmallConf &node)
   return node.value_type == SmallConf::kRaw ? int(SmallConf::kString) : int(node.value_type);
 }
 
+// Reading a value may copy the tree a reference reaches, and a copy takes the values its
+// source holds at that moment, computed or not. Such copies are compared where their sources
+// stand: a node's children and elements are compared before its own value is read.
 void compare(SmallConf &original, SmallConf &read, const std::string &path, bool whole,
              const std::string &dump, std::size_t &budget)
 {
   if (budget == 0)
     return;
   --budget;
-  // Reading a value may copy the tree a reference reaches. A value the original cannot
-  // compute is left out of an incomplete dump, and a reference to its node then reaches
-  // what the dump kept, so reading copies a tree where the original copied nothing: such
-  // a node is compared on the children and elements the reader gave it.
-  std::vector<std::string> parsedNames;
-  for (const SmallConf *child : read.children)
-    parsedNames.emplace_back(child->name.c_str());
-  const std::size_t parsedElements = read.elements.size();
-  const char *a = nullptr, *b = nullptr;
-  const bool va = original.GetString(a), vb = read.GetString(b);
-  const bool onlyParsed = !whole && !va;
-  if (whole || vb)
-  {
-    if (va != vb)
-      differ(path, "one has a value, the other not", dump);
-    if (va && (std::strcmp(a, b) != 0 ||
-               valueClass(*original.resolved()) != valueClass(*read.resolved())))
-      differ(path, "values differ", dump);
-    double da = 0, db = 0;
-    const bool ra = original.GetDouble(da), rb = read.GetDouble(db);
-    if (ra != rb || (ra && da != db && !(std::isnan(da) && std::isnan(db))))
-      differ(path, "numbers differ", dump);
-  }
   std::size_t named = 0;
   for (SmallConf *child : read.children)
   {
-    if (child->name[0] == '.' ||
-        (onlyParsed && std::find(parsedNames.begin(), parsedNames.end(),
-                                 std::string_view(child->name.c_str())) == parsedNames.end()))
+    if (child->name[0] == '.')
       continue;
     ++named;
     SmallConf *other = original.children.find(child->name);
@@ -85,13 +61,26 @@ void compare(SmallConf &original, SmallConf &read, const std::string &path, bool
     originalNamed += child->name[0] != '.';
   if (whole ? named != originalNamed : named > originalNamed)
     differ(path, "children differ", dump);
-  const std::size_t elements = onlyParsed ? parsedElements : read.elements.size();
   if (whole ? original.elements.size() != read.elements.size()
-            : elements > original.elements.size())
+            : read.elements.size() > original.elements.size())
     differ(path, "element counts differ", dump);
-  for (std::size_t i = 0; i < elements; ++i)
+  for (std::size_t i = 0; i < read.elements.size(); ++i)
     compare(*original.elements[i], *read.elements[i], path + "[" + std::to_string(i) + "]", whole,
             dump, budget);
+  const char *a = nullptr, *b = nullptr;
+  const bool va = original.GetString(a), vb = read.GetString(b);
+  if (whole || vb)
+  {
+    if (va != vb)
+      differ(path, "one has a value, the other not", dump);
+    if (va && (std::strcmp(a, b) != 0 ||
+               valueClass(*original.resolved()) != valueClass(*read.resolved())))
+      differ(path, "values differ", dump);
+    double da = 0, db = 0;
+    const bool ra = original.GetDouble(da), rb = read.GetDouble(db);
+    if (ra != rb || (ra && da != db && !(std::isnan(da) && std::isnan(db))))
+      differ(path, "numbers differ", dump);
+  }
 }
 
 std::string scratch;
@@ -114,18 +103,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   orb::config::setDirectiveSandbox(scratch);
   orb::config::processState().filePath.push_back(scratch);
   {
-    SmallConf dumped;
-    if (!orb::config::readRivode(code, "fuzz.dab", dumped))
+    // The dump is compared with the tree it was written from, as writing left it: a copy
+    // through a reference takes the values its source holds at that moment, and writing
+    // computes the values it writes.
+    SmallConf original;
+    if (!orb::config::readRivode(code, "fuzz.dab", original))
     {
       orb::config::resetProcessState();
       return 0;
     }
     std::string dump;
-    const bool complete = orb::config::writeTree(dump, dumped);
-    SmallConf read, original;
+    const bool complete = orb::config::writeTree(dump, original);
+    SmallConf read;
     if (!orb::config::readRivode(dump, "dump.dab", read))
       differ("", "the dump does not read", dump);
-    orb::config::readRivode(code, "fuzz.dab", original);
     std::size_t budget = kMaxCompared;
     compare(original, read, "", complete, dump, budget);
   }
