@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "config/load/Directives.hpp"
 #include "config/read/RivodeReader.hpp"
@@ -21,7 +23,7 @@ namespace
 
 using orb::config::SmallConf;
 
-// Comparisons stop past this many nodes: reading references may copy trees at each level.
+// Comparisons stop past this many places.
 constexpr std::size_t kMaxCompared = 4096;
 
 [[noreturn]] void differ(const std::string &path, const char *what, const std::string &dump)
@@ -36,51 +38,113 @@ int valueClass(const SmallConf &node)
   return node.value_type == SmallConf::kRaw ? int(SmallConf::kString) : int(node.value_type);
 }
 
-// Reading a value may copy the tree a reference reaches, and a copy takes the values its
-// source holds at that moment, computed or not. Such copies are compared where their sources
-// stand: a node's children and elements are compared before its own value is read.
-void compare(SmallConf &original, SmallConf &read, const std::string &path, bool whole,
-             const std::string &dump, std::size_t &budget)
+// A node's place: the names and element indexes that lead to it from the root.
+struct Step
 {
-  if (budget == 0)
+  std::string name;
+  std::size_t index = 0;
+  bool element = false;
+};
+struct Place
+{
+  std::string path;
+  std::vector<Step> steps;
+};
+
+// The node at a place now, or null: reading a value may replace the nodes below it.
+SmallConf *at(SmallConf &root, const std::vector<Step> &steps)
+{
+  SmallConf *node = &root;
+  for (const Step &step : steps)
+  {
+    node = step.element
+               ? (step.index < node->elements.size() ? node->elements[step.index] : nullptr)
+               : node->children.find(step.name);
+    if (node == nullptr)
+      return nullptr;
+  }
+  return node;
+}
+
+// Compares the trees as the reader and the writer left them, before any value is read, and
+// lists the places of the read tree, children before their parent.
+void compareShapes(SmallConf &original, SmallConf &read, const Place &place, bool whole,
+                   const std::string &dump, std::vector<Place> &places)
+{
+  if (places.size() >= kMaxCompared)
     return;
-  --budget;
+  const auto below = [&](const std::string &path, Step step)
+  {
+    Place inner{path, place.steps};
+    inner.steps.push_back(std::move(step));
+    return inner;
+  };
   std::size_t named = 0;
   for (SmallConf *child : read.children)
   {
     if (child->name[0] == '.')
       continue;
     ++named;
+    const std::string path = place.path + "." + child->name.str();
     SmallConf *other = original.children.find(child->name);
     if (other == nullptr)
-      differ(path + "." + child->name, "invented child", dump);
-    compare(*other, *child, path + "." + child->name, whole, dump, budget);
+      differ(path, "invented child", dump);
+    compareShapes(*other, *child, below(path, {child->name.str()}), whole, dump, places);
   }
   std::size_t originalNamed = 0;
   for (SmallConf *child : original.children)
     originalNamed += child->name[0] != '.';
   if (whole ? named != originalNamed : named > originalNamed)
-    differ(path, "children differ", dump);
+    differ(place.path, "children differ", dump);
   if (whole ? original.elements.size() != read.elements.size()
             : read.elements.size() > original.elements.size())
-    differ(path, "element counts differ", dump);
+    differ(place.path, "element counts differ", dump);
   for (std::size_t i = 0; i < read.elements.size(); ++i)
-    compare(*original.elements[i], *read.elements[i], path + "[" + std::to_string(i) + "]", whole,
-            dump, budget);
+  {
+    const std::string path = place.path + "[" + std::to_string(i) + "]";
+    compareShapes(*original.elements[i], *read.elements[i], below(path, {{}, i, true}), whole, dump,
+                  places);
+  }
+  places.push_back(place);
+}
+
+void compareValues(SmallConf &original, SmallConf &read, const std::string &path, bool whole,
+                   const std::string &dump)
+{
   const char *a = nullptr, *b = nullptr;
   const bool va = original.GetString(a), vb = read.GetString(b);
-  if (whole || vb)
-  {
-    if (va != vb)
-      differ(path, "one has a value, the other not", dump);
-    if (va && (std::strcmp(a, b) != 0 ||
-               valueClass(*original.resolved()) != valueClass(*read.resolved())))
-      differ(path, "values differ", dump);
-    double da = 0, db = 0;
-    const bool ra = original.GetDouble(da), rb = read.GetDouble(db);
-    if (ra != rb || (ra && da != db && !(std::isnan(da) && std::isnan(db))))
-      differ(path, "numbers differ", dump);
-  }
+  if (!whole && !vb)
+    return;
+  if (va != vb)
+    differ(path, "one has a value, the other not", dump);
+  if (va &&
+      (std::strcmp(a, b) != 0 || valueClass(*original.resolved()) != valueClass(*read.resolved())))
+    differ(path, "values differ", dump);
+  double da = 0, db = 0;
+  const bool ra = original.GetDouble(da), rb = read.GetDouble(db);
+  if (ra != rb || (ra && da != db && !(std::isnan(da) && std::isnan(db))))
+    differ(path, "numbers differ", dump);
+}
+
+// Reading a value may copy the tree a reference reaches, and a copy takes the values its
+// source holds at that moment, computed or not; the dump holds as values what the original
+// held as expressions, and the other way round. So the shapes are compared before any
+// value is read, every value is then read once on both sides, and only then are values
+// compared, each at the places the reader built.
+void compare(SmallConf &original, SmallConf &read, bool whole, const std::string &dump)
+{
+  std::vector<Place> places;
+  compareShapes(original, read, Place{}, whole, dump, places);
+  for (const Place &place : places)
+    if (SmallConf *a = at(original, place.steps), *b = at(read, place.steps); a && b)
+    {
+      const char *text;
+      a->GetString(text);
+      b->GetString(text);
+    }
+  for (const Place &place : places)
+    if (SmallConf *a = at(original, place.steps), *b = at(read, place.steps); a && b)
+      compareValues(*a, *b, place.path, whole, dump);
 }
 
 std::string scratch;
@@ -117,8 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     SmallConf read;
     if (!orb::config::readRivode(dump, "dump.dab", read))
       differ("", "the dump does not read", dump);
-    std::size_t budget = kMaxCompared;
-    compare(original, read, "", complete, dump, budget);
+    compare(original, read, complete, dump);
   }
   orb::config::resetProcessState();
   return 0;
