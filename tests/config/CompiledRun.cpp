@@ -137,6 +137,19 @@ TEST_P(CompiledRun, GivesWhatTheWalkerGives)
   EXPECT_EQ(compiled, walked);
 }
 
+// The walker switch is process state: a reset turns it off with the rest.
+TEST_F(RivodeTest, ResetTurnsTheWalkerSwitchOff)
+{
+  forceWalker(true);
+  resetProcessState();
+  ASSERT_TRUE(read("f(int n) = [Function\n Return n * 2\n]\nx = f(4)\n"));
+  int value = 0;
+  ASSERT_TRUE(at("x")->GetInt(value));
+  EXPECT_EQ(value, 8);
+  ASSERT_NE(at("f")->function(), nullptr);
+  EXPECT_NE(at("f")->function()->compiled, nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Programs, CompiledRun,
     ::testing::Values(

@@ -33,8 +33,6 @@ using enum Family;
 namespace
 {
 
-bool forced = false;
-
 // Declared variables and parameters one compiled function may hold.
 constexpr std::size_t kMaxSlots = 256;
 
@@ -457,7 +455,7 @@ class Compiler
           return false;
       for (std::size_t i = 1; i < n.operands.size(); ++i)
       {
-        if (n.operands[i].type == 35) // "|<|=" adds an element to the tree: walker only
+        if (n.operands[i].type == op::kAppendAssign) // adds an element to the tree: walker only
           return false;
         n.operands[i].changes = changes(n.operands[i].type);
       }
@@ -468,7 +466,7 @@ class Compiler
       if (count < 3 || count % 2 == 0)
         return false;
       for (std::size_t i = 1; i < count; ++i)
-        if (e.operands[i]->type != (i % 2 == 1 ? 0u : 1u))
+        if (e.operands[i]->type != (i % 2 == 1 ? op::kThen : op::kElse))
           return false;
       n.op = Op::kTernary;
       return true;
@@ -572,27 +570,35 @@ CompiledFunction *compiledFor(SmallConf &node, Function &function)
 
 // ---- running --------------------------------------------------------------------------------
 
-enum Code : int
-{
-  kFailed = 0,
-  kReturned = 1,
-  kBroken = 2,
-  kContinued = 3,
-  kGoOn = 4,
-};
+} // namespace
 
 // Slots of the frames in progress, one list per frame: a frame keeps its list while inner
 // calls take the next ones.
-struct FrameStack
+struct CompiledFrames
 {
   std::vector<std::vector<Value>> frames;
   std::size_t used = 0;
 };
 
-FrameStack &frameStack()
+void CompiledFramesDeleter::operator()(CompiledFrames *frames) const noexcept
 {
-  static FrameStack stack;
-  return stack;
+  delete frames;
+}
+
+namespace
+{
+
+[[gnu::noinline]] CompiledFrames &firstFrames()
+{
+  std::unique_ptr<CompiledFrames, CompiledFramesDeleter> &frames = processState().compiledFrames;
+  frames.reset(new CompiledFrames);
+  return *frames;
+}
+
+inline CompiledFrames &frameStack()
+{
+  CompiledFrames *frames = processState().compiledFrames.get();
+  return frames != nullptr ? *frames : firstFrames();
 }
 
 class FrameSlots
@@ -600,7 +606,7 @@ class FrameSlots
  public:
   explicit FrameSlots(std::size_t count)
   {
-    FrameStack &stack = frameStack();
+    CompiledFrames &stack = frameStack();
     if (stack.frames.size() <= stack.used)
       stack.frames.emplace_back();
     std::vector<Value> &list = stack.frames[stack.used++];
@@ -705,19 +711,19 @@ bool pairHolds(unsigned op, const Value &a, const Value &b)
   const int order = compare(a, b);
   switch (op)
   {
-  case 0:
-  case 1:
+  case op::kSameValue:
+  case op::kEqual:
     return order == 0;
-  case 2:
-  case 3:
+  case op::kNotSameValue:
+  case op::kNotEqual:
     return order != 0;
-  case 4:
+  case op::kAtMost:
     return order != 1;
-  case 5:
+  case op::kAtLeast:
     return order != -1;
-  case 6:
+  case op::kLess:
     return order == -1 || order == 2;
-  case 7:
+  case op::kGreater:
     return order == 1 || order == 2;
   default:
     return true;
@@ -745,10 +751,10 @@ const Value *chain(const Node &n, Frame &frame, Value &out)
       if (typeOf(*value) == SmallConf::kString || !readInt(*value, number))
         return failed(problem, e);
       const bool b = number != 0;
-      truth = i == 0                   ? b
-              : n.family == kHighLogic ? truth && b
-              : operand.type == 0      ? truth || b
-                                       : truth != b;
+      truth = i == 0                    ? b
+              : n.family == kHighLogic  ? truth && b
+              : operand.type == op::kOr ? truth || b
+                                        : truth != b;
     }
     setInt(out, truth ? 1 : 0);
     return &out;
@@ -804,11 +810,13 @@ const Value *chain(const Node &n, Frame &frame, Value &out)
       if (i == 0)
         result = b;
       else if (n.family == kLowBinary)
-        result = op == 0 ? result | b : op == 1 ? result ^ b : result;
+        result = op == op::kBitOr ? result | b : op == op::kBitXor ? result ^ b : result;
       else if (n.family == kHighBinary)
         result = result & b;
       else
-        result = op == 0 ? shiftLeft(result, b) : op == 1 ? shiftRight(result, b) : result;
+        result = op == op::kShiftLeft    ? shiftLeft(result, b)
+                 : op == op::kShiftRight ? shiftRight(result, b)
+                                         : result;
     }
     setInt(out, result);
     return &out;
@@ -838,7 +846,7 @@ const Value *chain(const Node &n, Frame &frame, Value &out)
       if (i == 0)
         result = b;
       else if (n.family == kLowMath)
-        result = op == 0 ? result + b : op == 3 ? result - b : result;
+        result = op == op::kAdd ? result + b : op == op::kSubtract ? result - b : result;
       else if (n.family == kHighMath)
         result = highMathStep(op, result, b, zeroDivision);
       else
@@ -894,10 +902,14 @@ const Value *chain(const Node &n, Frame &frame, Value &out)
   return evaluate(n.operands[chosen], frame, out);
 }
 
-// A declared number that holds no value yet counts as 0 in a compound assignment.
 bool unset(const Value &value)
 {
   return !value.has && value.type <= SmallConf::kReal;
+}
+
+bool realTyped(const Value &value)
+{
+  return value.type == SmallConf::kReal;
 }
 
 bool numeric(const Value &value)
@@ -906,81 +918,25 @@ bool numeric(const Value &value)
   return type != SmallConf::kString && type != kNoValue;
 }
 
-// One assignment operator: target op= source (assignOne in Operators.cpp).
-bool assignOne(unsigned op, Value &target, const Value &source, const Expression &at)
+// One assignment operator: target op= source (assignOne in Operators.cpp). Kept out of
+// line, so that assignment() with its integer shortcut stays small enough to inline.
+[[gnu::noinline]] bool assignOne(unsigned op, Value &target, const Value &source,
+                                 const Expression &at)
 {
   const auto refuse = [&](Problem problem)
   { return failed(problem, at, {.name = operatorName(kAssignment, op)}) != nullptr; };
   switch (op)
   {
-  case 0: // (=) copies a value only when there is one
+  case op::kAssignValue: // copies a value only when there is one
     if (source.has)
       assign(target, source);
     return true;
-  case 1:
-  case 2:
-  case 3:
+  case op::kAssign:
+  case op::kAssignChildren:
+  case op::kAssignElements:
     assign(target, source);
     return true;
-  case 4:
-  case 5:
-  case 6:
-  {
-    int a = 0, b;
-    if (!(unset(target) || (numeric(target) && readInt(target, a))) || !numeric(source) ||
-        !readInt(source, b))
-      return refuse(kAssignNumeric);
-    const bool truth = op == 4   ? (a != 0 || b != 0)
-                       : op == 5 ? ((a != 0) != (b != 0))
-                                 : (a != 0 && b != 0);
-    setInt(target, truth ? 1 : 0);
-    return true;
-  }
-  case 7:
-  case 8:
-  case 9:
-  case 13:
-  case 14:
-  {
-    int a = 0, b;
-    if (!(unset(target) || (typeOf(target) == SmallConf::kInteger && readInt(target, a))) ||
-        typeOf(source) != SmallConf::kInteger || !readInt(source, b))
-      return refuse(kAssignInteger);
-    setInt(target, op == 7    ? a | b
-                   : op == 8  ? a ^ b
-                   : op == 9  ? a & b
-                   : op == 13 ? shiftLeft(a, b)
-                              : shiftRight(a, b));
-    return true;
-  }
-  case 17:
-  case 20:
-  case 23:
-  case 24:
-  case 25:
-  case 27:
-  {
-    double a = 0, b;
-    if (!(unset(target) || (numeric(target) && readReal(target, a))) || !numeric(source) ||
-        !readReal(source, b))
-      return refuse(kAssignNumeric);
-    const bool real = target.type == SmallConf::kReal || typeOf(source) == SmallConf::kReal;
-    bool zeroDivision = false;
-    const double value = op == 17   ? a + b
-                         : op == 20 ? a - b
-                         : op == 23 ? a * b
-                         : op == 24 ? highMathStep(1, a, b, zeroDivision)
-                         : op == 25 ? highMathStep(4, a, b, zeroDivision)
-                                    : std::pow(a, b);
-    if (real)
-      setReal(target, value);
-    else if (zeroDivision)
-      return failed(kDivisionByZero, at) != nullptr;
-    else
-      setInt(target, saturateToInt(value));
-    return true;
-  }
-  default: // 28: #=
+  case op::kConcatenateAssign:
   {
     if (typeOf(target) != SmallConf::kString || typeOf(source) != SmallConf::kString)
       return refuse(kAssignString);
@@ -990,6 +946,21 @@ bool assignOne(unsigned op, Value &target, const Value &source, const Expression
       return failed(kTextTooLong, at, {.count = text::kMaxString}) != nullptr;
     target.text.resize(length);
     target.text += added;
+    return true;
+  }
+  default: // the arithmetic ones
+  {
+    const Compound result = compound(op, target, source);
+    if (result.kind == Compound::kRefused)
+      return refuse(result.problem);
+    if (result.kind == Compound::kInteger)
+      setInt(target, result.integer);
+    else if (result.real)
+      setReal(target, result.number);
+    else if (result.zeroDivision)
+      return failed(kDivisionByZero, at) != nullptr;
+    else
+      setInt(target, saturateToInt(result.number));
     return true;
   }
   }
@@ -1007,10 +978,10 @@ const Value *assignment(const Node &n, Frame &frame, Value &out)
     Value &target = frame.slots[operand.slot];
     const Node &op = n.operands[i + 1];
     // Adding or taking an integer to an integer, as assignOne's general case does it.
-    if ((op.type == 17 || op.type == 20) && target.has && source->has &&
-        target.type == SmallConf::kInteger && source->type == SmallConf::kInteger)
-      setInt(target,
-             saturateToInt(op.type == 17 ? target.real + source->real : target.real - source->real));
+    if ((op.type == op::kAddAssign || op.type == op::kSubtractAssign) && target.has &&
+        source->has && target.type == SmallConf::kInteger && source->type == SmallConf::kInteger)
+      setInt(target, saturateToInt(op.type == op::kAddAssign ? target.real + source->real
+                                                             : target.real - source->real));
     else if (op.changes && !assignOne(op.type, target, *source, *operand.at))
       return nullptr;
     source = &target;
@@ -1212,12 +1183,6 @@ bool truth(const Computed &c, Frame &frame, bool &holds, Value &buffer)
   return true;
 }
 
-int loopCode(int code, bool &stop)
-{
-  stop = code == kFailed || code == kReturned || code == kBroken;
-  return code == kBroken ? kGoOn : code;
-}
-
 int testFirst(const Step &s, Frame &frame, const Computed &condition, const Computed *step)
 {
   const Statement &at = *s.source;
@@ -1360,7 +1325,7 @@ bool givesPlainValue(Expression &argument, const EvalContext &context)
 CompiledRun runCompiled(SmallConf &node, SmallConf &parameters, const EvalContext &context,
                         SmallConf &result)
 {
-  if (forced || context.outer != &node)
+  if (processState().walkerForced || context.outer != &node)
     return CompiledRun::kWalker;
   CompiledFunction *code = compiledFor(node, *node.function());
   if (code == nullptr)
@@ -1390,7 +1355,7 @@ CompiledRun runCompiled(SmallConf &node, SmallConf &parameters, const EvalContex
 
 CompiledRun callCompiled(SmallConf &node, Expression &e, const EvalContext &context)
 {
-  if (forced)
+  if (processState().walkerForced)
     return CompiledRun::kWalker;
   CompiledFunction *code = compiledFor(node, *node.function());
   if (code == nullptr || e.operands.size() != code->parameterNames.size() ||
@@ -1434,7 +1399,7 @@ CompiledRun callCompiled(SmallConf &node, Expression &e, const EvalContext &cont
 
 void forceWalker(bool on)
 {
-  forced = on;
+  processState().walkerForced = on;
 }
 
 } // namespace orb::config

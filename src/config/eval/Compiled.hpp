@@ -42,7 +42,8 @@ CompiledRun runCompiled(SmallConf &node, SmallConf &parameters, const EvalContex
 // compiled or when an argument could give more than a plain value or change the tree.
 CompiledRun callCompiled(SmallConf &node, Expression &call, const EvalContext &context);
 
-// While on, every function runs on the walker, so that both forms can be compared.
+// While on (until resetProcessState), every function runs on the walker, so that both forms
+// can be compared.
 void forceWalker(bool on);
 
 } // namespace orb::config

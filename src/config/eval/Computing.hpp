@@ -3,6 +3,7 @@
 // operator family, which Evaluate.cpp dispatches to by family.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -113,6 +114,24 @@ class InProgress
 
 constexpr int kNoValue = SmallConf::kRaw + 1;
 
+// What a statement answers, on the walker (Program.cpp) and in the compiled form.
+enum StepCode : int
+{
+  kFailed = 0,
+  kReturned = 1,
+  kBroken = 2,
+  kContinued = 3,
+  kGoOn = 4,
+};
+
+// What a loop makes of its body's answer: whether it stops there, and its own answer (a
+// Break ends the loop alone).
+inline int loopCode(int code, bool &stop)
+{
+  stop = code == kFailed || code == kReturned || code == kBroken;
+  return code == kBroken ? kGoOn : code;
+}
+
 // --- values (Evaluate.cpp)
 int typeOf(const SmallConf &node);
 bool readInt(SmallConf &node, int &out);
@@ -151,7 +170,89 @@ double highMathStep(unsigned op, double a, double b, bool &zeroDivision);
 std::int32_t shiftLeft(std::int32_t a, std::int32_t b);
 std::int32_t shiftRight(std::int32_t a, std::int32_t b);
 bool numeric(const SmallConf &node);
+// A declared number that holds no value yet counts as 0 in a compound assignment.
+bool unset(const SmallConf &node);
+inline bool realTyped(const SmallConf &node)
+{
+  return node.value_type == SmallConf::kReal;
+}
 bool changes(unsigned op);
+
+// What the arithmetic of a compound assignment gives: a problem to report, an integer, or a
+// number to store as the operands' types ask.
+struct Compound
+{
+  enum Kind
+  {
+    kRefused,
+    kInteger,
+    kNumber,
+  };
+  Kind kind = kRefused;
+  Problem problem = kAssignNumeric;
+  int integer = 0;
+  double number = 0;
+  bool real = false;
+  bool zeroDivision = false;
+};
+
+// The arithmetic of the compound assignments from ||= to &&=, |= to >>= and += to **=, shared
+// by the walker, on nodes, and the compiled form, on its own values: each value type has its
+// unset, numeric, typeOf, readInt, readReal and realTyped. Inlined into each caller, where
+// the operator is often known.
+template <typename Target, typename Source>
+[[gnu::always_inline]] inline Compound compound(unsigned op, Target &target, Source &source)
+{
+  switch (op)
+  {
+  case op::kOrAssign:
+  case op::kXorAssign:
+  case op::kAndAssign:
+  {
+    int a = 0, b;
+    if (!(unset(target) || (numeric(target) && readInt(target, a))) || !numeric(source) ||
+        !readInt(source, b))
+      return {.kind = Compound::kRefused, .problem = kAssignNumeric};
+    const bool truth = op == op::kOrAssign    ? (a != 0 || b != 0)
+                       : op == op::kXorAssign ? ((a != 0) != (b != 0))
+                                              : (a != 0 && b != 0);
+    return {.kind = Compound::kInteger, .integer = truth ? 1 : 0};
+  }
+  case op::kBitOrAssign:
+  case op::kBitXorAssign:
+  case op::kBitAndAssign:
+  case op::kShiftLeftAssign:
+  case op::kShiftRightAssign:
+  {
+    int a = 0, b;
+    if (!(unset(target) || (typeOf(target) == SmallConf::kInteger && readInt(target, a))) ||
+        typeOf(source) != SmallConf::kInteger || !readInt(source, b))
+      return {.kind = Compound::kRefused, .problem = kAssignInteger};
+    return {.kind = Compound::kInteger,
+            .integer = op == op::kBitOrAssign       ? a | b
+                       : op == op::kBitXorAssign    ? a ^ b
+                       : op == op::kBitAndAssign    ? a & b
+                       : op == op::kShiftLeftAssign ? shiftLeft(a, b)
+                                                    : shiftRight(a, b)};
+  }
+  default: // += -= *= /= %= **=
+  {
+    double a = 0, b;
+    if (!(unset(target) || (numeric(target) && readReal(target, a))) || !numeric(source) ||
+        !readReal(source, b))
+      return {.kind = Compound::kRefused, .problem = kAssignNumeric};
+    Compound result{.kind = Compound::kNumber};
+    result.real = realTyped(target) || typeOf(source) == SmallConf::kReal;
+    result.number = op == op::kAddAssign        ? a + b
+                    : op == op::kSubtractAssign ? a - b
+                    : op == op::kMultiplyAssign ? a * b
+                    : op == op::kDivideAssign ? highMathStep(op::kDivide, a, b, result.zeroDivision)
+                    : op == op::kModuloAssign ? highMathStep(op::kModulo, a, b, result.zeroDivision)
+                                              : std::pow(a, b);
+    return result;
+  }
+  }
+}
 bool assignment(Expression &e, const EvalContext &context, SmallConf *&);
 
 // --- casts, built-ins and calls (Calls.cpp)

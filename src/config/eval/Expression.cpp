@@ -23,7 +23,8 @@ namespace
 
 // Installed beside the deleter: a program that holds a node links this file, so the tree
 // never meets an expression or a function without a way to compute or run it.
-[[maybe_unused]] const bool kComputationInstalled = [] {
+[[maybe_unused]] const bool kComputationInstalled = []
+{
   computation = Computation{&computeValue, &executeNode};
   return true;
 }();
@@ -190,6 +191,55 @@ constexpr bool rowsGroupedByFamily()
 }
 static_assert(rowsGroupedByFamily(), "operator rows must follow the order of Family");
 
+// Whether the operator of that index in its family is first spelt so.
+constexpr bool spelt(Family family, unsigned index, std::string_view text)
+{
+  for (const OperatorRow &row : kOperators)
+    if (row.family == family && index-- == 0)
+      return row.spellings[0] == text;
+  return false;
+}
+static_assert(spelt(kAssignment, op::kAssignValue, "(=)") && spelt(kAssignment, op::kAssign, "=") &&
+                  spelt(kAssignment, op::kAssignChildren, "{=}") &&
+                  spelt(kAssignment, op::kAssignElements, "[=]") &&
+                  spelt(kAssignment, op::kOrAssign, "||=") &&
+                  spelt(kAssignment, op::kXorAssign, "^^=") &&
+                  spelt(kAssignment, op::kAndAssign, "&&=") &&
+                  spelt(kAssignment, op::kBitOrAssign, "|=") &&
+                  spelt(kAssignment, op::kBitXorAssign, "^=") &&
+                  spelt(kAssignment, op::kBitAndAssign, "&=") &&
+                  spelt(kAssignment, op::kShiftLeftAssign, "<<=") &&
+                  spelt(kAssignment, op::kShiftRightAssign, ">>=") &&
+                  spelt(kAssignment, op::kAddAssign, "+=") &&
+                  spelt(kAssignment, op::kSubtractAssign, "-=") &&
+                  spelt(kAssignment, op::kMultiplyAssign, "*=") &&
+                  spelt(kAssignment, op::kDivideAssign, "/=") &&
+                  spelt(kAssignment, op::kModuloAssign, "%=") &&
+                  spelt(kAssignment, op::kPowerAssign, "**=") &&
+                  spelt(kAssignment, op::kConcatenateAssign, "#=") &&
+                  spelt(kAssignment, op::kAppendAssign, "|<|="),
+              "assignment operator names must follow kOperators");
+static_assert(spelt(kTernary, op::kThen, "?") && spelt(kTernary, op::kElse, ":") &&
+                  spelt(kLowLogic, op::kOr, "||") && spelt(kLowLogic, op::kXor, "^^"),
+              "ternary and logic operator names must follow kOperators");
+static_assert(spelt(kTest, op::kSameValue, "(==)") && spelt(kTest, op::kEqual, "==") &&
+                  spelt(kTest, op::kNotSameValue, "(!=)") && spelt(kTest, op::kNotEqual, "!=") &&
+                  spelt(kTest, op::kAtMost, "<=") && spelt(kTest, op::kAtLeast, ">=") &&
+                  spelt(kTest, op::kLess, "<") && spelt(kTest, op::kGreater, ">"),
+              "test operator names must follow kOperators");
+static_assert(spelt(kMembership, op::kIn, "in") && spelt(kMembership, op::kInBraces, "{in}") &&
+                  spelt(kMembership, op::kInBrackets, "[in]") &&
+                  spelt(kMembership, op::kOut, "out") &&
+                  spelt(kMembership, op::kOut + op::kInBraces, "{out}") &&
+                  spelt(kMembership, op::kOut + op::kInBrackets, "[out]"),
+              "membership operator names must follow kOperators");
+static_assert(spelt(kLowBinary, op::kBitOr, "|") && spelt(kLowBinary, op::kBitXor, "^") &&
+                  spelt(kShift, op::kShiftLeft, "<<") && spelt(kShift, op::kShiftRight, ">>") &&
+                  spelt(kLowMath, op::kAdd, "+") && spelt(kLowMath, op::kSubtract, "-") &&
+                  spelt(kHighMath, op::kMultiply, "*") && spelt(kHighMath, op::kDivide, "/") &&
+                  spelt(kHighMath, op::kModulo, "%"),
+              "arithmetic operator names must follow kOperators");
+
 struct Token
 {
   std::string_view text;
@@ -267,7 +317,8 @@ std::vector<std::string_view> operatorSpellings(Family family, unsigned index)
   if (index >= operatorCount(family))
     return {};
   std::vector<std::string_view> spellings;
-  for (std::string_view text : kOperators[dispatch().firstRow[familyIndex(family)] + index].spellings)
+  for (std::string_view text :
+       kOperators[dispatch().firstRow[familyIndex(family)] + index].spellings)
     if (!text.empty())
       spellings.push_back(text);
   return spellings;

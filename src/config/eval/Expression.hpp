@@ -47,6 +47,87 @@ constexpr Family higher(Family family)
   return static_cast<Family>(static_cast<int>(family) + 1);
 }
 
+// Operators by their index within their family, as Expression::type holds them; the
+// operators the computation tells apart have a name here. ORDER: kOperators in
+// Expression.cpp, which checks each name against its row's spelling.
+namespace op
+{
+enum Assignment : unsigned
+{
+  kAssignValue = 0, // (=)
+  kAssign = 1,
+  kAssignChildren = 2, // {=}
+  kAssignElements = 3, // [=]
+  kOrAssign = 4,
+  kXorAssign = 5,
+  kAndAssign = 6,
+  kBitOrAssign = 7,
+  kBitXorAssign = 8,
+  kBitAndAssign = 9,
+  kShiftLeftAssign = 13,
+  kShiftRightAssign = 14,
+  kAddAssign = 17,
+  kSubtractAssign = 20,
+  kMultiplyAssign = 23,
+  kDivideAssign = 24,
+  kModuloAssign = 25,
+  kPowerAssign = 27,
+  kConcatenateAssign = 28,
+  kAppendAssign = 35, // |<|=
+};
+enum Ternary : unsigned
+{
+  kThen = 0,
+  kElse = 1,
+};
+enum LowLogic : unsigned
+{
+  kOr = 0,
+  kXor = 1,
+};
+enum Test : unsigned
+{
+  kSameValue = 0, // (==)
+  kEqual = 1,
+  kNotSameValue = 2, // (!=)
+  kNotEqual = 3,
+  kAtMost = 4,
+  kAtLeast = 5,
+  kLess = 6,
+  kGreater = 7,
+};
+// "in" then "out", each by value and by name, by value alone ({in}) and by name alone
+// ([in]).
+enum Membership : unsigned
+{
+  kIn = 0,
+  kInBraces = 1,
+  kInBrackets = 2,
+  kOut = 3,
+};
+enum LowBinary : unsigned
+{
+  kBitOr = 0,
+  kBitXor = 1,
+};
+enum Shift : unsigned
+{
+  kShiftLeft = 0,
+  kShiftRight = 1,
+};
+enum LowMath : unsigned
+{
+  kAdd = 0,
+  kSubtract = 3,
+};
+enum HighMath : unsigned
+{
+  kMultiply = 0,
+  kDivide = 1,
+  kModulo = 4,
+};
+} // namespace op
+
 enum class Cast : std::uint8_t
 {
   kNoCast = 0,

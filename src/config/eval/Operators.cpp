@@ -92,7 +92,7 @@ bool logic(Expression &e, const EvalContext &context, Problem problem, Combine c
 bool lowLogic(Expression &e, const EvalContext &context, SmallConf *&)
 {
   return logic(e, context, kLowLogicType,
-               [](unsigned op, bool a, bool b) { return op == 0 ? a || b : a != b; });
+               [](unsigned op, bool a, bool b) { return op == op::kOr ? a || b : a != b; });
 }
 
 bool highLogic(Expression &e, const EvalContext &context, SmallConf *&)
@@ -108,21 +108,21 @@ bool pairHolds(unsigned op, SmallConf &a, SmallConf &b)
     return false;
   switch (op)
   {
-  case 0: // (==)
+  case op::kSameValue:
     return *left == *right;
-  case 1: // ==
+  case op::kEqual:
     return SmallConf::RecursiveCheck(*left, *right);
-  case 2: // (!=)
+  case op::kNotSameValue:
     return !(*left == *right);
-  case 3: // !=
+  case op::kNotEqual:
     return !SmallConf::RecursiveCheck(*left, *right);
-  case 4: // <=
+  case op::kAtMost:
     return !(*left > *right);
-  case 5: // >=
+  case op::kAtLeast:
     return !(*left < *right);
-  case 6: // <
+  case op::kLess:
     return !(*left >= *right);
-  case 7: // >
+  case op::kGreater:
     return !(*left <= *right);
   default: // ~= has no effect
     return true;
@@ -170,8 +170,8 @@ bool membership(Expression &e, const EvalContext &context, SmallConf *&)
   if (y == nullptr)
     return false;
   const unsigned op = e.operands[1]->type;
-  const bool byValue = op % 3 != 2;
-  const bool byName = op % 3 != 1;
+  const bool byValue = op % op::kOut != op::kInBrackets;
+  const bool byName = op % op::kOut != op::kInBraces;
   bool in = false;
   if (byName && x->has_value)
   {
@@ -183,7 +183,7 @@ bool membership(Expression &e, const EvalContext &context, SmallConf *&)
     Settled settled(*x);
     in = *x == *y->elements[i];
   }
-  e.value.SetInt(in != (op >= 3) ? 1 : 0);
+  e.value.SetInt(in != (op >= op::kOut) ? 1 : 0);
   e.folded = constant;
   return true;
 }
@@ -214,7 +214,7 @@ bool lowBinary(Expression &e, const EvalContext &context, SmallConf *&)
 {
   return integers(e, context, kLowBinaryType,
                   [](unsigned op, std::int32_t a, std::int32_t b) {
-                    return op == 0 ? a | b : op == 1 ? a ^ b : a;
+                    return op == op::kBitOr ? a | b : op == op::kBitXor ? a ^ b : a;
                   });
 }
 
@@ -239,7 +239,9 @@ bool shift(Expression &e, const EvalContext &context, SmallConf *&)
 {
   return integers(e, context, kShiftType,
                   [](unsigned op, std::int32_t a, std::int32_t b) {
-                    return op == 0 ? shiftLeft(a, b) : op == 1 ? shiftRight(a, b) : a;
+                    return op == op::kShiftLeft    ? shiftLeft(a, b)
+                           : op == op::kShiftRight ? shiftRight(a, b)
+                                                   : a;
                   });
 }
 
@@ -274,21 +276,21 @@ bool lowMath(Expression &e, const EvalContext &context, SmallConf *&)
 {
   return numbers(e, context, kLowMathType,
                  [](unsigned op, double a, double b, bool &) {
-                   return op == 0 ? a + b : op == 3 ? a - b : a;
+                   return op == op::kAdd ? a + b : op == op::kSubtract ? a - b : a;
                  });
 }
 
 double highMathStep(unsigned op, double a, double b, bool &zeroDivision)
 {
-  if ((op == 1 || op == 4) && b == 0)
+  if ((op == op::kDivide || op == op::kModulo) && b == 0)
     zeroDivision = true;
   switch (op)
   {
-  case 0:
+  case op::kMultiply:
     return a * b;
-  case 1:
+  case op::kDivide:
     return a / b;
-  case 4:
+  case op::kModulo:
     return std::fmod(a, b);
   default:
     return a;
@@ -336,7 +338,7 @@ bool ternary(Expression &e, const EvalContext &context, SmallConf *&result)
   if (count < 3 || count % 2 == 0)
     return fail(kIncompleteTernary, {.file = e.file.c_str(), .line = e.line});
   for (std::size_t i = 1; i < count; ++i)
-    if (e.operands[i]->type != (i % 2 == 1 ? 0u : 1u))
+    if (e.operands[i]->type != (i % 2 == 1 ? op::kThen : op::kElse))
       return fail(i % 2 == 1 ? kFirstTernaryToken : kSecondTernaryToken,
                   {.file = e.file.c_str(), .line = e.line});
   bool constant = true;
@@ -365,7 +367,6 @@ bool numeric(const SmallConf &node)
   return type != SmallConf::kString && type != kNoValue;
 }
 
-// A declared number that holds no value yet counts as 0 in a compound assignment.
 bool unset(const SmallConf &node)
 {
   return !node.has_value && node.elements.empty() && node.value_type <= SmallConf::kReal;
@@ -380,71 +381,44 @@ bool assignOne(unsigned op, SmallConf &target, SmallConf &source, const Expressi
   { return fail(problem, {.name = operatorName(kAssignment, op), .file = file, .line = at.line}); };
   switch (op)
   {
-  case 0: // (=)
+  case op::kAssignValue:
   {
     Settled settled(source);
     target = source;
     return true;
   }
-  case 1: // =
+  case op::kAssign:
     return checkedCopy(target, source, true, true, at.file, at.line);
-  case 2: // {=}
+  case op::kAssignChildren:
     return checkedCopy(target, source, false, true, at.file, at.line);
-  case 3: // [=]
+  case op::kAssignElements:
     return checkedCopy(target, source, true, false, at.file, at.line);
-  case 4:
-  case 5:
-  case 6:
+  case op::kOrAssign:
+  case op::kXorAssign:
+  case op::kAndAssign:
+  case op::kBitOrAssign:
+  case op::kBitXorAssign:
+  case op::kBitAndAssign:
+  case op::kShiftLeftAssign:
+  case op::kShiftRightAssign:
+  case op::kAddAssign:
+  case op::kSubtractAssign:
+  case op::kMultiplyAssign:
+  case op::kDivideAssign:
+  case op::kModuloAssign:
+  case op::kPowerAssign:
   {
-    int a = 0, b;
-    if (!(unset(target) || (numeric(target) && readInt(target, a))) || !numeric(source) ||
-        !readInt(source, b))
-      return refuse(kAssignNumeric);
-    const bool truth = op == 4   ? (a != 0 || b != 0)
-                       : op == 5 ? ((a != 0) != (b != 0))
-                                 : (a != 0 && b != 0);
-    target.SetInt(truth ? 1 : 0);
-    return true;
+    const Compound result = compound(op, target, source);
+    if (result.kind == Compound::kRefused)
+      return refuse(result.problem);
+    if (result.kind == Compound::kInteger)
+    {
+      target.SetInt(result.integer);
+      return true;
+    }
+    return storeNumber(target, result.number, result.real, result.zeroDivision, at);
   }
-  case 7:
-  case 8:
-  case 9:
-  case 13:
-  case 14:
-  {
-    int a = 0, b;
-    if (!(unset(target) || (typeOf(target) == SmallConf::kInteger && readInt(target, a))) ||
-        typeOf(source) != SmallConf::kInteger || !readInt(source, b))
-      return refuse(kAssignInteger);
-    target.SetInt(op == 7    ? a | b
-                  : op == 8  ? a ^ b
-                  : op == 9  ? a & b
-                  : op == 13 ? shiftLeft(a, b)
-                             : shiftRight(a, b));
-    return true;
-  }
-  case 17:
-  case 20:
-  case 23:
-  case 24:
-  case 25:
-  case 27:
-  {
-    double a = 0, b;
-    if (!(unset(target) || (numeric(target) && readReal(target, a))) || !numeric(source) ||
-        !readReal(source, b))
-      return refuse(kAssignNumeric);
-    const bool real = target.value_type == SmallConf::kReal || typeOf(source) == SmallConf::kReal;
-    bool zeroDivision = false;
-    const double value = op == 17   ? a + b
-                         : op == 20 ? a - b
-                         : op == 23 ? a * b
-                         : op == 24 ? highMathStep(1, a, b, zeroDivision)
-                         : op == 25 ? highMathStep(4, a, b, zeroDivision)
-                                    : std::pow(a, b);
-    return storeNumber(target, value, real, zeroDivision, at);
-  }
-  case 28:
+  case op::kConcatenateAssign:
   {
     const char *a, *b;
     if (typeOf(target) != SmallConf::kString || typeOf(source) != SmallConf::kString ||
@@ -455,7 +429,7 @@ bool assignOne(unsigned op, SmallConf &target, SmallConf &source, const Expressi
     target.SetString(std::string(a) + b);
     return true;
   }
-  case 35:
+  case op::kAppendAssign:
   {
     SmallConf *added = target.element(static_cast<long>(target.elements.size()), true);
     if (added == nullptr)
@@ -471,9 +445,15 @@ bool assignOne(unsigned op, SmallConf &target, SmallConf &source, const Expressi
 
 bool changes(unsigned op)
 {
-  static constexpr std::uint64_t kEffective = [] {
+  static constexpr std::uint64_t kEffective = []
+  {
     std::uint64_t set = 0;
-    for (unsigned effective : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 14, 17, 20, 23, 24, 25, 27, 28, 35})
+    for (unsigned effective :
+         {op::kAssignValue,  op::kAssign,         op::kAssignChildren,    op::kAssignElements,
+          op::kOrAssign,     op::kXorAssign,      op::kAndAssign,         op::kBitOrAssign,
+          op::kBitXorAssign, op::kBitAndAssign,   op::kShiftLeftAssign,   op::kShiftRightAssign,
+          op::kAddAssign,    op::kSubtractAssign, op::kMultiplyAssign,    op::kDivideAssign,
+          op::kModuloAssign, op::kPowerAssign,    op::kConcatenateAssign, op::kAppendAssign})
       set |= std::uint64_t{1} << effective;
     return set;
   }();

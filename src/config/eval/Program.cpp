@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "config/eval/Computing.hpp"
 #include "config/eval/Evaluate.hpp"
 #include "config/eval/Expression.hpp"
 #include "config/tree/Paths.hpp"
@@ -30,16 +31,8 @@ namespace
 {
 
 using enum StatementKind;
-
-// What a statement run answers.
-enum Code : int
-{
-  kFailed = 0,
-  kReturned = 1,
-  kBroken = 2,
-  kContinued = 3,
-  kGoOn = 4,
-};
+using enum computing::StepCode;
+using computing::loopCode;
 
 Holder cloneHolder(const Holder &holder)
 {
@@ -98,12 +91,6 @@ bool truth(SmallConf &holder, const EvalContext &context, bool &value)
     return false;
   value = number != 0;
   return true;
-}
-
-int loopCode(int code, bool &stop)
-{
-  stop = code == kFailed || code == kReturned || code == kBroken;
-  return code == kBroken ? kGoOn : code;
 }
 
 // A loop that tests its condition before each turn; step, when given, runs after each one.
@@ -474,7 +461,6 @@ bool executeFunction(SmallConf &node, SmallConf *parameters)
                      EvalContext{function->root(), function, function, parameters}, result) &&
          copyValueTree(node, result, "", node.line);
 }
-
 
 bool executeNode(SmallConf &node, SmallConf *parameters, SmallConf *context)
 {

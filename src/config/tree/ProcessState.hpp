@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,13 @@
 
 namespace orb::config
 {
+
+// The slots of the compiled function runs in progress (eval/Compiled.cpp).
+struct CompiledFrames;
+struct CompiledFramesDeleter
+{
+  void operator()(CompiledFrames *frames) const noexcept;
+};
 
 struct ProcessState
 {
@@ -60,6 +68,11 @@ struct ProcessState
   std::size_t countedSize = 0;
   std::size_t countedTo = 0;
   unsigned countedLines = 1;
+  // Every function runs on the statement walker (forceWalker).
+  bool walkerForced = false;
+  // Made at the first compiled run and kept for the next ones, so that a run does not
+  // allocate its slots anew.
+  std::unique_ptr<CompiledFrames, CompiledFramesDeleter> compiledFrames;
 };
 
 // Made on first use, so that a node a static initializer makes finds it made.
