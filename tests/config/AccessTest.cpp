@@ -211,9 +211,9 @@ TEST_F(Access, SettersCreateWhatIsMissing)
 
 TEST_F(Access, SetterDropsTheExpression)
 {
-  ASSERT_NE(at("r")->expression, nullptr);
+  ASSERT_NE(at("r")->expression(), nullptr);
   ASSERT_TRUE(bunny_configuration_setf_int(root, 9, "r"));
-  EXPECT_EQ(at("r")->expression, nullptr);
+  EXPECT_EQ(at("r")->expression(), nullptr);
   int value = 0;
   ASSERT_TRUE(bunny_configuration_getf_int(root, &value, "r"));
   EXPECT_EQ(value, 9);
@@ -288,7 +288,7 @@ TEST_F(Access, ProgramsRunAndFreeze)
   EXPECT_EQ(value, 5);
   ASSERT_TRUE(bunny_configuration_execute(root, nullptr, nullptr));
   ASSERT_TRUE(bunny_configuration_resolve(root));
-  EXPECT_EQ(at("r")->expression, nullptr);
+  EXPECT_EQ(at("r")->expression(), nullptr);
   ASSERT_TRUE(bunny_configuration_setf_int(root, 9, "Ship.five"));
   ASSERT_TRUE(bunny_configuration_getf_int(root, &value, "r"));
   EXPECT_EQ(value, 5);

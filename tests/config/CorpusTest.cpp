@@ -61,8 +61,9 @@ std::string render(SmallConf &node)
       out += (out.size() > 1 ? "," : "") + render(*element);
     return out + ']';
   }
-  if (node.expression && node.expression->family == kLeaf && node.expression->value.is_reference)
-    return node.expression->value.value_text == "null" ? "null" : "address";
+  if (node.expression() && node.expression()->family == kLeaf &&
+      node.expression()->value.is_reference)
+    return node.expression()->value.value_text == "null" ? "null" : "address";
   if (node.has_value && node.value_type == SmallConf::kString)
     return "s:" + hex(node.value_text);
   double real = 0;

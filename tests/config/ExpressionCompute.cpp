@@ -223,18 +223,18 @@ TEST_F(RivodeTest, ConstantChainsFoldAndReferencesFollow)
   int value = 0;
   ASSERT_TRUE(at("c")->GetInt(value));
   EXPECT_EQ(value, 7);
-  EXPECT_TRUE(at("c")->expression->folded);
+  EXPECT_TRUE(at("c")->expression()->folded);
   ASSERT_TRUE(at("z")->GetInt(value));
   EXPECT_EQ(value, 20);
   at("a")->SetInt(5);
   ASSERT_TRUE(at("z")->GetInt(value));
   EXPECT_EQ(value, 60);
   // The referenced node is computed in its own place and keeps its expression.
-  ASSERT_NE(at("y")->expression, nullptr);
-  EXPECT_FALSE(at("y")->expression->folded);
+  ASSERT_NE(at("y")->expression(), nullptr);
+  EXPECT_FALSE(at("y")->expression()->folded);
   ASSERT_TRUE(at("k")->GetInt(value));
   EXPECT_EQ(value, 15);
-  const Expression &k = *at("k")->expression;
+  const Expression &k = *at("k")->expression();
   EXPECT_FALSE(k.folded);
   EXPECT_TRUE(k.operands[0]->folded);
 }
@@ -247,12 +247,12 @@ TEST_F(RivodeTest, PrecomputeFoldsOnlyConstantChains)
   SmallConf &q = *at("q");
   const EvalContext context{&root, &root, &root, nullptr};
   ASSERT_TRUE(computeExpression(p, true, context)) << errorText();
-  EXPECT_TRUE(p.expression->folded);
+  EXPECT_TRUE(p.expression()->folded);
   EXPECT_EQ(p.value_text, "10");
   ASSERT_TRUE(computeExpression(q, true, context)) << errorText();
   EXPECT_FALSE(q.has_value);
-  EXPECT_FALSE(q.expression->folded);
-  EXPECT_TRUE(q.expression->operands[0]->folded);
+  EXPECT_FALSE(q.expression()->folded);
+  EXPECT_TRUE(q.expression()->operands[0]->folded);
   EXPECT_EQ(errorText(), "");
 }
 

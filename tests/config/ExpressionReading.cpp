@@ -230,11 +230,11 @@ TEST_P(ExpressionSpelling, ReadsAsItsOperator)
     ASSERT_EQ(readExpressionInto(code, pos, node, kAssignment, "test.dab"), text::kDone)
         << errorText();
     EXPECT_EQ(pos, code.size());
-    ASSERT_NE(node.expression, nullptr);
-    EXPECT_EQ(node.expression->family, s.family());
-    ASSERT_EQ(node.expression->operands.size(), 2u);
-    EXPECT_EQ(node.expression->operands[0]->type, 0u);
-    EXPECT_EQ(node.expression->operands[1]->type, s.index);
+    ASSERT_NE(node.expression(), nullptr);
+    EXPECT_EQ(node.expression()->family, s.family());
+    ASSERT_EQ(node.expression()->operands.size(), 2u);
+    EXPECT_EQ(node.expression()->operands[0]->type, 0u);
+    EXPECT_EQ(node.expression()->operands[1]->type, s.index);
   }
 }
 
@@ -260,12 +260,12 @@ TEST_P(ExpressionSpelling, ReadsInAFieldValueUnlessAssignment)
     if (isName)
     {
       ASSERT_NE(at("x"), nullptr);
-      ASSERT_NE(at("x")->expression, nullptr);
-      EXPECT_EQ(at("x")->expression->family, kLeaf);
-      EXPECT_EQ(at("x")->expression->value.value_text, "a");
+      ASSERT_NE(at("x")->expression(), nullptr);
+      EXPECT_EQ(at("x")->expression()->family, kLeaf);
+      EXPECT_EQ(at("x")->expression()->value.value_text, "a");
       ASSERT_NE(at(word), nullptr);
-      ASSERT_NE(at(word)->expression, nullptr);
-      EXPECT_EQ(at(word)->expression->value.value_text, "b");
+      ASSERT_NE(at(word)->expression(), nullptr);
+      EXPECT_EQ(at(word)->expression()->value.value_text, "b");
     }
     else
     {
@@ -280,9 +280,9 @@ TEST_P(ExpressionSpelling, ReadsInAFieldValueUnlessAssignment)
     return;
   }
   ASSERT_TRUE(read(code)) << errorText();
-  ASSERT_NE(at("x")->expression, nullptr);
-  EXPECT_EQ(at("x")->expression->family, s.family());
-  EXPECT_EQ(at("x")->expression->operands.at(1)->type, s.index);
+  ASSERT_NE(at("x")->expression(), nullptr);
+  EXPECT_EQ(at("x")->expression()->family, s.family());
+  EXPECT_EQ(at("x")->expression()->operands.at(1)->type, s.index);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, ExpressionSpelling, ::testing::ValuesIn(kSpellings));
@@ -314,8 +314,8 @@ class ExpressionShape : public RivodeTest, public ::testing::WithParamInterface<
 TEST_P(ExpressionShape, GroupsByPriority)
 {
   ASSERT_TRUE(read(std::string("x = ") + GetParam().code)) << errorText();
-  ASSERT_NE(at("x")->expression, nullptr);
-  EXPECT_EQ(shape(*at("x")->expression), GetParam().shape);
+  ASSERT_NE(at("x")->expression(), nullptr);
+  EXPECT_EQ(shape(*at("x")->expression()), GetParam().shape);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -342,25 +342,25 @@ TEST_F(RivodeTest, CastsAreRecognisedWithoutRegardToCase)
 {
   ASSERT_TRUE(read("a = int(x) b = INTEGER(x) c = Real(x) d = string(x) e = other(x)"))
       << errorText();
-  EXPECT_EQ(at("a")->expression->cast, kIntCast);
-  EXPECT_EQ(at("b")->expression->cast, kIntCast);
-  EXPECT_EQ(at("c")->expression->cast, kRealCast);
-  EXPECT_EQ(at("d")->expression->cast, kStringCast);
-  EXPECT_EQ(at("e")->expression->cast, kNoCast);
-  EXPECT_EQ(at("e")->expression->family, kCall);
+  EXPECT_EQ(at("a")->expression()->cast, kIntCast);
+  EXPECT_EQ(at("b")->expression()->cast, kIntCast);
+  EXPECT_EQ(at("c")->expression()->cast, kRealCast);
+  EXPECT_EQ(at("d")->expression()->cast, kStringCast);
+  EXPECT_EQ(at("e")->expression()->cast, kNoCast);
+  EXPECT_EQ(at("e")->expression()->family, kCall);
 }
 
 TEST_F(RivodeTest, ConstantInParenthesesStaysAValue)
 {
   ASSERT_TRUE(read("x = ((\"s\"))")) << errorText();
-  EXPECT_EQ(at("x")->expression, nullptr);
+  EXPECT_EQ(at("x")->expression(), nullptr);
   EXPECT_EQ(at("x")->value_text, "s");
 }
 
 TEST_F(RivodeTest, ExpressionsRecordFileAndLine)
 {
   ASSERT_TRUE(read("a = 1\n\nx = y +\n z")) << errorText();
-  const Expression &e = *at("x")->expression;
+  const Expression &e = *at("x")->expression();
   EXPECT_EQ(e.file, "test.dab");
   EXPECT_EQ(e.operands[0]->line, 3u);
   EXPECT_EQ(e.operands[1]->line, 4u);
@@ -369,8 +369,8 @@ TEST_F(RivodeTest, ExpressionsRecordFileAndLine)
 TEST_F(RivodeTest, ClonedExpressionIsIndependent)
 {
   ASSERT_TRUE(read("x = a + 2 * b")) << errorText();
-  ExpressionPtr copy = cloneExpression(*at("x")->expression);
-  at("x")->expression.reset();
+  ExpressionPtr copy = cloneExpression(*at("x")->expression());
+  at("x")->setExpression(nullptr);
   EXPECT_EQ(shape(*copy), "(a + (2 * b))");
   EXPECT_TRUE(copy->operands[0]->value.is_reference);
   EXPECT_FALSE(copy->operands[1]->operands[0]->value.is_reference);

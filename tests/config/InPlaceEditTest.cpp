@@ -64,7 +64,7 @@ std::map<std::string, std::string> values(const std::string &file)
     for (SmallConf *element : node->elements)
       todo.push_back(element);
     const std::string path = node->address();
-    if (!node->has_value || node->parent == nullptr || node->expression != nullptr ||
+    if (!node->has_value || node->parent == nullptr || node->expression() != nullptr ||
         bunny_configuration_go_get_node(tree, path.c_str()) != node)
       continue;
     const char *file_ = nullptr;

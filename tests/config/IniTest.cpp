@@ -87,8 +87,8 @@ TEST_F(Ini, SectionsAndKeysArePaths)
 TEST_F(Ini, DollarStartsAnExpression)
 {
   ASSERT_TRUE(read("k = $ 2 + 3\nw = 2 + 3"));
-  EXPECT_NE(at("k")->expression, nullptr);
-  EXPECT_EQ(at("w")->expression, nullptr);
+  EXPECT_NE(at("k")->expression(), nullptr);
+  EXPECT_EQ(at("w")->expression(), nullptr);
   EXPECT_EQ(text("w"), "2 + 3");
 }
 

@@ -105,13 +105,13 @@ TEST_F(Json, ValuesBeyondJsonAreExpressions)
 {
   ASSERT_TRUE(read("{\"sum\": 1 + 2, \"word\": \"a\" # \"b\", \"ref\": other.path, \"nil\": null,"
                    " \"octal\": 010}"));
-  EXPECT_NE(at("sum")->expression, nullptr);
-  EXPECT_NE(at("word")->expression, nullptr);
-  ASSERT_NE(at("ref")->expression, nullptr);
-  EXPECT_EQ(at("ref")->expression->value.value_text, "other.path");
-  ASSERT_NE(at("nil")->expression, nullptr);
-  EXPECT_TRUE(at("nil")->expression->value.is_reference);
-  EXPECT_EQ(at("nil")->expression->value.value_text, "null");
+  EXPECT_NE(at("sum")->expression(), nullptr);
+  EXPECT_NE(at("word")->expression(), nullptr);
+  ASSERT_NE(at("ref")->expression(), nullptr);
+  EXPECT_EQ(at("ref")->expression()->value.value_text, "other.path");
+  ASSERT_NE(at("nil")->expression(), nullptr);
+  EXPECT_TRUE(at("nil")->expression()->value.is_reference);
+  EXPECT_EQ(at("nil")->expression()->value.value_text, "null");
   EXPECT_FALSE(at("nil")->has_value);
   EXPECT_EQ(integer("octal"), 8);
 }

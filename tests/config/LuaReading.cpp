@@ -57,9 +57,9 @@ TEST_F(LuaTest, ValuesAndTheirTypes)
   EXPECT_EQ(text("t"), "1");
   EXPECT_EQ(text("f"), "0");
   // nil is an address, as JSON's null is: a reference to a field of that name.
-  ASSERT_NE(node("n").expression, nullptr);
-  EXPECT_EQ(node("n").expression->value.value_text, "nil");
-  EXPECT_TRUE(node("n").expression->value.is_reference);
+  ASSERT_NE(node("n").expression(), nullptr);
+  EXPECT_EQ(node("n").expression()->value.value_text, "nil");
+  EXPECT_TRUE(node("n").expression()->value.is_reference);
   EXPECT_EQ(node("s").value_type, SmallConf::kString);
   EXPECT_EQ(text("s"), "it's");
 }
@@ -90,7 +90,7 @@ TEST_F(LuaTest, CommentsAreSeparators)
                    "]] still ]==] , z = 3\n-- last\n}"))
       << errorText();
   // "5 -- five" is 5 and a comment, never 5 minus minus five.
-  EXPECT_EQ(node("x").expression, nullptr);
+  EXPECT_EQ(node("x").expression(), nullptr);
   EXPECT_EQ(text("x"), "5");
   EXPECT_EQ(text("y"), "1");
   EXPECT_EQ(text("z"), "3");
@@ -99,7 +99,7 @@ TEST_F(LuaTest, CommentsAreSeparators)
 TEST_F(LuaTest, ExpressionsAreKept)
 {
   ASSERT_TRUE(read("{ a = 2, e = a + 3 -- sum\n}")) << errorText();
-  EXPECT_NE(node("e").expression, nullptr);
+  EXPECT_NE(node("e").expression(), nullptr);
 }
 
 // 32 bits would keep 0 of 4294967296: the value becomes the real of what was written.

@@ -30,7 +30,7 @@ TEST_P(RivodeValue, StoresTextTypeAndNumber)
   SmallConf *x = at("x");
   ASSERT_NE(x, nullptr);
   EXPECT_TRUE(x->has_value);
-  EXPECT_EQ(x->expression, nullptr);
+  EXPECT_EQ(x->expression(), nullptr);
   EXPECT_EQ(x->value_type, c.type);
   EXPECT_EQ(x->value_text, c.text);
   if (c.type == SmallConf::kInteger || c.type == SmallConf::kReal)
@@ -79,10 +79,10 @@ TEST_F(RivodeTest, WordsThatAreNotValuesAreAddresses)
     ASSERT_TRUE(read(std::string("x = ") + word)) << errorText();
     SmallConf *x = at("x");
     ASSERT_NE(x, nullptr);
-    ASSERT_NE(x->expression, nullptr);
-    EXPECT_EQ(x->expression->family, kLeaf);
-    EXPECT_TRUE(x->expression->value.is_reference);
-    EXPECT_EQ(x->expression->value.value_text, word);
+    ASSERT_NE(x->expression(), nullptr);
+    EXPECT_EQ(x->expression()->family, kLeaf);
+    EXPECT_TRUE(x->expression()->value.is_reference);
+    EXPECT_EQ(x->expression()->value.value_text, word);
   }
 }
 
@@ -160,10 +160,10 @@ TEST_F(RivodeTest, ArrayElementsOfEveryForm)
   EXPECT_EQ(w->elements[2]->elements.size(), 2u);
   EXPECT_EQ(w->elements[3]->elements.at(0)->value_text, "3");
   EXPECT_EQ(w->elements[4]->elements.at(0)->value_text, "4");
-  ASSERT_NE(w->elements[5]->expression, nullptr);
-  EXPECT_EQ(w->elements[5]->expression->value.value_text, "[].a");
+  ASSERT_NE(w->elements[5]->expression(), nullptr);
+  EXPECT_EQ(w->elements[5]->expression()->value.value_text, "[].a");
   EXPECT_EQ(w->elements[6]->value_text, "5");
-  EXPECT_EQ(w->elements[7]->expression->family, kLowMath);
+  EXPECT_EQ(w->elements[7]->expression()->family, kLowMath);
   EXPECT_EQ(w->elements[8]->value_type, SmallConf::kString);
 }
 
@@ -235,7 +235,7 @@ TEST_F(RivodeTest, AddressesInBracesAreElementsNotNames)
 {
   ASSERT_TRUE(read("w = {a, b}")) << errorText();
   ASSERT_EQ(at("w")->elements.size(), 2u);
-  EXPECT_EQ(at("w")->elements[1]->expression->value.value_text, "b");
+  EXPECT_EQ(at("w")->elements[1]->expression()->value.value_text, "b");
 }
 
 TEST_F(RivodeTest, CommentsAndSheBangAreSkipped)
@@ -322,8 +322,8 @@ TEST_F(RivodeTest, ExpressionFileHoldsOneExpression)
   EXPECT_EQ(root.value_text, "2.5");
   SmallConf other;
   ASSERT_TRUE(readRivodeExpression("a + 1", "e.expr", other));
-  ASSERT_NE(other.expression, nullptr);
-  EXPECT_EQ(other.expression->family, kLowMath);
+  ASSERT_NE(other.expression(), nullptr);
+  EXPECT_EQ(other.expression()->family, kLowMath);
   SmallConf bad;
   EXPECT_FALSE(readRivodeExpression("1 2", "e.expr", bad));
 }
@@ -338,8 +338,8 @@ TEST_F(RivodeTest, TextBlockPieces)
   SmallConf *u = at("u");
   ASSERT_EQ(u->elements.size(), 3u);
   EXPECT_EQ(u->elements[0]->value_text, "a ");
-  ASSERT_NE(u->elements[1]->expression, nullptr);
-  EXPECT_EQ(u->elements[1]->expression->value.value_text, "b");
+  ASSERT_NE(u->elements[1]->expression(), nullptr);
+  EXPECT_EQ(u->elements[1]->expression()->value.value_text, "b");
   EXPECT_EQ(u->elements[2]->value_text, " c");
 }
 
@@ -370,7 +370,7 @@ TEST_F(RivodeTest, WordOperatorsNeedWholeWords)
   ASSERT_TRUE(read("type = 2\nname = \"rock\"\nother = a\nor_else = 1")) << errorText();
   EXPECT_EQ(at("type")->value_text, "2");
   EXPECT_EQ(at("name")->value_text, "rock");
-  EXPECT_EQ(at("other")->expression->family, kLeaf);
+  EXPECT_EQ(at("other")->expression()->family, kLeaf);
   EXPECT_EQ(at("or_else")->value_text, "1");
 }
 
@@ -379,7 +379,7 @@ TEST_F(RivodeTest, FieldNamedLikeAWordOperatorAfterAValue)
   ASSERT_TRUE(read("a = 1\nn = 2\ne = b\nin = 3")) << errorText();
   EXPECT_EQ(at("a")->value_text, "1");
   EXPECT_EQ(at("n")->value_text, "2");
-  EXPECT_EQ(at("e")->expression->family, kLeaf);
+  EXPECT_EQ(at("e")->expression()->family, kLeaf);
   EXPECT_EQ(at("in")->value_text, "3");
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/eval/Evaluate.hpp"
+#include "config/eval/Expression.hpp"
 #include "config/load/Directives.hpp"
 #include "config/tree/ProcessState.hpp"
 #include "config/tree/SmallConf.hpp"
@@ -560,6 +561,81 @@ TEST_F(Tree, LinksRedirectAndLoopsFail)
   EXPECT_FALSE(holder.GetString(text));
   EXPECT_EQ(errno, orb::config::kBadAddress);
   element->setLink(nullptr);
+}
+
+// The expression, the link and the bindings share one side record: dropping or moving one
+// of them, in any order, must leave the others in place.
+TEST_F(Tree, RarePartsOutliveEachOther)
+{
+  enum Step
+  {
+    kDropExpression,
+    kDropLink,
+    kDropBindings,
+    kMoveValueAway,
+  };
+  const std::vector<std::vector<Step>> orders = {
+      {kDropExpression, kDropLink, kDropBindings}, {kDropLink, kDropExpression, kDropBindings},
+      {kDropBindings, kDropLink, kDropExpression}, {kMoveValueAway, kDropLink, kDropBindings},
+      {kDropLink, kDropBindings, kMoveValueAway},
+  };
+  for (const std::vector<Step> &order : orders)
+  {
+    SCOPED_TRACE(testing::Message() << "first step " << order.front());
+    SmallConf node, target, moved;
+    int bound = 0;
+    orb::config::ExpressionPtr made = orb::config::makeExpression(orb::config::Family::kLeaf);
+    const orb::config::Expression *expression = made.get();
+    node.setExpression(std::move(made));
+    node.setLink(&target);
+    node.Bind(&bound);
+    bool has_expression = true, has_link = true, has_bindings = true;
+    for (Step step : order)
+    {
+      switch (step)
+      {
+      case kDropExpression:
+        node.setExpression(nullptr);
+        has_expression = false;
+        break;
+      case kDropLink:
+        node.setLink(nullptr);
+        has_link = false;
+        break;
+      case kDropBindings:
+        node.Unbind();
+        has_bindings = false;
+        break;
+      case kMoveValueAway:
+        orb::config::moveValue(node, moved);
+        EXPECT_EQ(moved.expression(), expression);
+        has_expression = false;
+        break;
+      }
+      EXPECT_EQ(node.expression(), has_expression ? expression : nullptr);
+      EXPECT_EQ(node.link(), has_link ? &target : nullptr);
+      EXPECT_EQ(node.bindings() != nullptr, has_bindings);
+    }
+  }
+}
+
+// Settled sets the expression aside while a computed value is read and puts it back.
+TEST_F(Tree, ASettledExpressionComesBack)
+{
+  SmallConf node, target;
+  node.setLink(&target);
+  orb::config::ExpressionPtr made = orb::config::makeExpression(orb::config::Family::kLeaf);
+  const orb::config::Expression *expression = made.get();
+  node.setExpression(std::move(made));
+  {
+    orb::config::Settled settled(node);
+    EXPECT_EQ(node.expression(), nullptr);
+    EXPECT_EQ(node.link(), &target);
+  }
+  EXPECT_EQ(node.expression(), expression);
+  EXPECT_EQ(node.link(), &target);
+  node.setLink(nullptr);
+  EXPECT_EQ(node.expression(), expression);
 }
 
 TEST_F(Tree, ProcessStateIsNeverEmpty)

@@ -85,7 +85,7 @@ TEST_F(XmlTest, OwnValueSeveralValuesAndExpressions)
   EXPECT_EQ(text("[0]"), "3");
   EXPECT_EQ(node("[0].m").elements.size(), 2u);
   EXPECT_EQ(text("[0].m[1]"), "2");
-  EXPECT_NE(node("[0].e").expression, nullptr);
+  EXPECT_NE(node("[0].e").expression(), nullptr);
   double value = 0;
   ASSERT_TRUE(node("[0].big").GetDouble(value));
   EXPECT_EQ(value, 4294967296.0);

@@ -276,7 +276,7 @@ bool bindArguments(Expression &e, SmallConf &function, SmallConf &parameters,
           {.name = name.c_str(), .other = parameter.name.c_str(), .count = i, .line = e.line});
     SmallConf *slot = parameters.child(parameter.name, true);
     EvalContext own{function.root(), &function, &function, nullptr};
-    if (slot == nullptr || (fallback->expression && !computeExpression(*fallback, false, own)) ||
+    if (slot == nullptr || (fallback->expression() && !computeExpression(*fallback, false, own)) ||
         !checkedCopy(*slot, *fallback, true, true, e.file, e.line))
       return false;
     conform(*slot, parameter);
@@ -313,14 +313,14 @@ bool callFunction(Expression &e, const EvalContext &context)
   if (function->function())
     return runFunction(*function, *parameters, inside, e.value) &&
            copyValueTree(*function, e.value, e.file, e.line);
-  if (function->expression)
+  if (function->expression())
   {
     // A function that calls itself computes a copy of its expression, so that the values
     // kept by the outer computation stay untouched.
     if (replacesInProgress(*function))
     {
       std::unique_ptr<SmallConf> again(new SmallConf);
-      again->expression = cloneExpression(*function->expression);
+      again->setExpression(cloneExpression(*function->expression()));
       return computeExpression(*again, false, inside) &&
              checkedCopy(e.value, *again, true, true, e.file, e.line);
     }

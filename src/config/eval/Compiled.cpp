@@ -172,7 +172,7 @@ bool plainValue(SmallConf &node, Value &out)
 bool plainNode(SmallConf &node)
 {
   double ignored;
-  return !node.expression && !node.text_block && !node.is_reference && node.link() == nullptr &&
+  return !node.expression() && !node.text_block && !node.is_reference && node.link() == nullptr &&
          node.children.empty() && node.elements.empty() && !node.function() && !node.sequence() &&
          !node.bindings() && node.value_type <= SmallConf::kString &&
          (!node.has_value || node.value_type == SmallConf::kString || node.real_cached ||
@@ -491,7 +491,7 @@ class Compiler
       return true;
     c.present = true;
     c.holder = holder.get();
-    Expression *e = holder->expression.get();
+    Expression *e = holder->expression();
     if (e == nullptr || e->folded)
     {
       // Without an expression, a holder without value fails the statement without a report.

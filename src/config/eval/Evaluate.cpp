@@ -363,14 +363,14 @@ bool checkedCopy(SmallConf &target, SmallConf &source, bool children, bool eleme
 // it follows its later changes; only bunny_configuration_resolve freezes values.
 bool prepare(SmallConf &node)
 {
-  if (!node.text_block && !node.expression)
+  if (!node.text_block && !node.expression())
     return true;
   EvalContext own{node.root(), node.parent, node.parent, nullptr};
   if (node.text_block && replacesInProgress(node))
     return fail(kRefersToItself, {.name = node.name.c_str(), .file = "", .line = 0u});
   if (node.text_block && !resolveTextBlock(node, own))
     return false;
-  return !node.expression || computeExpression(node, false, own);
+  return !node.expression() || computeExpression(node, false, own);
 }
 
 // The contexts of a lookup in their order, each once.
@@ -568,7 +568,7 @@ SmallConf *lookupOperand(Expression &operand, bool precompute, const EvalContext
 
 bool computeExpression(SmallConf &node, bool precompute, const EvalContext &context)
 {
-  Expression *expression = node.expression.get();
+  Expression *expression = node.expression();
   if (expression == nullptr)
     return node.has_value;
   if (expression->folded)

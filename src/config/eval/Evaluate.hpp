@@ -83,8 +83,8 @@ class EvalLevel
 class Settled
 {
  public:
-  explicit Settled(SmallConf &node) : node(node), expression(std::move(node.expression)) {}
-  ~Settled() { node.expression = std::move(expression); }
+  explicit Settled(SmallConf &node) : node(node), expression(node.takeExpression()) {}
+  ~Settled() { node.setExpression(std::move(expression)); }
   Settled(const Settled &) = delete;
   Settled &operator=(const Settled &) = delete;
 

@@ -484,7 +484,7 @@ bool assignment(Expression &e, const EvalContext &context, SmallConf *&)
       // lookup.)
       if (!assignOne(op, *target, *source->resolved(), operand))
         return false;
-      target->expression.reset();
+      target->setExpression(nullptr);
     }
     source = target;
   }

@@ -41,8 +41,8 @@ Holder cloneHolder(const Holder &holder)
   Holder copy(new SmallConf);
   copy->NoComputeAssign(*holder);
   copy->is_reference = holder->is_reference;
-  if (holder->expression)
-    copy->expression = cloneExpression(*holder->expression);
+  if (holder->expression())
+    copy->setExpression(cloneExpression(*holder->expression()));
   return copy;
 }
 
@@ -169,7 +169,7 @@ int select(Statement &s, Frame &frame)
   {
     SmallConf &value = *option.first;
     bool matches = false;
-    if (!value.expression || value.expression->family == kLeaf)
+    if (!value.expression() || value.expression()->family == kLeaf)
     {
       if (!compute(value, frame.context))
       {
@@ -346,7 +346,7 @@ int runStatement(Statement &s, Frame &frame)
     return link(s, frame);
   case kWith:
   {
-    SmallConf *found = lookupOperand(*s.first->expression, false, context);
+    SmallConf *found = lookupOperand(*s.first->expression(), false, context);
     if (found == nullptr)
       return kFailed;
     const EvalContext saved = context;
@@ -365,12 +365,12 @@ int runStatement(Statement &s, Frame &frame)
     {
       CreateModeScope create(true);
       SmallConf *contexts[] = {start, context.root};
-      built = resolvePath(s.first->expression->value.value_text, contexts);
+      built = resolvePath(s.first->expression()->value.value_text, contexts);
     }
     if (built == nullptr)
     {
       ORB_REPORT(false, kLabelsSyntax, "Cannot build %s on line %s:%u",
-                 s.first->expression->value.value_text.c_str(), s.file.c_str(), s.line);
+                 s.first->expression()->value.value_text.c_str(), s.file.c_str(), s.line);
       return kFailed;
     }
     if (s.second &&
@@ -383,9 +383,9 @@ int runStatement(Statement &s, Frame &frame)
     SmallConf *found = nullptr;
     {
       Quiet quiet;
-      found = lookupOperand(*s.first->expression, true, context);
+      found = lookupOperand(*s.first->expression(), true, context);
     }
-    if (found != nullptr && found != &s.first->expression->value && found->parent != nullptr)
+    if (found != nullptr && found != &s.first->expression()->value && found->parent != nullptr)
       bury(*found);
     return kGoOn;
   }
@@ -481,7 +481,7 @@ bool executeNode(SmallConf &node, SmallConf *parameters, SmallConf *context)
       ok = executeFunction(*current, parameters);
       continue;
     }
-    if (current->expression)
+    if (current->expression())
     {
       SmallConf *outer = context && context->parent ? context->parent : current->parent;
       ok = computeValue(*current, EvalContext{current->root(), current, outer, parameters});

@@ -213,7 +213,7 @@ extern "C"
     if (found != nullptr)
     {
       found->SetInt(value);
-      found->expression.reset();
+      found->setExpression(nullptr);
     }
     ORB_REPORT(found != nullptr, kLabelsLookup, "%p config, %d value, %s address -> %s", config,
                value, path ? path : "(null)", truth(found != nullptr));
@@ -227,7 +227,7 @@ extern "C"
     if (found != nullptr)
     {
       found->SetDouble(value);
-      found->expression.reset();
+      found->setExpression(nullptr);
     }
     ORB_REPORT(found != nullptr, kLabelsLookup, "%p config, %f value, %s address -> %s", config,
                value, path ? path : "(null)", truth(found != nullptr));
@@ -241,7 +241,7 @@ extern "C"
     if (found != nullptr)
     {
       found->SetString(value ? value : "");
-      found->expression.reset();
+      found->setExpression(nullptr);
     }
     ORB_REPORT(found != nullptr, kLabelsLookup, "%p config, %s value, %s address -> %s", config,
                value ? value : "(null)", path ? path : "(null)", truth(found != nullptr));
@@ -584,12 +584,12 @@ bool freeze(SmallConf &node, unsigned depth)
     return false;
   }
   bool ok = true;
-  if (node.expression && !node.children.find(".prototype"))
+  if (node.expression() && !node.children.find(".prototype"))
   {
     ok = orb::config::computeValue(
         node, orb::config::EvalContext{node.root(), &node, node.parent, nullptr});
     if (ok)
-      node.expression.reset();
+      node.setExpression(nullptr);
   }
   // A computation below may add or take out nodes here: the walk goes over the nodes there
   // were, which stay valid until the whole resolve is over.

@@ -285,8 +285,8 @@ text::Read directiveAt(std::string_view code, std::size_t &pos, SmallConf &node,
   const char *text = nullptr;
   EvalContext context{node.root(), &node, &node, nullptr};
   const bool computed =
-      read == text::kDone && (!fileName.expression || computeValue(fileName, context));
-  fileName.expression.reset(); // computed once here, in the directive's own context
+      read == text::kDone && (!fileName.expression() || computeValue(fileName, context));
+  fileName.setExpression(nullptr); // computed once here, in the directive's own context
   if (!computed || !fileName.GetString(text))
   {
     errno = kSyntaxError;

@@ -36,7 +36,7 @@ void storeExpression(SmallConf &node, ExpressionPtr expression)
 {
   if (expression)
     dropValue(node);
-  node.expression = std::move(expression);
+  node.setExpression(std::move(expression));
 }
 
 // Whether an operand can begin here (the grammar's last resort, an address, needs a name, a
@@ -83,8 +83,9 @@ const OperatorMatch &nextOperator(Reader &r)
 
 // expression -> operand {operator operand}, grouped by priority: a chain holds the operands
 // joined by operators of one family; tighter families nest inside it. A lone constant lands
-// in constant and no tree is made.
-ExpressionPtr expression(Reader &r, Family family, SmallConf &constant)
+// in constant and no tree is made. Every value read starts here: kept inline, the call
+// would cost more than its two steps.
+inline ExpressionPtr expression(Reader &r, Family family, SmallConf &constant)
 {
   ExpressionPtr first = operand(r, constant);
   return climb(r, family, std::move(first), constant);
@@ -151,7 +152,7 @@ ExpressionPtr operand(Reader &r, SmallConf &constant)
     r.fail(kBadString);
   if (value == kDone)
   {
-    constant.expression.reset();
+    constant.setExpression(nullptr);
     return nullptr;
   }
   const unsigned where = r.line();

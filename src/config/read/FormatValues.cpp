@@ -35,7 +35,7 @@ bool isBlank(char c)
 
 void storeNumber(SmallConf &node, std::string_view written, SmallConf::ValueType type, double real)
 {
-  node.expression.reset();
+  node.setExpression(nullptr);
   node.value_text.assign(written);
   node.value_type = type;
   node.real_cache = real;
@@ -46,7 +46,7 @@ void storeNumber(SmallConf &node, std::string_view written, SmallConf::ValueType
 
 void storeText(SmallConf &node, std::string_view value, SmallConf::ValueType type)
 {
-  node.expression.reset();
+  node.setExpression(nullptr);
   node.value_text.assign(value);
   node.value_type = type;
   node.real_cached = false;
@@ -117,7 +117,7 @@ void widenInteger(SmallConf &node, bool keepBitPatterns)
 {
   long double value = 0;
   bool bitPattern = false;
-  if (!node.has_value || node.expression || node.value_type != SmallConf::kInteger ||
+  if (!node.has_value || node.expression() || node.value_type != SmallConf::kInteger ||
       !wideInteger(node.value_text, value, bitPattern))
     return;
   const bool fits = keepBitPatterns && bitPattern
@@ -228,7 +228,7 @@ text::Read readStopValue(std::string_view code, std::size_t &pos, SmallConf &nod
       word.pop_back();
   if (word.empty())
   {
-    node.expression.reset();
+    node.setExpression(nullptr);
     node.value_text.clear();
     node.has_value = false;
     node.real_cached = false;

@@ -371,7 +371,7 @@ bool word(Cursor &r, SmallConf &node)
       node.has_value = false;
       node.real_cached = false;
       node.is_reference = false;
-      node.expression = std::move(leaf);
+      node.setExpression(std::move(leaf));
     }
     r.pos = p;
     return true;

@@ -190,7 +190,7 @@ class LuaReader
     }
     if (in.at('"') || in.at('\''))
     {
-      node.expression.reset();
+      node.setExpression(nullptr);
       node.SetString(string());
       return;
     }
@@ -217,7 +217,7 @@ class LuaReader
     if (after < in.code.size() && in.code[after] != ',' && in.code[after] != '}' &&
         in.code[after] != ']')
       return false; // the expression reader reads it again, whole
-    node.expression.reset();
+    node.setExpression(nullptr);
     widenInteger(node, false);
     in.pos = p;
     return true;

@@ -132,7 +132,7 @@ void expressionInto(Reader &r, SmallConf &holder, Family family, SyntaxError kin
 // left for the run to report.
 void precompute(SmallConf &holder)
 {
-  if (!holder.expression)
+  if (!holder.expression())
     return;
   Quiet quiet;
   const int error = errno;
@@ -155,11 +155,11 @@ Holder address(Reader &r, SyntaxError kind)
   if (text.empty())
     r.fail(kind);
   Holder holder(new SmallConf);
-  holder->expression = makeExpression(kLeaf);
-  holder->expression->value.SetString(text, true);
-  holder->expression->value.is_reference = true;
-  holder->expression->file = r.file();
-  holder->expression->line = r.line();
+  holder->setExpression(makeExpression(kLeaf));
+  holder->expression()->value.SetString(text, true);
+  holder->expression()->value.is_reference = true;
+  holder->expression()->file = r.file();
+  holder->expression()->line = r.line();
   return holder;
 }
 

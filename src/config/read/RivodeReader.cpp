@@ -58,7 +58,7 @@ bool ownValueAt(const Reader &r)
 void replaceValue(SmallConf &node)
 {
   dropValue(node);
-  node.expression.reset();
+  node.setExpression(nullptr);
   node.setSequence(nullptr);
   node.text_block = false;
   clearElements(node);

@@ -346,7 +346,7 @@ class XmlReader
   {
     if (in.at('"') || in.at('\''))
     {
-      node.expression.reset();
+      node.setExpression(nullptr);
       storeDecoded(node, quoted(), true);
       return;
     }
@@ -363,7 +363,7 @@ class XmlReader
     std::size_t p = in.pos;
     if (readValue(in.code, p, node) == text::kDone && constantEnds(p))
     {
-      node.expression.reset();
+      node.setExpression(nullptr);
       widenInteger(node, false);
       in.pos = p;
       return;

@@ -170,7 +170,7 @@ extern "C"
     if (config == nullptr)
       return;
     asNode(config)->SetInt(value);
-    asNode(config)->expression.reset();
+    asNode(config)->setExpression(nullptr);
     ORB_REPORT(true, kLabelsLookup, "%p config, %d value", config, value);
   }
 
@@ -179,7 +179,7 @@ extern "C"
     if (config == nullptr)
       return;
     asNode(config)->SetDouble(value);
-    asNode(config)->expression.reset();
+    asNode(config)->setExpression(nullptr);
     ORB_REPORT(true, kLabelsLookup, "%p config, %f value", config, value);
   }
 
@@ -188,7 +188,7 @@ extern "C"
     if (config == nullptr)
       return;
     asNode(config)->SetString(value ? value : "");
-    asNode(config)->expression.reset();
+    asNode(config)->setExpression(nullptr);
     ORB_REPORT(true, kLabelsLookup, "%p config, %s value", config, value ? value : "");
   }
 

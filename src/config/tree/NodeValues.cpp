@@ -59,7 +59,7 @@ class ReadDepth
 bool compute(SmallConf &node, SmallConf *root, SmallConf *local, SmallConf *outer,
              SmallConf *parameters)
 {
-  if (!node.expression && !node.text_block)
+  if (!node.expression() && !node.text_block)
     return true;
   EvalContext context{root, local, outer, parameters};
   if (context.root == nullptr)
@@ -68,7 +68,7 @@ bool compute(SmallConf &node, SmallConf *root, SmallConf *local, SmallConf *oute
     context.local = node.parent;
   if (context.outer == nullptr)
     context.outer = context.local;
-  if (node.expression && !computation.value(node, context))
+  if (node.expression() && !computation.value(node, context))
     return false;
   return !node.text_block || resolveTextBlock(node, context);
 }
@@ -381,7 +381,8 @@ void moveValue(SmallConf &from, SmallConf &to)
   to.real_cached = from.real_cached;
   to.has_value = from.has_value;
   to.is_reference = from.is_reference;
-  to.expression = std::move(from.expression);
+  to.setExpression(from.takeExpression());
+  from.setExpression(nullptr); // frees rare parts left empty
   from.value_text.clear();
   from.has_value = false;
   from.real_cached = false;

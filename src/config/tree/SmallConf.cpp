@@ -368,7 +368,7 @@ void releaseOwned(SmallConf &node, std::vector<SmallConf *> &owned)
 void SmallConf::Clear()
 {
   setSequence(nullptr);
-  expression.reset();
+  setExpression(nullptr);
   setFunction(nullptr);
   // The subtree is taken apart level by level with a list of its own, and each node is
   // emptied before it is deleted: a tree as deep as a path can make would otherwise take
@@ -395,8 +395,15 @@ RareParts &SmallConf::rareParts()
 
 void SmallConf::dropEmptyRareParts()
 {
-  if (rare && !rare->sequence && !rare->function && !rare->bindings && rare->link == nullptr)
+  if (rare && !rare->expression && !rare->sequence && !rare->function && !rare->bindings &&
+      rare->link == nullptr)
     rare.reset();
+}
+
+void SmallConf::replaceExpression(ExpressionPtr expression)
+{
+  rareParts().expression = std::move(expression);
+  dropEmptyRareParts();
 }
 
 void SmallConf::setSequence(std::unique_ptr<Sequence> sequence)

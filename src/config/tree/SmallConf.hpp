@@ -59,10 +59,11 @@ struct Bindings
   bool *bound_bool = nullptr;
 };
 
-// The parts few nodes have, behind one pointer of the node: what would be four empty
-// pointers in every leaf.
+// The parts few nodes have, behind one pointer of the node: what would be five empty
+// pointers in every leaf. The expression comes first: computed reads look for it most.
 struct RareParts
 {
+  ExpressionPtr expression;
   std::unique_ptr<Sequence> sequence;
   FunctionPtr function;
   std::unique_ptr<Bindings> bindings;
@@ -384,17 +385,28 @@ class SmallConf
   // With line, where a reader last wrote the node: an index into the file-name table of
   // config/tree/Origin.hpp, 0 when not known.
   std::uint16_t origin = 0;
-  ExpressionPtr expression;
 
   // The value as an integer, when real_cache holds it: saturated to int's range, NaN as 0.
   int integerCache() const;
 
-  // The stored sequence, the compiled function, the bindings and the node this one stands
-  // for (its link, which the getters follow), null when absent. Setting one to null drops it.
+  // The expression that computes the value, the stored sequence, the compiled function, the
+  // bindings and the node this one stands for (its link, which the getters follow), null
+  // when absent. Setting one to null drops it.
+  Expression *expression() const { return rare ? rare->expression.get() : nullptr; }
   Sequence *sequence() const { return rare ? rare->sequence.get() : nullptr; }
   Function *function() const { return rare ? rare->function.get() : nullptr; }
   Bindings *bindings() const { return rare ? rare->bindings.get() : nullptr; }
   SmallConf *link() const { return rare ? rare->link : nullptr; }
+  // Readers drop the expression of every value they store: a node without rare parts,
+  // nearly all of them, has none to drop and costs no call.
+  void setExpression(ExpressionPtr expression)
+  {
+    if (expression || rare)
+      replaceExpression(std::move(expression));
+  }
+  // Takes the expression out and leaves the node without one. The rare parts stay, for the
+  // expression usually comes back (Settled puts it aside while the value is read).
+  ExpressionPtr takeExpression() { return rare ? std::move(rare->expression) : nullptr; }
   void setSequence(std::unique_ptr<Sequence> sequence);
   void setFunction(FunctionPtr function);
   void setBindings(std::unique_ptr<Bindings> bindings);
@@ -404,6 +416,7 @@ class SmallConf
   // Made with the first rare part, freed with the last.
   RareParts &rareParts();
   void dropEmptyRareParts();
+  void replaceExpression(ExpressionPtr expression);
 
   std::unique_ptr<RareParts> rare;
 

@@ -13,7 +13,7 @@ bool resolveTextBlock(SmallConf &node, const EvalContext &context)
   std::string text;
   for (SmallConf *piece : node.elements)
   {
-    if (!piece->has_value && !piece->expression)
+    if (!piece->has_value && !piece->expression())
       continue;
     const char *part = nullptr;
     if (!piece->GetString(part, context.root, context.local, context.outer, context.parameters))

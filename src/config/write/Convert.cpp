@@ -28,7 +28,7 @@ Value valueOf(SmallConf &node)
 {
   Value v;
   const char *text = nullptr;
-  if (!node.has_value && node.expression == nullptr)
+  if (!node.has_value && node.expression() == nullptr)
     return v;
   if (!node.GetString(text))
     return v;

@@ -157,7 +157,7 @@ class Digest
     }
     if (&n != valueSkip)
     {
-      const unsigned char state[] = {n.has_value, n.value_type, n.expression != nullptr};
+      const unsigned char state[] = {n.has_value, n.value_type, n.expression() != nullptr};
       mix(state, sizeof(state));
       if (n.has_value)
         mix(n.value_text);

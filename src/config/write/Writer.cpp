@@ -195,7 +195,8 @@ struct Written
 
 bool isLoneAddress(const SmallConf &node)
 {
-  return node.expression && node.expression->family == kLeaf && node.expression->value.is_reference;
+  return node.expression() && node.expression()->family == kLeaf &&
+         node.expression()->value.is_reference;
 }
 
 // Whether text, written right after the name of an array ("{name"), leaves the name read
@@ -265,7 +266,7 @@ class TreeWriter
     if (isLoneAddress(node))
     {
       // A point ends an address only before "]" or "[": "a.[* note *]" reads as "a.".
-      const std::string address = node.expression->value.value_text.str();
+      const std::string address = node.expression()->value.value_text.str();
       const std::string followed = address + "\n";
       std::size_t end = 0;
       readAddress(followed, end);
@@ -279,7 +280,7 @@ class TreeWriter
       own.text = address[0] == '@' || address[0] == '[' ? "(" + address + ")" : address;
       return own;
     }
-    if (!node.has_value && !node.expression && !node.text_block)
+    if (!node.has_value && !node.expression() && !node.text_block)
       return own;
     const char *text;
     if (!node.GetString(text))
@@ -388,7 +389,7 @@ class TreeWriter
 
   static bool valued(const SmallConf &node)
   {
-    return node.has_value || node.expression || node.text_block;
+    return node.has_value || node.expression() || node.text_block;
   }
 
   // An element an XML markup made: it keeps its tag as its name, where other elements are
@@ -401,7 +402,7 @@ class TreeWriter
 
   static bool isText(const SmallConf &node)
   {
-    return !isMarkup(node) && node.has_value && !node.expression && node.elements.empty() &&
+    return !isMarkup(node) && node.has_value && !node.expression() && node.elements.empty() &&
            node.children.empty() &&
            (node.value_type == SmallConf::kString || node.value_type == SmallConf::kRaw);
   }
