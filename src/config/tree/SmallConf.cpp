@@ -227,11 +227,13 @@ class NodePool
     }
     if (used == chunk_size)
     {
-      // Chunks double up to one huge page, aligned on it, so that a big tree takes one page
-      // fault per huge page instead of one per small page.
-      const std::size_t size =
-          std::clamp<std::size_t>(chunk_size * 2, 64, kHugePage / sizeof(Slot));
+      // Chunks double until the next would pass half a huge page; from there each is one
+      // huge page, aligned on it and filled whole, so that a big tree takes one page fault
+      // per huge page instead of one per small page.
+      std::size_t size = std::max<std::size_t>(chunk_size * 2, 64);
       const bool huge = size * sizeof(Slot) * 2 > kHugePage;
+      if (huge)
+        size = kHugePage / sizeof(Slot);
       void *room =
           huge ? std::aligned_alloc(kHugePage, kHugePage) : std::malloc(size * sizeof(Slot));
       if (room == nullptr)
