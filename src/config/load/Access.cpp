@@ -30,15 +30,27 @@ using orb::config::SmallConf;
 namespace
 {
 
-// Builds a path with printf rules; longer paths are cut at the buffer's end.
+// Builds a path with printf rules; longer paths are cut at the buffer's end. A path that
+// holds no conversion and fits, as most do, is used as it stands.
 struct PathBuffer
 {
-  char text[orb::config::kMaxPathLength];
+  const char *text = room;
+  char room[orb::config::kMaxPathLength];
   PathBuffer(const char *fmt, va_list args)
   {
-    if (fmt == nullptr || std::vsnprintf(text, sizeof(text), fmt, args) < 0)
-      text[0] = '\0';
+    if (fmt == nullptr)
+    {
+      room[0] = '\0';
+      return;
+    }
+    const std::size_t plain = std::strcspn(fmt, "%");
+    if (fmt[plain] == '\0' && plain < sizeof(room))
+      text = fmt;
+    else if (std::vsnprintf(room, sizeof(room), fmt, args) < 0)
+      room[0] = '\0';
   }
+  PathBuffer(const PathBuffer &) = delete;
+  PathBuffer &operator=(const PathBuffer &) = delete;
 };
 
 // The node a path names from config, contexts config then its root.
