@@ -66,9 +66,8 @@ void Children::sort() const
   nodes.setFlag(false);
 }
 
-void Children::index(SmallConf *child)
+void Children::index(Table &table, SmallConf *child)
 {
-  Table &table = *nodes.tail();
   std::size_t mask = table.size() - 1;
   std::size_t slot = hashOf(child->name) & mask;
   while (table[slot] != nullptr)
@@ -90,7 +89,7 @@ void Children::reindex()
     size *= 2;
   table->assign(size, nullptr);
   for (SmallConf *child : nodes)
-    index(child);
+    index(*table, child);
 }
 
 SmallConf *Children::find(std::string_view name) const
@@ -123,11 +122,11 @@ void Children::insert(SmallConf *child)
   nodes.push_back(child);
   if (nodes.size() <= kLinear)
     return;
-  const Table &table = *nodes.tail();
+  Table &table = *nodes.tail();
   if (table.empty() || 2 * nodes.size() > table.size())
     reindex();
   else
-    index(child);
+    index(table, child);
 }
 
 std::size_t Children::detach(std::string_view name)

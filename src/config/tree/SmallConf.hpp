@@ -101,10 +101,10 @@ enum ConfError : int
 // Node pointers in one block of their own: the count and the room at its head, the pointers,
 // then, in blocks with room for more than kTailFrom of them only, what the owner keeps for
 // big lists (Tail). An empty list is one null pointer, a list costs one allocation, and a
-// small one pays eight bytes beside its pointers. The top bit of the room word is a flag of
-// the owner's, kept as the block grows. Growing beyond 2^31 - 1 entries throws
-// std::bad_alloc.
-template <typename Tail, std::size_t kTailFrom>
+// small one pays eight bytes beside its pointers. With kFlagged, the top bit of the room
+// word is a flag of the owner's, kept as the block grows. Growing beyond the room word
+// (2^31 - 1 entries when flagged, 2^32 - 1 otherwise) throws std::bad_alloc.
+template <typename Tail, std::size_t kTailFrom, bool kFlagged>
 class NodeArray
 {
  public:
@@ -122,7 +122,10 @@ class NodeArray
   // False while the list has never held anything. Setting it changes the block, not the
   // handle, and needs one.
   bool flag() const { return block != nullptr && (block->room & kFlag) != 0; }
-  void setFlag(bool on) const { block->room = on ? block->room | kFlag : block->room & kRoomMask; }
+  void setFlag(bool on) const requires kFlagged
+  {
+    block->room = on ? block->room | kFlag : block->room & kRoomMask;
+  }
 
   void push_back(SmallConf *node)
   {
@@ -176,8 +179,8 @@ class NodeArray
   }
 
  private:
-  static constexpr std::uint32_t kFlag = std::uint32_t{1} << 31;
-  static constexpr std::uint32_t kRoomMask = kFlag - 1;
+  static constexpr std::uint32_t kFlag = kFlagged ? std::uint32_t{1} << 31 : 0;
+  static constexpr std::uint32_t kRoomMask = ~kFlag;
   struct Block
   {
     std::uint32_t size;
@@ -230,10 +233,10 @@ class Children
   using Table = std::vector<SmallConf *>;
 
   void sort() const;
-  void index(SmallConf *child);
+  static void index(Table &table, SmallConf *child);
   void reindex();
 
-  NodeArray<Table, kLinear> nodes;
+  NodeArray<Table, kLinear, true> nodes;
 };
 
 // Elements in order, with the part of a vector's interface that the tree's users need.
@@ -279,7 +282,7 @@ class Elements
   struct None
   {
   };
-  NodeArray<None, std::numeric_limits<std::size_t>::max()> nodes; // never a tail
+  NodeArray<None, std::numeric_limits<std::size_t>::max(), false> nodes; // never a tail
 };
 
 class SmallConf
