@@ -1,6 +1,7 @@
 // The tree node: value conversions, lookups, copies, comparisons, bindings, links.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -265,6 +266,141 @@ TEST_F(Tree, BigScopesFindEveryChildAndKeepTheOrder)
   }
   EXPECT_EQ(seen, static_cast<std::size_t>(count - 1));
 }
+
+// Lists grow through the sizes where their handling changes: none, the first block, a
+// scan of up to kLinear, then a hash table that grows and shrinks back, with children added
+// in and out of name order.
+struct ListGrowthRow
+{
+  std::size_t count;
+  bool descending;
+};
+
+class ListGrowth : public ::testing::TestWithParam<ListGrowthRow>
+{
+ protected:
+  void SetUp() override { orb::config::resetProcessState(); }
+  void TearDown() override { orb::config::resetProcessState(); }
+};
+
+std::string fieldName(std::size_t i)
+{
+  // Two digits at least, so that byte order is number order up to 99.
+  return (i < 10 ? "f0" : "f") + std::to_string(i);
+}
+
+// Every name below count except those in gone is found, in order, and nothing else is.
+void expectChildren(const SmallConf &node, std::size_t count, const std::vector<std::size_t> &gone)
+{
+  std::vector<std::string> expected;
+  for (std::size_t i = 0; i < count; ++i)
+    if (std::find(gone.begin(), gone.end(), i) == gone.end())
+      expected.push_back(fieldName(i));
+  for (const std::string &name : expected)
+    ASSERT_NE(node.children.find(name), nullptr) << name;
+  for (std::size_t i : gone)
+    EXPECT_EQ(node.children.find(fieldName(i)), nullptr) << i;
+  for (const char *missing : {"a", "f", "f00x", "g"})
+    EXPECT_EQ(node.children.find(missing), nullptr) << missing;
+  std::vector<std::string> order;
+  for (const SmallConf *child : node.children)
+    order.emplace_back(child->name.view());
+  EXPECT_EQ(order, expected);
+  EXPECT_EQ(node.children.size(), expected.size());
+}
+
+TEST_P(ListGrowth, ChildrenLookupsOrderRemovalAndDetach)
+{
+  const auto [count, descending] = GetParam();
+  SmallConf node;
+  for (std::size_t n = 0; n < count; ++n)
+  {
+    const std::size_t i = descending ? count - 1 - n : n;
+    node.child(fieldName(i), true)->SetInt(static_cast<int>(i));
+    ASSERT_EQ(node.children.size(), n + 1);
+    ASSERT_NE(node.children.find(fieldName(i)), nullptr) << i;
+  }
+  expectChildren(node, count, {});
+  if (count == 0)
+    return;
+
+  std::vector<std::size_t> gone = {count / 2};
+  node.Remove(fieldName(count / 2));
+  expectChildren(node, count, gone);
+
+  if (count > 1)
+  {
+    SmallConf *first = node.children.find(fieldName(0));
+    ASSERT_EQ(node.children.detach(fieldName(0)), 1u);
+    first->parent = nullptr;
+    delete first;
+    gone.push_back(0);
+    expectChildren(node, count, gone);
+  }
+  EXPECT_EQ(node.children.detach("absent"), 0u);
+
+  const std::vector<SmallConf *> odd =
+      node.children.detachIf([](const SmallConf &child) { return child.integerCache() % 2 == 1; });
+  for (SmallConf *child : odd)
+  {
+    EXPECT_EQ(child->integerCache() % 2, 1);
+    child->parent = nullptr;
+    delete child;
+  }
+  for (std::size_t i = 1; i < count; i += 2)
+    if (std::find(gone.begin(), gone.end(), i) == gone.end())
+      gone.push_back(i);
+  EXPECT_EQ(odd.size() + node.children.size(), count - (count > 1 ? 2 : 1));
+  expectChildren(node, count, gone);
+
+  // What was taken out comes back, hashed or scanned as the size now says.
+  for (std::size_t i : gone)
+    node.child(fieldName(i), true);
+  expectChildren(node, count, {});
+}
+
+TEST_P(ListGrowth, ElementsKeepTheirOrderThroughRemovals)
+{
+  const std::size_t count = GetParam().count;
+  SmallConf array;
+  array.name.assign("a");
+  for (std::size_t i = 0; i < count; ++i)
+  {
+    SmallConf *element = new SmallConf;
+    element->name.assign("e" + std::to_string(i));
+    array.AppendElement(element);
+  }
+  ASSERT_EQ(array.elements.size(), count);
+  ASSERT_GE(array.elements.capacity(), count);
+  std::vector<std::string> expected;
+  for (std::size_t i = 0; i < count; ++i)
+    expected.push_back("e" + std::to_string(i));
+  if (count > 0)
+  {
+    array.Remove(static_cast<unsigned>(count / 2));
+    expected.erase(expected.begin() + static_cast<long>(count / 2));
+  }
+  std::vector<std::string> names;
+  for (const SmallConf *element : array.elements)
+    names.emplace_back(element->name.view());
+  EXPECT_EQ(names, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, ListGrowth,
+    ::testing::Values(ListGrowthRow{0, false}, ListGrowthRow{1, false}, ListGrowthRow{2, false},
+                      ListGrowthRow{2, true}, ListGrowthRow{3, true},
+                      ListGrowthRow{orb::config::Children::kLinear, false},
+                      ListGrowthRow{orb::config::Children::kLinear, true},
+                      ListGrowthRow{orb::config::Children::kLinear + 1, false},
+                      ListGrowthRow{orb::config::Children::kLinear + 1, true},
+                      ListGrowthRow{2 * orb::config::Children::kLinear + 1, true},
+                      ListGrowthRow{90, false}, ListGrowthRow{90, true}),
+    [](const ::testing::TestParamInfo<ListGrowthRow> &info)
+    {
+      return std::to_string(info.param.count) +
+             (info.param.descending ? "Descending" : "Ascending");
+    });
 
 // Emptying a big array last element first, and copying over a big scope, take one pass:
 // a quadratic cost would hold this test for minutes.

@@ -60,16 +60,14 @@ std::size_t hashOf(std::string_view name)
 
 void Children::sort() const
 {
-  Index *state = nodes.extra();
-  if (state == nullptr || state->sorted)
+  if (!nodes.flag())
     return;
   std::stable_sort(nodes.begin(), nodes.end(), ByName());
-  state->sorted = true;
+  nodes.setFlag(false);
 }
 
-void Children::index(SmallConf *child)
+void Children::index(Table &table, SmallConf *child)
 {
-  std::vector<SmallConf *> &table = *nodes.extra()->table;
   std::size_t mask = table.size() - 1;
   std::size_t slot = hashOf(child->name) & mask;
   while (table[slot] != nullptr)
@@ -79,35 +77,33 @@ void Children::index(SmallConf *child)
 
 void Children::reindex()
 {
-  Index &state = *nodes.extra();
+  Table *table = nodes.tail();
   if (nodes.size() <= kLinear)
   {
-    state.table.reset();
+    if (table != nullptr)
+      *table = Table();
     return;
   }
   std::size_t size = 4 * kLinear;
   while (size < 2 * nodes.size())
     size *= 2;
-  state.table = std::make_unique<std::vector<SmallConf *>>(size, nullptr);
+  table->assign(size, nullptr);
   for (SmallConf *child : nodes)
-    index(child);
+    index(*table, child);
 }
 
 SmallConf *Children::find(std::string_view name) const
 {
-  const Index *state = nodes.extra();
-  if (state == nullptr)
-    return nullptr;
-  if (state->table)
+  if (const Table *table = nodes.tail(); table != nullptr && !table->empty())
   {
-    const std::vector<SmallConf *> &table = *state->table;
-    std::size_t mask = table.size() - 1;
-    for (std::size_t slot = hashOf(name) & mask; table[slot] != nullptr; slot = (slot + 1) & mask)
-      if (table[slot]->name == name)
-        return table[slot];
+    std::size_t mask = table->size() - 1;
+    for (std::size_t slot = hashOf(name) & mask; (*table)[slot] != nullptr;
+         slot = (slot + 1) & mask)
+      if ((*table)[slot]->name == name)
+        return (*table)[slot];
     return nullptr;
   }
-  if (!state->sorted)
+  if (nodes.flag())
   {
     for (SmallConf *child : nodes)
       if (child->name == name)
@@ -121,16 +117,16 @@ SmallConf *Children::find(std::string_view name) const
 void Children::insert(SmallConf *child)
 {
   ++processState().scopeChanges;
-  if (nodes.size() > 0 && nodes.extra()->sorted && child->name < nodes.end()[-1]->name)
-    nodes.extra()->sorted = false;
+  if (nodes.size() > 0 && !nodes.flag() && child->name < nodes.end()[-1]->name)
+    nodes.setFlag(true);
   nodes.push_back(child);
   if (nodes.size() <= kLinear)
     return;
-  const Index &state = *nodes.extra();
-  if (!state.table || 2 * nodes.size() > state.table->size())
+  Table &table = *nodes.tail();
+  if (table.empty() || 2 * nodes.size() > table.size())
     reindex();
   else
-    index(child);
+    index(table, child);
 }
 
 std::size_t Children::detach(std::string_view name)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <new>
 #include <span>
@@ -97,10 +98,13 @@ enum ConfError : int
   kNotFound = BE_NOT_FOUND,
 };
 
-// Node pointers in one block of their own, the count and the room at its head, then what
-// the owner keeps beside them (Extra): an empty list is one null pointer, and a list costs
-// one allocation. Growing beyond 2^32 entries throws std::bad_alloc.
-template <typename Extra>
+// Node pointers in one block of their own: the count and the room at its head, the pointers,
+// then, in blocks with room for more than kTailFrom of them only, what the owner keeps for
+// big lists (Tail). An empty list is one null pointer, a list costs one allocation, and a
+// small one pays eight bytes beside its pointers. With kFlagged, the top bit of the room
+// word is a flag of the owner's, kept as the block grows. Growing beyond the room word
+// (2^31 - 1 entries when flagged, 2^32 - 1 otherwise) throws std::bad_alloc.
+template <typename Tail, std::size_t kTailFrom, bool kFlagged>
 class NodeArray
 {
  public:
@@ -112,9 +116,16 @@ class NodeArray
   SmallConf **begin() const { return block ? block->items() : nullptr; }
   SmallConf **end() const { return block ? block->items() + block->size : nullptr; }
   std::size_t size() const { return block ? block->size : 0; }
-  std::size_t capacity() const { return block ? block->capacity : 0; }
-  // Null while the list has never held anything.
-  Extra *extra() const { return block ? &block->extra : nullptr; }
+  std::size_t capacity() const { return block ? block->room & kRoomMask : 0; }
+  // Null while the room is kTailFrom pointers or fewer.
+  Tail *tail() const { return capacity() > kTailFrom ? block->tail() : nullptr; }
+  // False while the list has never held anything. Setting it changes the block, not the
+  // handle, and needs one.
+  bool flag() const { return block != nullptr && (block->room & kFlag) != 0; }
+  void setFlag(bool on) const requires kFlagged
+  {
+    block->room = on ? block->room | kFlag : block->room & kRoomMask;
+  }
 
   void push_back(SmallConf *node)
   {
@@ -126,16 +137,25 @@ class NodeArray
   {
     if (count <= capacity())
       return;
-    if (count > UINT32_MAX)
+    if (count > kRoomMask)
       throw std::bad_alloc();
-    Block *grown = static_cast<Block *>(std::malloc(sizeof(Block) + count * sizeof(SmallConf *)));
+    const std::size_t bytes =
+        sizeof(Block) + count * sizeof(SmallConf *) + (count > kTailFrom ? sizeof(Tail) : 0);
+    Block *grown = static_cast<Block *>(std::malloc(bytes));
     if (grown == nullptr)
       throw std::bad_alloc();
-    new (grown) Block{0, static_cast<std::uint32_t>(count), {}};
+    new (grown) Block{0, static_cast<std::uint32_t>(count)};
+    if (count > kTailFrom)
+    {
+      if (Tail *old = tail())
+        new (grown->tail()) Tail(std::move(*old));
+      else
+        new (grown->tail()) Tail();
+    }
     if (block != nullptr)
     {
       grown->size = block->size;
-      grown->extra = std::move(block->extra);
+      grown->room |= block->room & kFlag;
       std::copy(begin(), end(), grown->items());
       clear();
     }
@@ -147,25 +167,29 @@ class NodeArray
     if (block != nullptr && count < block->size)
       block->size = static_cast<std::uint32_t>(count);
   }
-  // Frees the block, extra included.
+  // Frees the block, tail included.
   void clear()
   {
     if (block == nullptr)
       return;
-    block->~Block();
+    if (Tail *old = tail())
+      old->~Tail();
     std::free(block);
     block = nullptr;
   }
 
  private:
+  static constexpr std::uint32_t kFlag = kFlagged ? std::uint32_t{1} << 31 : 0;
+  static constexpr std::uint32_t kRoomMask = ~kFlag;
   struct Block
   {
     std::uint32_t size;
-    std::uint32_t capacity;
-    [[no_unique_address]] Extra extra;
+    std::uint32_t room; // capacity, and the owner's flag in the top bit
     SmallConf **items() { return reinterpret_cast<SmallConf **>(this + 1); }
+    Tail *tail() { return reinterpret_cast<Tail *>(items() + (room & kRoomMask)); }
   };
   static_assert(sizeof(Block) % alignof(SmallConf *) == 0);
+  static_assert(alignof(Tail) <= alignof(SmallConf *));
 
   Block *block = nullptr;
 };
@@ -173,7 +197,8 @@ class NodeArray
 // Named children. Iteration gives them in byte-wise name order (sorting first when they
 // were added out of order); lookups scan small scopes and hash big ones, so that reading
 // a scope of many fields in any order stays linear. Each child carries its own name. Most
-// nodes are leaves, so the list is one pointer until the first insert.
+// nodes are leaves, so the list is one pointer until the first insert; only blocks with
+// room for more than kLinear children carry the hash table.
 class Children
 {
  public:
@@ -200,19 +225,18 @@ class Children
   // Detaches every entry; the caller owns the nodes returned.
   std::vector<SmallConf *> release();
 
- private:
   static constexpr std::size_t kLinear = 8; // up to this many, a scan beats hashing
-  struct Index
-  {
-    bool sorted = true;
-    std::unique_ptr<std::vector<SmallConf *>> table; // open addressing, for big scopes
-  };
+
+ private:
+  // Open addressing, a power of two of slots; empty while the scope has kLinear children
+  // or fewer. The list's flag says the children are out of name order.
+  using Table = std::vector<SmallConf *>;
 
   void sort() const;
-  void index(SmallConf *child);
+  static void index(Table &table, SmallConf *child);
   void reindex();
 
-  NodeArray<Index> nodes;
+  NodeArray<Table, kLinear, true> nodes;
 };
 
 // Elements in order, with the part of a vector's interface that the tree's users need.
@@ -258,7 +282,7 @@ class Elements
   struct None
   {
   };
-  NodeArray<None> nodes;
+  NodeArray<None, std::numeric_limits<std::size_t>::max(), false> nodes; // never a tail
 };
 
 class SmallConf
