@@ -113,7 +113,11 @@ void compareValues(SmallConf &original, SmallConf &read, const std::string &path
 {
   const char *a = nullptr, *b = nullptr;
   const bool va = original.GetString(a), vb = read.GetString(b);
-  if (!whole && !vb)
+  // An incomplete dump leaves out what it cannot write: where the original cannot read a
+  // value, the dump's node may read through what is left (its one element, or a reference
+  // the omitted value had hidden), and where the dump cannot, the value may be the part
+  // left out.
+  if (!whole && !(va && vb))
     return;
   if (va != vb)
     differ(path, "one has a value, the other not", dump);
