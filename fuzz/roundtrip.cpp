@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -121,13 +120,19 @@ void compareValues(SmallConf &original, SmallConf &read, const std::string &path
     return;
   if (va != vb)
     differ(path, "one has a value, the other not", dump);
-  if (va &&
-      (std::strcmp(a, b) != 0 || valueClass(*original.resolved()) != valueClass(*read.resolved())))
-    differ(path, "values differ", dump);
+  const std::string textA = va ? a : "", textB = vb ? b : "";
   double da = 0, db = 0;
   const bool ra = original.GetDouble(da), rb = read.GetDouble(db);
   if (ra != rb || (ra && da != db && !(std::isnan(da) && std::isnan(db))))
     differ(path, "numbers differ", dump);
+  // The format readers widen an integer beyond int's range to a real that keeps the
+  // integer's text; a real needs a point to read back as one, so the dump spells it with
+  // one, and only the number, compared above, stays the same.
+  const bool respelled =
+      ra && textA.find('.') == std::string::npos && textB.find('.') != std::string::npos;
+  if (va && ((textA != textB && !respelled) ||
+             valueClass(*original.resolved()) != valueClass(*read.resolved())))
+    differ(path, "values differ", dump);
 }
 
 // Reading a value may copy the tree a reference reaches, and a copy takes the values its
