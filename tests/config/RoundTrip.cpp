@@ -311,6 +311,7 @@ TEST_F(RoundTrip, EveryShapeReadsBackAtItsPath)
       {"{s = 1 2, 3} [s a = 4]", "s.a", "4", 0},
       {"s = {= 1 (e), -1} e = 8", "s[0]", "8", 0},
       {"x const! solid = 2", "x", "2", 0},
+      {"<a>ab</a> <a>cd<b/></a>", "a[1]", "cd", 0},
       {"x = \"\\x01\\x41 z\\\\\\\"\"", "x",
        "\x01"
        "A z\\\"",

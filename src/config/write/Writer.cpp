@@ -429,15 +429,24 @@ class TreeWriter
     out += "</xml>";
   }
 
+  // Texts in a row would read back as one: a comment parts them.
   void xmlElements(SmallConf &node, unsigned depth)
   {
+    bool afterText = false;
     for (SmallConf *element : node.elements)
     {
       indent(out, depth);
-      if (isMarkup(*element))
-        markup(*element, depth);
-      else
+      const bool text = !isMarkup(*element);
+      if (text && afterText)
+      {
+        out += "<!-- -->\n";
+        indent(out, depth);
+      }
+      if (text)
         xmlText(element->value_text, false);
+      else
+        markup(*element, depth);
+      afterText = text;
       out += '\n';
     }
   }
