@@ -260,6 +260,7 @@ enum class Op : std::uint8_t
   kTernary,
   kAssignment,
   kCall,
+  kVariable, // in a node's expression: a name looked up in the tree at each computation
 };
 
 struct Node
@@ -271,6 +272,10 @@ struct Node
   std::uint32_t slot = 0; // kSlot: the slot; kCall: the call site
   Value constant;
   const Expression *at = nullptr;
+  // kVariable: the leaf, whose lookup it shares with the walker, and the family of the
+  // operator that reads it.
+  Expression *variable = nullptr;
+  Family reader = kLeaf;
   std::vector<Node> operands;
 };
 
@@ -331,6 +336,18 @@ struct CompiledFunction
 };
 
 void CompiledDeleter::operator()(CompiledFunction *compiled) const noexcept
+{
+  delete compiled;
+}
+
+struct CompiledExpression
+{
+  Node top;
+  // What a frame holds besides: a node's expression has no slots and makes no call.
+  CompiledFunction none;
+};
+
+void CompiledExpressionDeleter::operator()(CompiledExpression *compiled) const noexcept
 {
   delete compiled;
 }
@@ -568,6 +585,96 @@ CompiledFunction *compiledFor(SmallConf &node, Function &function)
   return function.compiled.get();
 }
 
+// The families a node's expression compiles: their operands are all computed, in order,
+// each read the one way its family reads them.
+bool readsEveryOperand(Family family)
+{
+  switch (family)
+  {
+  case kLowLogic:
+  case kHighLogic:
+  case kLowBinary:
+  case kHighBinary:
+  case kShift:
+  case kLowMath:
+  case kHighMath:
+  case kPower:
+  case kConcatenation:
+    return true;
+  default:
+    return false;
+  }
+}
+
+// Whether the walker folds e into a constant at its first computation that succeeds.
+bool foldsLater(const Expression &e)
+{
+  if (e.family == kLeaf)
+    return !e.value.is_reference;
+  if (e.folded)
+    return true;
+  for (const ExpressionPtr &operand : e.operands)
+    if (!foldsLater(*operand))
+      return false;
+  return true;
+}
+
+enum class Compiles
+{
+  kNo,
+  kLater, // once the walker has folded its chains of constants, which then count no level
+  kYes,
+};
+
+Compiles compileOperand(Expression &e, Node &n, Family reader)
+{
+  n.at = &e;
+  n.type = e.type;
+  n.family = e.family;
+  n.reader = reader;
+  if (e.folded || (e.family == kLeaf && !e.value.is_reference))
+  {
+    n.op = Op::kConstant;
+    return fromNode(e.value, n.constant) ? Compiles::kYes : Compiles::kNo;
+  }
+  if (e.family == kLeaf)
+  {
+    n.op = Op::kVariable;
+    n.variable = &e;
+    return Compiles::kYes;
+  }
+  if (!readsEveryOperand(e.family) || e.operands.empty())
+    return Compiles::kNo;
+  if (foldsLater(e))
+    return Compiles::kLater;
+  n.op = Op::kChain;
+  n.operands.resize(e.operands.size());
+  Compiles answer = Compiles::kYes;
+  for (std::size_t i = 0; i < e.operands.size(); ++i)
+  {
+    const Compiles operand = compileOperand(*e.operands[i], n.operands[i], e.family);
+    if (operand == Compiles::kNo)
+      return Compiles::kNo;
+    if (operand == Compiles::kLater)
+      answer = Compiles::kLater;
+  }
+  return answer;
+}
+
+// The compiled form of a node's expression; null when it does not compile, or not yet.
+CompiledExpression *compiledFor(Expression &expression)
+{
+  if (!expression.compileTried && expression.family != kLeaf)
+  {
+    auto compiled = CompiledExpressionPtr(new CompiledExpression);
+    const Compiles answer = compileOperand(expression, compiled->top, kLeaf);
+    expression.compileTried = answer != Compiles::kLater;
+    if (answer == Compiles::kYes)
+      expression.compiled = std::move(compiled);
+  }
+  return expression.compiled.get();
+}
+
 // ---- running --------------------------------------------------------------------------------
 
 } // namespace
@@ -628,9 +735,12 @@ struct Frame
   CompiledFunction &code;
   Value result;
   ProcessState &state = processState();
+  // A node's expression: the contexts its variables are looked up in.
+  const EvalContext *context = nullptr;
 };
 
 const Value *evaluateInner(const Node &n, Frame &frame, Value &out);
+const Value *variable(const Node &n, Frame &frame, Value &out);
 
 // The value a variable or constant node designates; null for the other nodes.
 inline const Value *direct(const Node &n, const Frame &frame)
@@ -647,7 +757,9 @@ inline const Value *direct(const Node &n, const Frame &frame)
 inline const Value *evaluate(const Node &n, Frame &frame, Value &out)
 {
   const Value *value = direct(n, frame);
-  return value != nullptr ? value : evaluateInner(n, frame, out);
+  if (value != nullptr)
+    return value;
+  return n.op == Op::kVariable ? variable(n, frame, out) : evaluateInner(n, frame, out);
 }
 
 // The file reports name for a function's own run.
@@ -1116,6 +1228,82 @@ bool startFrame(Frame &frame, unsigned line)
   return &out;
 }
 
+// A variable's node as a family reads it (typeOf, then readInt, readReal or readText, as
+// Operators.cpp does), into a value; a node its family refuses comes out without value,
+// which every family refuses in turn.
+[[gnu::noinline]] const Value *readVariable(SmallConf &found, Family reader, Value &out)
+{
+  const int type = computing::typeOf(found);
+  out.has = false;
+  out.spelt = false;
+  switch (reader)
+  {
+  case kConcatenation:
+  {
+    const char *text;
+    if (type == SmallConf::kString && computing::readText(found, text))
+      setText(out, text);
+    return &out;
+  }
+  case kLowBinary:
+  case kHighBinary:
+  case kShift:
+  case kLowLogic:
+  case kHighLogic:
+  {
+    int number;
+    if (type == SmallConf::kString ||
+        (type != SmallConf::kInteger && reader != kLowLogic && reader != kHighLogic))
+    {
+      out.type = static_cast<std::uint8_t>(type == kNoValue ? SmallConf::kRaw : type);
+      out.has = true;
+    }
+    else if (computing::readInt(found, number))
+    {
+      setInt(out, number);
+    }
+    return &out;
+  }
+  default: // the numeric families
+  {
+    double number;
+    if (type == SmallConf::kString)
+    {
+      out.type = SmallConf::kString;
+      out.has = true;
+    }
+    else if (computing::readReal(found, number))
+    {
+      setReal(out, number);
+      out.type = static_cast<std::uint8_t>(type == kNoValue ? SmallConf::kInteger : type);
+    }
+    return &out;
+  }
+  }
+}
+
+// operandValue in Operators.cpp on a variable of a node's expression: the same lookup, then
+// the node read at once when it holds a number the getters read without looking further.
+const Value *variable(const Node &n, Frame &frame, Value &out)
+{
+  SmallConf *found = lookupOperand(*n.variable, false, *frame.context);
+  if (found == nullptr)
+    return nullptr;
+  // GetInt reads through GetDouble: two getter levels.
+  if (n.reader != kConcatenation && found->has_value && found->real_cached &&
+      found->value_type <= SmallConf::kReal && !found->text_block && found->link() == nullptr &&
+      found->bindings() == nullptr && frame.state.getterDepth + 2 <= 2 * kMaxDepth)
+  {
+    out.type = found->value_type;
+    out.has = true;
+    out.real = found->real_cache;
+    out.integer = found->integerCache();
+    out.spelt = false;
+    return &out;
+  }
+  return readVariable(*found, n.reader, out);
+}
+
 const Value *evaluateInner(const Node &n, Frame &frame, Value &out)
 {
   Level level(frame.state);
@@ -1394,6 +1582,23 @@ CompiledRun callCompiled(SmallConf &node, Expression &e, const EvalContext &cont
   if (!startFrame(frame, node.line) || runBody(code->body, frame) == kFailed ||
       !toNode(frame.result, e.value, kNoFile, node.line))
     return CompiledRun::kFailed;
+  return CompiledRun::kDone;
+}
+
+CompiledRun computeCompiled(SmallConf &node, Expression &expression, const EvalContext &context)
+{
+  ProcessState &state = processState();
+  if (state.walkerForced)
+    return CompiledRun::kWalker;
+  CompiledExpression *code = compiledFor(expression);
+  if (code == nullptr)
+    return CompiledRun::kWalker;
+  Frame frame{nullptr, node, context.root, code->none, {}, state, &context};
+  Value out;
+  const Value *value = evaluateInner(code->top, frame, out);
+  if (value == nullptr)
+    return CompiledRun::kFailed;
+  fill(*value, expression.value);
   return CompiledRun::kDone;
 }
 

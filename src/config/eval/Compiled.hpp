@@ -6,6 +6,10 @@
 // statements, prints, casts, built-ins) keeps the whole function on the statement walker.
 // A compiled function gives what the walker gives: values, errors, reports, steps spent and
 // nesting counted at the same points.
+//
+// A node's expression compiles too when it is a chain of the arithmetic, logic, bit or
+// concatenation families over numbers, texts and variables, which are looked up in the
+// tree at each computation as the walker looks them up.
 #pragma once
 
 #include <memory>
@@ -21,6 +25,13 @@ struct CompiledDeleter
   void operator()(CompiledFunction *compiled) const noexcept;
 };
 using CompiledPtr = std::unique_ptr<CompiledFunction, CompiledDeleter>;
+
+struct CompiledExpression;
+struct CompiledExpressionDeleter
+{
+  void operator()(CompiledExpression *compiled) const noexcept;
+};
+using CompiledExpressionPtr = std::unique_ptr<CompiledExpression, CompiledExpressionDeleter>;
 
 enum class CompiledRun
 {
@@ -41,6 +52,12 @@ CompiledRun runCompiled(SmallConf &node, SmallConf &parameters, const EvalContex
 // the function's. kWalker, before anything is computed, when the function does not run
 // compiled or when an argument could give more than a plain value or change the tree.
 CompiledRun callCompiled(SmallConf &node, Expression &call, const EvalContext &context);
+
+// Computes node's expression in its compiled form (compiled at its first computation) into
+// the expression's own value, where the walker leaves the result of a chain; the caller
+// copies it into the node as it copies the walker's. kWalker when the expression does not
+// compile (or not yet: a chain of constants compiles once the walker has folded it).
+CompiledRun computeCompiled(SmallConf &node, Expression &expression, const EvalContext &context);
 
 // While on (until resetProcessState), every function runs on the walker, so that both forms
 // can be compared.

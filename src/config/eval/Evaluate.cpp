@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "config/eval/Compiled.hpp"
 #include "config/eval/Computing.hpp"
 #include "config/eval/Program.hpp"
 #include "config/tree/Paths.hpp"
@@ -589,7 +590,15 @@ bool computeExpression(SmallConf &node, bool precompute, const EvalContext &cont
     return false;
   CreateModeScope on(true);
   SmallConf *result = nullptr;
-  if (expression->family == kLeaf)
+  const CompiledRun compiled =
+      precompute ? CompiledRun::kWalker : computeCompiled(node, *expression, context);
+  if (compiled == CompiledRun::kFailed)
+    return false;
+  if (compiled == CompiledRun::kDone)
+  {
+    result = &expression->value;
+  }
+  else if (expression->family == kLeaf)
   {
     result = lookupOperand(*expression, precompute, context);
     if (result == &expression->value)
