@@ -3,6 +3,7 @@
 // typed values: the same reads, conversions, errors, steps and nesting levels.
 #include "config/eval/Compiled.hpp"
 
+#include <bit>
 #include <charconv>
 #include <cerrno>
 #include <cmath>
@@ -185,6 +186,22 @@ bool fromNode(SmallConf &node, Value &out)
   return plainNode(node) && plainValue(node, out);
 }
 
+// realValueText, with the text last written kept: a value computed again and again mostly
+// comes out the same, and its spelling then costs a comparison. Bits compare, so that 0 and
+// -0 keep their own texts.
+std::string_view realText(double value)
+{
+  static std::uint64_t lastBits = std::bit_cast<std::uint64_t>(0.0);
+  static std::string lastText = realValueText(0.0);
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+  if (bits != lastBits)
+  {
+    lastText = realValueText(value);
+    lastBits = bits;
+  }
+  return lastText;
+}
+
 // The node the walker holds a value in: its value as its setters leave it, or as it was read
 // when a number keeps its spelling.
 void fill(const Value &value, SmallConf &node)
@@ -210,7 +227,7 @@ void fill(const Value &value, SmallConf &node)
   }
   else
   {
-    node.value_text = realValueText(value.real);
+    node.value_text = realText(value.real);
   }
   node.real_cache = value.real;
   node.real_cached = true;
@@ -222,6 +239,13 @@ bool toNode(const Value &value, SmallConf &target, const std::string &file, unsi
   SmallConf source;
   fill(value, source);
   return checkedCopy(target, source, true, true, file, line);
+}
+
+// Whether a copy into node (copyTree in Evaluate.cpp) leaves it as fill does: it has no
+// children or elements to replace and no bindings to write through.
+bool bare(const SmallConf &node)
+{
+  return node.children.empty() && node.elements.empty() && node.bindings() == nullptr;
 }
 
 // toNode into a function node that holds no other visible node: the copy is then the value's
@@ -1572,15 +1596,18 @@ CompiledRun callCompiled(SmallConf &node, Expression &e, const EvalContext &cont
     if (value == nullptr)
       return CompiledRun::kFailed;
     // Checked above: nothing computed since has changed the node, which holds a plain value.
-    fromNode(*value, parameters[i]);
+    plainValue(*value, parameters[i]);
     conform(parameters[i], code->parameterTypes[i]);
   }
   EvalLevel level;
   if (level.tooDeep(kNoFile, node.line))
     return CompiledRun::kFailed;
   Frame frame{slots.slots, node, root, *code, {}};
-  if (!startFrame(frame, node.line) || runBody(code->body, frame) == kFailed ||
-      !toNode(frame.result, e.value, kNoFile, node.line))
+  if (!startFrame(frame, node.line) || runBody(code->body, frame) == kFailed)
+    return CompiledRun::kFailed;
+  if (bare(e.value))
+    fill(frame.result, e.value);
+  else if (!toNode(frame.result, e.value, kNoFile, node.line))
     return CompiledRun::kFailed;
   return CompiledRun::kDone;
 }
