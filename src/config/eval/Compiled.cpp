@@ -1195,6 +1195,15 @@ bool callsStayCompiled(CompiledFunction &code, SmallConf &node, SmallConf *root,
   return true;
 }
 
+// The list callsStayCompiled fills, kept for the next check: a check computes nothing, so
+// none starts within another.
+std::vector<const CompiledFunction *> &seenList()
+{
+  static std::vector<const CompiledFunction *> seen;
+  seen.clear();
+  return seen;
+}
+
 // Declared variables at their declared values, as each run of the walker copies them.
 bool startFrame(Frame &frame, unsigned line)
 {
@@ -1548,7 +1557,7 @@ CompiledRun runCompiled(SmallConf &node, SmallConf &parameters, const EvalContex
     ++runEpoch;
     Quiet quiet;
     const int error = errno;
-    std::vector<const CompiledFunction *> seen;
+    std::vector<const CompiledFunction *> &seen = seenList();
     const bool plain = bindsPlainly(*code, parameters, slots.slots + code->variables.size()) &&
                        callsStayCompiled(*code, node, context.root, seen);
     errno = error;
@@ -1578,7 +1587,7 @@ CompiledRun callCompiled(SmallConf &node, Expression &e, const EvalContext &cont
     ++runEpoch;
     Quiet quiet;
     const int error = errno;
-    std::vector<const CompiledFunction *> seen;
+    std::vector<const CompiledFunction *> &seen = seenList();
     bool plain = callsStayCompiled(*code, node, root, seen);
     for (const ExpressionPtr &argument : e.operands)
       plain = plain && argument->label.empty() && givesPlainValue(*argument, context);
