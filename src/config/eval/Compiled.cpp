@@ -1516,27 +1516,37 @@ bool bindsPlainly(const CompiledFunction &code, SmallConf &parameters, Value *sl
   return true;
 }
 
+// Whether an argument designates its value's node without computing anything: a constant or
+// a variable.
+bool heldAsIs(const Expression &argument)
+{
+  return argument.family == kLeaf || argument.folded;
+}
+
 // Whether an argument computes, without touching the tree, to a node holding a plain value:
 // a constant, a node named by a plain name that holds one, or an operator chain of those
-// (whose results are always plain).
-bool givesPlainValue(Expression &argument, const EvalContext &context)
+// (whose results are always plain). held receives the node of an argument held as it is.
+bool givesPlainValue(Expression &argument, const EvalContext &context, SmallConf *&held)
 {
-  if (argument.family == kLeaf && !argument.value.is_reference)
-    return plainNode(argument.value);
-  if (argument.family == kLeaf)
+  held = nullptr;
+  if (argument.family == kLeaf && argument.value.is_reference)
   {
     if (!plainName(argument.value.value_text))
       return false;
-    SmallConf *found = find(argument.value.value_text, context, argument.lookup);
-    return found != nullptr && plainNode(*found);
+    held = find(argument.value.value_text, context, argument.lookup);
+    return held != nullptr && plainNode(*held);
   }
-  if (argument.folded)
+  if (heldAsIs(argument))
+  {
+    held = &argument.value;
     return plainNode(argument.value);
+  }
   if (argument.family == kAssignment || argument.family == kTernary || argument.family == kCall ||
       argument.value.is_reference)
     return false;
+  SmallConf *ignored;
   for (const ExpressionPtr &operand : argument.operands)
-    if (!givesPlainValue(*operand, context))
+    if (!givesPlainValue(*operand, context, ignored))
       return false;
   return true;
 }
@@ -1583,23 +1593,36 @@ CompiledRun callCompiled(SmallConf &node, Expression &e, const EvalContext &cont
       !prototypeMatches(*code, node))
     return CompiledRun::kWalker;
   SmallConf *root = node.root();
+  FrameSlots slots(code->variables.size() + code->parameterNames.size());
+  Value *parameters = slots.slots + code->variables.size();
   {
     ++runEpoch;
     Quiet quiet;
     const int error = errno;
     std::vector<const CompiledFunction *> &seen = seenList();
     bool plain = callsStayCompiled(*code, node, root, seen);
-    for (const ExpressionPtr &argument : e.operands)
-      plain = plain && argument->label.empty() && givesPlainValue(*argument, context);
+    for (std::size_t i = 0; plain && i < e.operands.size(); ++i)
+    {
+      Expression &argument = *e.operands[i];
+      SmallConf *held = nullptr;
+      plain = argument.label.empty() && givesPlainValue(argument, context, held);
+      // Constants and variables are read at once: computing the other arguments changes no
+      // node.
+      if (plain && held != nullptr)
+      {
+        plainValue(*held, parameters[i]);
+        conform(parameters[i], code->parameterTypes[i]);
+      }
+    }
     errno = error;
     if (!plain)
       return CompiledRun::kWalker;
   }
-  FrameSlots slots(code->variables.size() + code->parameterNames.size());
-  Value *parameters = slots.slots + code->variables.size();
   for (std::size_t i = 0; i < e.operands.size(); ++i)
   {
     Expression &argument = *e.operands[i];
+    if (heldAsIs(argument))
+      continue;
     bool constant = true;
     SmallConf *value = operandValue(argument, context, constant);
     if (value == nullptr)
