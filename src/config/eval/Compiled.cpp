@@ -353,6 +353,10 @@ struct CompiledFunction
   // The prototype as compiled: a call binds by these names and types.
   const SmallConf *prototype = nullptr;
   std::vector<const SmallConf *> prototypeEntries;
+  // The node whose ".prototype" child was last found to be the one compiled, and the count of
+  // named children changes then (ProcessState::scopeChanges): while it stands, the child is.
+  const SmallConf *prototypeFoundIn = nullptr;
+  std::uint64_t prototypeFoundAt = 0;
   // Nodes the walker's copy of the declared variables counts, and the copy's source name.
   std::size_t variableNodes = 1;
   std::string variablesName;
@@ -1129,9 +1133,17 @@ int runBody(const std::vector<Step> &body, Frame &frame);
 
 // Whether the function's prototype is still the one compiled: a call binds by its names and
 // converts to its types.
-bool prototypeMatches(const CompiledFunction &code, const SmallConf &node)
+bool prototypeMatches(CompiledFunction &code, const SmallConf &node)
 {
-  const SmallConf *prototype = node.children.find(".prototype");
+  const std::uint64_t changes = processState().scopeChanges;
+  const SmallConf *prototype = code.prototypeFoundIn == &node && code.prototypeFoundAt == changes
+                                   ? code.prototype
+                                   : node.children.find(".prototype");
+  if (prototype == code.prototype)
+  {
+    code.prototypeFoundIn = &node;
+    code.prototypeFoundAt = changes;
+  }
   if (prototype != code.prototype ||
       (prototype != nullptr && prototype->elements.size() != code.prototypeEntries.size()))
     return false;
