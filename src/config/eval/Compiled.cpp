@@ -248,6 +248,17 @@ bool bare(const SmallConf &node)
   return node.children.empty() && node.elements.empty() && node.bindings() == nullptr;
 }
 
+// Whether a function node holds no visible node, which a copy into it would replace.
+bool holdsOnlyHidden(const SmallConf &node)
+{
+  if (!node.elements.empty())
+    return false;
+  for (const SmallConf *child : node.children)
+    if (!hidden(*child))
+      return false;
+  return true;
+}
+
 // toNode into a function node that holds no other visible node: the copy is then the value's
 // alone.
 void keep(const Value &value, SmallConf &node)
@@ -1165,11 +1176,8 @@ CompiledFunction *lookUpCallee(CallSite &site, SmallConf &caller, SmallConf *roo
 {
   SmallConf *found = find(site.name, EvalContext{root, nullptr, &caller, nullptr}, site.lookup);
   callee = found == nullptr ? nullptr : found->resolved();
-  if (callee == nullptr || callee->function() == nullptr || !callee->elements.empty())
+  if (callee == nullptr || callee->function() == nullptr || !holdsOnlyHidden(*callee))
     return nullptr;
-  for (const SmallConf *child : callee->children)
-    if (!hidden(*child))
-      return nullptr;
   CompiledFunction *code = compiledFor(*callee, *callee->function());
   if (code == nullptr || code->parameterNames.size() != site.arguments ||
       !prototypeMatches(*code, *callee))
@@ -1652,6 +1660,11 @@ CompiledRun callCompiled(SmallConf &node, Expression &e, const EvalContext &cont
   if (bare(e.value))
     fill(frame.result, e.value);
   else if (!toNode(frame.result, e.value, kNoFile, node.line))
+    return CompiledRun::kFailed;
+  // The function node keeps what its last call returned, as callFunction's copy leaves it.
+  if (holdsOnlyHidden(node))
+    keep(frame.result, node);
+  else if (!copyValueTree(node, e.value, e.file, e.line))
     return CompiledRun::kFailed;
   return CompiledRun::kDone;
 }

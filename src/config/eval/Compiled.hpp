@@ -48,9 +48,9 @@ CompiledRun runCompiled(SmallConf &node, SmallConf &parameters, const EvalContex
                         SmallConf &result);
 
 // A call of node's function from an expression computed by the walker (callFunction in
-// Calls.cpp), its arguments bound straight into the compiled frame; the call's value receives
-// the function's. kWalker, before anything is computed, when the function does not run
-// compiled or when an argument could give more than a plain value or change the tree.
+// Calls.cpp), its arguments bound straight into the compiled frame; the call's value and the
+// function node receive the function's. kWalker, before anything is computed, when the function
+// does not run compiled or when an argument could give more than a plain value or change the tree.
 CompiledRun callCompiled(SmallConf &node, Expression &call, const EvalContext &context);
 
 // Computes node's expression in its compiled form (compiled at its first computation) into
