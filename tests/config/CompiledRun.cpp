@@ -283,8 +283,10 @@ INSTANTIATE_TEST_SUITE_P(
                 true},
         Program{"TreeAddressesStayOnTheWalker",
                 "a = 5\nf(int n) = [Function\n Return n + [].a\n]\n", "f(1)", false},
-        Program{"ParameterSpeltOtherwise", "f(int n) = [Function\n Return n\n]\n", "f(0x10)",
-                true}),
+        Program{"ParameterSpeltOtherwise", "f(int n) = [Function\n Return n\n]\n", "f(0x10)", true},
+        // The copy of a call's value into the function node replaces its visible children.
+        Program{"FunctionNodeWithChildren", "f(int a) = [Function\n Return a * 2\n]\n[f k = 1\n]\n",
+                "f.k + f(3) + f.k", true}),
     [](const ::testing::TestParamInfo<Program> &info) { return std::string(info.param.name); });
 
 // Node expressions against the walker: the tree is read, the node x read, the tree changed
