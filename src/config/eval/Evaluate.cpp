@@ -256,10 +256,16 @@ constexpr std::size_t kMaxCopiedNodes = 4096;
 // may assign its variables any number of times.
 constexpr std::size_t kMaxCopiedPerComputation = 262144;
 
+// Whether a node holds neither children nor elements.
+bool childless(const SmallConf &node)
+{
+  return node.children.empty() && node.elements.empty();
+}
+
 std::size_t countNodes(const SmallConf &node, std::size_t limit)
 {
   std::size_t count = 1;
-  if (node.children.empty() && node.elements.empty())
+  if (childless(node))
     return count;
   for (const SmallConf *child : node.fields())
     if (count <= limit)
@@ -616,6 +622,13 @@ bool computeExpression(SmallConf &node, bool precompute, const EvalContext &cont
     return false;
   if (&node == result)
     return true;
+  // The expression's own holder of a value, outside any tree, copied into a node with nothing
+  // below either: the checked copy comes down to the value.
+  if (result == &expression->value && childless(*result) && childless(node))
+  {
+    node.NoComputeAssign(*result);
+    return true;
+  }
   if (!copyAllowed(countNodes(*result, kMaxCopiedNodes), node.name.c_str(), expression->file,
                    expression->line))
     return false;
