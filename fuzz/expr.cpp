@@ -1,6 +1,7 @@
 // Rivode texts whose values are computed: expressions of every family, casts, built-ins,
 // calls and functions, read back with the getters, executed and frozen, once with every
-// function on the statement walker and once compiled, both giving the same. Each input gets a
+// function and node expression on the statement walker and once compiled, both giving the
+// same. Each input gets a
 // budget of statements, calls and computations, so that a program that loops for ever ends
 // with a report instead of being a finding. Directives may only open files of an empty folder.
 #include <unistd.h>
@@ -57,7 +58,17 @@ std::string run(std::string_view code, bool walker)
     SmallConf root;
     if (orb::config::readRivode(code, "fuzz.dab", root))
     {
+      // A node's expression compiles at its first computation, or once the walker has
+      // folded its constants: the second pass reads what the compiled forms give, and the
+      // tree written out shows the nodes both made.
       orb::fuzz::readAll(root, kMaxReads, &seen);
+      orb::fuzz::readAll(root, kMaxReads, &seen);
+      bool complete = false;
+      if (char *written = bunny_configuration_write(&root, &complete))
+      {
+        seen += written;
+        std::free(written);
+      }
       orb::config::setExecutionBudget(kBudget);
       errno = 0;
       const bool executed = bunny_configuration_execute(&root, nullptr, nullptr);
@@ -73,7 +84,7 @@ std::string run(std::string_view code, bool walker)
 
 } // namespace
 
-// Functions run compiled must give what the statement walker gives.
+// Functions and node expressions run compiled must give what the statement walker gives.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
   const std::string_view code(reinterpret_cast<const char *>(data), size);

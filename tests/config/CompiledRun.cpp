@@ -4,11 +4,14 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "config/eval/Compiled.hpp"
 #include "config/eval/Evaluate.hpp"
+#include "config/eval/Expression.hpp"
 #include "config/eval/Program.hpp"
+#include "config/tree/Paths.hpp"
 #include "RivodeSupport.hpp"
 
 namespace orb::config::testing
@@ -280,9 +283,166 @@ INSTANTIATE_TEST_SUITE_P(
                 true},
         Program{"TreeAddressesStayOnTheWalker",
                 "a = 5\nf(int n) = [Function\n Return n + [].a\n]\n", "f(1)", false},
-        Program{"ParameterSpeltOtherwise", "f(int n) = [Function\n Return n\n]\n", "f(0x10)",
-                true}),
+        Program{"ParameterSpeltOtherwise", "f(int n) = [Function\n Return n\n]\n", "f(0x10)", true},
+        // The copy of a call's value into the function node replaces its visible children.
+        Program{"FunctionNodeWithChildren", "f(int a) = [Function\n Return a * 2\n]\n[f k = 1\n]\n",
+                "f.k + f(3) + f.k", true}),
     [](const ::testing::TestParamInfo<Program> &info) { return std::string(info.param.name); });
+
+// Node expressions against the walker: the tree is read, the node x read, the tree changed
+// (when the case says how), x read twice more; each read must give the same value, type,
+// text, errno and reports both ways, and the tree written out the same nodes.
+struct NodeCase
+{
+  const char *name;
+  const char *tree; // defines x, or s.x
+  bool compiles;    // whether x's expression has a compiled form after the reads
+  void (*change)(SmallConf &root) = nullptr;
+  const char *path = "x";
+  std::size_t budget = 0;
+};
+
+void PrintTo(const NodeCase &c, std::ostream *out)
+{
+  *out << c.name;
+}
+
+struct Reads
+{
+  std::string seen; // each read: whether it succeeded, errno, type and text
+  std::string report;
+  std::string written;
+  bool compiled = false;
+
+  bool operator==(const Reads &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &out, const Reads &r)
+{
+  return out << r.seen << "report [" << r.report << "]\nwritten [" << r.written << "]";
+}
+
+class CompiledExpression : public RivodeTest, public ::testing::WithParamInterface<NodeCase>
+{
+ protected:
+  void TearDown() override
+  {
+    forceWalker(false);
+    RivodeTest::TearDown();
+  }
+
+  void readX(SmallConf &tree, Reads &reads)
+  {
+    SmallConf *contexts[] = {&tree};
+    SmallConf *x = resolvePath(GetParam().path, contexts);
+    if (x == nullptr)
+    {
+      reads.seen += "no x\n";
+      return;
+    }
+    errno = 0;
+    double number = 0;
+    const bool real = x->GetDouble(number);
+    const int realError = errno;
+    errno = 0;
+    const char *text = nullptr;
+    const bool read = x->GetString(text);
+    reads.seen += std::to_string(real) + " " + std::to_string(realError) + " " +
+                  (real ? std::to_string(number) : "") + " / " + std::to_string(read) + " " +
+                  std::to_string(errno) + " " + std::to_string(x->has_value) + " " +
+                  std::to_string(x->value_type) + " '" + (read ? text : "") + "'\n";
+    reads.compiled = x->expression() != nullptr && x->expression()->compiled != nullptr;
+  }
+
+  Reads run(bool walker)
+  {
+    resetProcessState();
+    bunny_set_error_descriptor(fileno(errors));
+    forceWalker(walker);
+    const std::size_t before = errorText().size();
+    SmallConf tree;
+    Reads reads;
+    EXPECT_TRUE(readRivode(GetParam().tree, "test.dab", tree)) << errorText();
+    setExecutionBudget(GetParam().budget);
+    readX(tree, reads);
+    if (GetParam().change != nullptr)
+      GetParam().change(tree);
+    readX(tree, reads);
+    readX(tree, reads);
+    bool complete = false;
+    if (char *written = bunny_configuration_write(&tree, &complete))
+    {
+      reads.written = written;
+      std::free(written);
+    }
+    reads.report = maskAddresses(errorText().substr(before));
+    return reads;
+  }
+};
+
+TEST_P(CompiledExpression, GivesWhatTheWalkerGives)
+{
+  Reads walked = run(true);
+  const Reads compiled = run(false);
+  EXPECT_FALSE(walked.compiled);
+  EXPECT_EQ(compiled.compiled, GetParam().compiles) << compiled;
+  walked.compiled = compiled.compiled;
+  EXPECT_EQ(compiled, walked);
+}
+
+double boundValue = 0;
+
+INSTANTIATE_TEST_SUITE_P(
+    Expressions, CompiledExpression,
+    ::testing::Values(
+        NodeCase{"Arithmetic", "a = 3.5 b = 2 c = 9\nx = a * 2 + b - c / 3\n", true},
+        NodeCase{"IntegersStayIntegers", "a = 7 b = -2\nx = a / 2 + a % b * 3 ** 2\n", true},
+        NodeCase{"RealsSpeltAsTheSetterSpellsThem", "a = 0.1 b = 1e300\nx = a * 3 + a / 7\n", true},
+        NodeCase{"Overflow", "a = 2000000000 b = 1e300\nx = a * a - b * b\n", true},
+        NodeCase{"SpeltNumbers", "a = 0x10 b = \"12abc\"\nx = a + 1 + b\n", true},
+        NodeCase{"ConstantsFoldedFirst", "a = 2\nx = a + 3 * 4 - (5 - 1)\n", true},
+        NodeCase{"IntegerDivisionByZero", "a = 1\nx = a / 0 + 1\n", true},
+        NodeCase{"ConstantDivisionByZero", "a = 1\nx = a + 1 / 0\n", false},
+        NodeCase{"UndefinedVariable", "x = a + 1\n", true},
+        NodeCase{"TextInArithmetic", "s = \"t\"\nx = s * 2\n", true},
+        NodeCase{"Concatenation", "s = \"ab\" t = \"\"\nx = s # t # \"c\"\n", true},
+        NodeCase{"NumberInConcatenation", "s = \"ab\" n = 3\nx = s # n\n", true},
+        NodeCase{"LogicBitsAndShifts",
+                 "a = 5 b = 3 r = 2.5\nx = (a && b || r) + (a | b & 6 ^ 1) + (a << 3 >> 1)\n",
+                 true},
+        NodeCase{"RealInBitOperator", "a = 5 r = 2.5\nx = a | r\n", true},
+        NodeCase{"TextInLogic", "a = 5 s = \"q\"\nx = a && s\n", true},
+        NodeCase{"VariablesComputedFirst", "a = 2\nb = a * 3\nc = b + a\nx = c * b + 1\n", true},
+        NodeCase{"VariablesThatLoop", "a = x + 1\nx = a * 2\n", true},
+        NodeCase{"ItselfAsVariable", "x = x + 1\n", true},
+        NodeCase{"SingleElementsAndScopes", "a = {4} b = {2.5} [s v = 1]\nx = a * b + s\n", true},
+        NodeCase{"ValueOfTwoElements", "a = {4, 5}\nx = a + 1\n", true},
+        NodeCase{"TextBlockVariable", "t = [Text 12 ]\nx = t + 1\n", true},
+        NodeCase{"WalkerOnlyFamilies", "a = 2\nx = a < 3 ? a : 3\n", false},
+        NodeCase{"CallsStayOnTheWalker",
+                 "f(int n) = [Function\n Return n * 2\n]\na = 2\nx = f(a) + 1\n", false},
+        NodeCase{"LeafStaysOnTheWalker", "a = 2\nx = a\n", false},
+        NodeCase{"VariableChangesBetweenReads", "a = 2 b = 0.5\nx = a * b\n", true,
+                 [](SmallConf &root) { root.child("a", false)->SetDouble(7.25); }},
+        NodeCase{"NearerVariableAppears", "a = 10\n[s x = a * 2\n]\n", true,
+                 [](SmallConf &root) { root.child("s", false)->child("a", true)->SetInt(3); },
+                 "s.x"},
+        NodeCase{"NearerVariableRemoved", "a = 10\n[s a = 1 x = a * 2\n]\n", true,
+                 [](SmallConf &root) { root.child("s", false)->Remove("a"); }, "s.x"},
+        NodeCase{"VariableRemoved", "a = 10\nx = a * 2\n", true,
+                 [](SmallConf &root) { root.Remove("a"); }},
+        NodeCase{"ExpressionReplaced", "a = 10 b = 4\nx = a * 2\n", true,
+                 [](SmallConf &root) { readRivode("x = a - b", "other.dab", root); }},
+        NodeCase{"BoundVariable", "a = 10\nx = a * 2\n", true,
+                 [](SmallConf &root)
+                 {
+                   boundValue = 1.5;
+                   root.child("a", false)->Bind(&boundValue);
+                   boundValue = 2.5;
+                 }},
+        NodeCase{"NodeWithChildren", "[x y = 1 z = {1, 2}\n]\na = 3\nx = a + 1\n", true},
+        NodeCase{"BudgetSpent", "a = 1 b = 2\nc = a + b\nx = c * a + b\n", true, nullptr, "x", 3}),
+    [](const ::testing::TestParamInfo<NodeCase> &info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace orb::config::testing

@@ -303,7 +303,7 @@ bool callFunction(Expression &e, const EvalContext &context)
   {
     const CompiledRun compiled = callCompiled(*function, e, context);
     if (compiled != CompiledRun::kWalker)
-      return compiled == CompiledRun::kDone && copyValueTree(*function, e.value, e.file, e.line);
+      return compiled == CompiledRun::kDone;
   }
   std::unique_ptr<SmallConf> parameters(new SmallConf);
   if (!bindArguments(e, *function, *parameters, context))

@@ -3,6 +3,7 @@
 // typed values: the same reads, conversions, errors, steps and nesting levels.
 #include "config/eval/Compiled.hpp"
 
+#include <bit>
 #include <charconv>
 #include <cerrno>
 #include <cmath>
@@ -185,6 +186,22 @@ bool fromNode(SmallConf &node, Value &out)
   return plainNode(node) && plainValue(node, out);
 }
 
+// realValueText, with the text last written kept: a value computed again and again mostly
+// comes out the same, and its spelling then costs a comparison. Bits compare, so that 0 and
+// -0 keep their own texts.
+std::string_view realText(double value)
+{
+  static std::uint64_t lastBits = std::bit_cast<std::uint64_t>(0.0);
+  static std::string lastText = realValueText(0.0);
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+  if (bits != lastBits)
+  {
+    lastText = realValueText(value);
+    lastBits = bits;
+  }
+  return lastText;
+}
+
 // The node the walker holds a value in: its value as its setters leave it, or as it was read
 // when a number keeps its spelling.
 void fill(const Value &value, SmallConf &node)
@@ -210,7 +227,7 @@ void fill(const Value &value, SmallConf &node)
   }
   else
   {
-    node.value_text = realValueText(value.real);
+    node.value_text = realText(value.real);
   }
   node.real_cache = value.real;
   node.real_cached = true;
@@ -222,6 +239,24 @@ bool toNode(const Value &value, SmallConf &target, const std::string &file, unsi
   SmallConf source;
   fill(value, source);
   return checkedCopy(target, source, true, true, file, line);
+}
+
+// Whether a copy into node (copyTree in Evaluate.cpp) leaves it as fill does: it has no
+// children or elements to replace and no bindings to write through.
+bool bare(const SmallConf &node)
+{
+  return node.children.empty() && node.elements.empty() && node.bindings() == nullptr;
+}
+
+// Whether a function node holds no visible node, which a copy into it would replace.
+bool holdsOnlyHidden(const SmallConf &node)
+{
+  if (!node.elements.empty())
+    return false;
+  for (const SmallConf *child : node.children)
+    if (!hidden(*child))
+      return false;
+  return true;
 }
 
 // toNode into a function node that holds no other visible node: the copy is then the value's
@@ -260,6 +295,7 @@ enum class Op : std::uint8_t
   kTernary,
   kAssignment,
   kCall,
+  kVariable, // in a node's expression: a name looked up in the tree at each computation
 };
 
 struct Node
@@ -271,6 +307,10 @@ struct Node
   std::uint32_t slot = 0; // kSlot: the slot; kCall: the call site
   Value constant;
   const Expression *at = nullptr;
+  // kVariable: the leaf, whose lookup it shares with the walker, and the family of the
+  // operator that reads it.
+  Expression *variable = nullptr;
+  Family reader = kLeaf;
   std::vector<Node> operands;
 };
 
@@ -324,6 +364,10 @@ struct CompiledFunction
   // The prototype as compiled: a call binds by these names and types.
   const SmallConf *prototype = nullptr;
   std::vector<const SmallConf *> prototypeEntries;
+  // The node whose ".prototype" child was last found to be the one compiled, and the count of
+  // named children changes then (ProcessState::scopeChanges): while it stands, the child is.
+  const SmallConf *prototypeFoundIn = nullptr;
+  std::uint64_t prototypeFoundAt = 0;
   // Nodes the walker's copy of the declared variables counts, and the copy's source name.
   std::size_t variableNodes = 1;
   std::string variablesName;
@@ -331,6 +375,18 @@ struct CompiledFunction
 };
 
 void CompiledDeleter::operator()(CompiledFunction *compiled) const noexcept
+{
+  delete compiled;
+}
+
+struct CompiledExpression
+{
+  Node top;
+  // What a frame holds besides: a node's expression has no slots and makes no call.
+  CompiledFunction none;
+};
+
+void CompiledExpressionDeleter::operator()(CompiledExpression *compiled) const noexcept
 {
   delete compiled;
 }
@@ -568,6 +624,96 @@ CompiledFunction *compiledFor(SmallConf &node, Function &function)
   return function.compiled.get();
 }
 
+// The families a node's expression compiles: their operands are all computed, in order,
+// each read the one way its family reads them.
+bool readsEveryOperand(Family family)
+{
+  switch (family)
+  {
+  case kLowLogic:
+  case kHighLogic:
+  case kLowBinary:
+  case kHighBinary:
+  case kShift:
+  case kLowMath:
+  case kHighMath:
+  case kPower:
+  case kConcatenation:
+    return true;
+  default:
+    return false;
+  }
+}
+
+// Whether the walker folds e into a constant at its first computation that succeeds.
+bool foldsLater(const Expression &e)
+{
+  if (e.family == kLeaf)
+    return !e.value.is_reference;
+  if (e.folded)
+    return true;
+  for (const ExpressionPtr &operand : e.operands)
+    if (!foldsLater(*operand))
+      return false;
+  return true;
+}
+
+enum class Compiles
+{
+  kNo,
+  kLater, // once the walker has folded its chains of constants, which then count no level
+  kYes,
+};
+
+Compiles compileOperand(Expression &e, Node &n, Family reader)
+{
+  n.at = &e;
+  n.type = e.type;
+  n.family = e.family;
+  n.reader = reader;
+  if (e.folded || (e.family == kLeaf && !e.value.is_reference))
+  {
+    n.op = Op::kConstant;
+    return fromNode(e.value, n.constant) ? Compiles::kYes : Compiles::kNo;
+  }
+  if (e.family == kLeaf)
+  {
+    n.op = Op::kVariable;
+    n.variable = &e;
+    return Compiles::kYes;
+  }
+  if (!readsEveryOperand(e.family) || e.operands.empty())
+    return Compiles::kNo;
+  if (foldsLater(e))
+    return Compiles::kLater;
+  n.op = Op::kChain;
+  n.operands.resize(e.operands.size());
+  Compiles answer = Compiles::kYes;
+  for (std::size_t i = 0; i < e.operands.size(); ++i)
+  {
+    const Compiles operand = compileOperand(*e.operands[i], n.operands[i], e.family);
+    if (operand == Compiles::kNo)
+      return Compiles::kNo;
+    if (operand == Compiles::kLater)
+      answer = Compiles::kLater;
+  }
+  return answer;
+}
+
+// The compiled form of a node's expression; null when it does not compile, or not yet.
+CompiledExpression *compiledFor(Expression &expression)
+{
+  if (!expression.compileTried && expression.family != kLeaf)
+  {
+    auto compiled = CompiledExpressionPtr(new CompiledExpression);
+    const Compiles answer = compileOperand(expression, compiled->top, kLeaf);
+    expression.compileTried = answer != Compiles::kLater;
+    if (answer == Compiles::kYes)
+      expression.compiled = std::move(compiled);
+  }
+  return expression.compiled.get();
+}
+
 // ---- running --------------------------------------------------------------------------------
 
 } // namespace
@@ -628,9 +774,12 @@ struct Frame
   CompiledFunction &code;
   Value result;
   ProcessState &state = processState();
+  // A node's expression: the contexts its variables are looked up in.
+  const EvalContext *context = nullptr;
 };
 
 const Value *evaluateInner(const Node &n, Frame &frame, Value &out);
+const Value *variable(const Node &n, Frame &frame, Value &out);
 
 // The value a variable or constant node designates; null for the other nodes.
 inline const Value *direct(const Node &n, const Frame &frame)
@@ -647,7 +796,9 @@ inline const Value *direct(const Node &n, const Frame &frame)
 inline const Value *evaluate(const Node &n, Frame &frame, Value &out)
 {
   const Value *value = direct(n, frame);
-  return value != nullptr ? value : evaluateInner(n, frame, out);
+  if (value != nullptr)
+    return value;
+  return n.op == Op::kVariable ? variable(n, frame, out) : evaluateInner(n, frame, out);
 }
 
 // The file reports name for a function's own run.
@@ -993,9 +1144,17 @@ int runBody(const std::vector<Step> &body, Frame &frame);
 
 // Whether the function's prototype is still the one compiled: a call binds by its names and
 // converts to its types.
-bool prototypeMatches(const CompiledFunction &code, const SmallConf &node)
+bool prototypeMatches(CompiledFunction &code, const SmallConf &node)
 {
-  const SmallConf *prototype = node.children.find(".prototype");
+  const std::uint64_t changes = processState().scopeChanges;
+  const SmallConf *prototype = code.prototypeFoundIn == &node && code.prototypeFoundAt == changes
+                                   ? code.prototype
+                                   : node.children.find(".prototype");
+  if (prototype == code.prototype)
+  {
+    code.prototypeFoundIn = &node;
+    code.prototypeFoundAt = changes;
+  }
   if (prototype != code.prototype ||
       (prototype != nullptr && prototype->elements.size() != code.prototypeEntries.size()))
     return false;
@@ -1017,11 +1176,8 @@ CompiledFunction *lookUpCallee(CallSite &site, SmallConf &caller, SmallConf *roo
 {
   SmallConf *found = find(site.name, EvalContext{root, nullptr, &caller, nullptr}, site.lookup);
   callee = found == nullptr ? nullptr : found->resolved();
-  if (callee == nullptr || callee->function() == nullptr || !callee->elements.empty())
+  if (callee == nullptr || callee->function() == nullptr || !holdsOnlyHidden(*callee))
     return nullptr;
-  for (const SmallConf *child : callee->children)
-    if (!hidden(*child))
-      return nullptr;
   CompiledFunction *code = compiledFor(*callee, *callee->function());
   if (code == nullptr || code->parameterNames.size() != site.arguments ||
       !prototypeMatches(*code, *callee))
@@ -1057,6 +1213,15 @@ bool callsStayCompiled(CompiledFunction &code, SmallConf &node, SmallConf *root,
       return false;
   }
   return true;
+}
+
+// The list callsStayCompiled fills, kept for the next check: a check computes nothing, so
+// none starts within another.
+std::vector<const CompiledFunction *> &seenList()
+{
+  static std::vector<const CompiledFunction *> seen;
+  seen.clear();
+  return seen;
 }
 
 // Declared variables at their declared values, as each run of the walker copies them.
@@ -1114,6 +1279,82 @@ bool startFrame(Frame &frame, unsigned line)
   keep(inner.result, *callee);
   assign(out, inner.result);
   return &out;
+}
+
+// A variable's node as a family reads it (typeOf, then readInt, readReal or readText, as
+// Operators.cpp does), into a value; a node its family refuses comes out without value,
+// which every family refuses in turn.
+[[gnu::noinline]] const Value *readVariable(SmallConf &found, Family reader, Value &out)
+{
+  const int type = computing::typeOf(found);
+  out.has = false;
+  out.spelt = false;
+  switch (reader)
+  {
+  case kConcatenation:
+  {
+    const char *text;
+    if (type == SmallConf::kString && computing::readText(found, text))
+      setText(out, text);
+    return &out;
+  }
+  case kLowBinary:
+  case kHighBinary:
+  case kShift:
+  case kLowLogic:
+  case kHighLogic:
+  {
+    int number;
+    if (type == SmallConf::kString ||
+        (type != SmallConf::kInteger && reader != kLowLogic && reader != kHighLogic))
+    {
+      out.type = static_cast<std::uint8_t>(type == kNoValue ? SmallConf::kRaw : type);
+      out.has = true;
+    }
+    else if (computing::readInt(found, number))
+    {
+      setInt(out, number);
+    }
+    return &out;
+  }
+  default: // the numeric families
+  {
+    double number;
+    if (type == SmallConf::kString)
+    {
+      out.type = SmallConf::kString;
+      out.has = true;
+    }
+    else if (computing::readReal(found, number))
+    {
+      setReal(out, number);
+      out.type = static_cast<std::uint8_t>(type == kNoValue ? SmallConf::kInteger : type);
+    }
+    return &out;
+  }
+  }
+}
+
+// operandValue in Operators.cpp on a variable of a node's expression: the same lookup, then
+// the node read at once when it holds a number the getters read without looking further.
+const Value *variable(const Node &n, Frame &frame, Value &out)
+{
+  SmallConf *found = lookupOperand(*n.variable, false, *frame.context);
+  if (found == nullptr)
+    return nullptr;
+  // GetInt reads through GetDouble: two getter levels.
+  if (n.reader != kConcatenation && found->has_value && found->real_cached &&
+      found->value_type <= SmallConf::kReal && !found->text_block && found->link() == nullptr &&
+      found->bindings() == nullptr && frame.state.getterDepth + 2 <= 2 * kMaxDepth)
+  {
+    out.type = found->value_type;
+    out.has = true;
+    out.real = found->real_cache;
+    out.integer = found->integerCache();
+    out.spelt = false;
+    return &out;
+  }
+  return readVariable(*found, n.reader, out);
 }
 
 const Value *evaluateInner(const Node &n, Frame &frame, Value &out)
@@ -1295,27 +1536,37 @@ bool bindsPlainly(const CompiledFunction &code, SmallConf &parameters, Value *sl
   return true;
 }
 
+// Whether an argument designates its value's node without computing anything: a constant or
+// a variable.
+bool heldAsIs(const Expression &argument)
+{
+  return argument.family == kLeaf || argument.folded;
+}
+
 // Whether an argument computes, without touching the tree, to a node holding a plain value:
 // a constant, a node named by a plain name that holds one, or an operator chain of those
-// (whose results are always plain).
-bool givesPlainValue(Expression &argument, const EvalContext &context)
+// (whose results are always plain). held receives the node of an argument held as it is.
+bool givesPlainValue(Expression &argument, const EvalContext &context, SmallConf *&held)
 {
-  if (argument.family == kLeaf && !argument.value.is_reference)
-    return plainNode(argument.value);
-  if (argument.family == kLeaf)
+  held = nullptr;
+  if (argument.family == kLeaf && argument.value.is_reference)
   {
     if (!plainName(argument.value.value_text))
       return false;
-    SmallConf *found = find(argument.value.value_text, context, argument.lookup);
-    return found != nullptr && plainNode(*found);
+    held = find(argument.value.value_text, context, argument.lookup);
+    return held != nullptr && plainNode(*held);
   }
-  if (argument.folded)
+  if (heldAsIs(argument))
+  {
+    held = &argument.value;
     return plainNode(argument.value);
+  }
   if (argument.family == kAssignment || argument.family == kTernary || argument.family == kCall ||
       argument.value.is_reference)
     return false;
+  SmallConf *ignored;
   for (const ExpressionPtr &operand : argument.operands)
-    if (!givesPlainValue(*operand, context))
+    if (!givesPlainValue(*operand, context, ignored))
       return false;
   return true;
 }
@@ -1336,7 +1587,7 @@ CompiledRun runCompiled(SmallConf &node, SmallConf &parameters, const EvalContex
     ++runEpoch;
     Quiet quiet;
     const int error = errno;
-    std::vector<const CompiledFunction *> seen;
+    std::vector<const CompiledFunction *> &seen = seenList();
     const bool plain = bindsPlainly(*code, parameters, slots.slots + code->variables.size()) &&
                        callsStayCompiled(*code, node, context.root, seen);
     errno = error;
@@ -1362,38 +1613,76 @@ CompiledRun callCompiled(SmallConf &node, Expression &e, const EvalContext &cont
       !prototypeMatches(*code, node))
     return CompiledRun::kWalker;
   SmallConf *root = node.root();
+  FrameSlots slots(code->variables.size() + code->parameterNames.size());
+  Value *parameters = slots.slots + code->variables.size();
   {
     ++runEpoch;
     Quiet quiet;
     const int error = errno;
-    std::vector<const CompiledFunction *> seen;
+    std::vector<const CompiledFunction *> &seen = seenList();
     bool plain = callsStayCompiled(*code, node, root, seen);
-    for (const ExpressionPtr &argument : e.operands)
-      plain = plain && argument->label.empty() && givesPlainValue(*argument, context);
+    for (std::size_t i = 0; plain && i < e.operands.size(); ++i)
+    {
+      Expression &argument = *e.operands[i];
+      SmallConf *held = nullptr;
+      plain = argument.label.empty() && givesPlainValue(argument, context, held);
+      // Constants and variables are read at once: computing the other arguments changes no
+      // node.
+      if (plain && held != nullptr)
+      {
+        plainValue(*held, parameters[i]);
+        conform(parameters[i], code->parameterTypes[i]);
+      }
+    }
     errno = error;
     if (!plain)
       return CompiledRun::kWalker;
   }
-  FrameSlots slots(code->variables.size() + code->parameterNames.size());
-  Value *parameters = slots.slots + code->variables.size();
   for (std::size_t i = 0; i < e.operands.size(); ++i)
   {
     Expression &argument = *e.operands[i];
+    if (heldAsIs(argument))
+      continue;
     bool constant = true;
     SmallConf *value = operandValue(argument, context, constant);
     if (value == nullptr)
       return CompiledRun::kFailed;
     // Checked above: nothing computed since has changed the node, which holds a plain value.
-    fromNode(*value, parameters[i]);
+    plainValue(*value, parameters[i]);
     conform(parameters[i], code->parameterTypes[i]);
   }
   EvalLevel level;
   if (level.tooDeep(kNoFile, node.line))
     return CompiledRun::kFailed;
   Frame frame{slots.slots, node, root, *code, {}};
-  if (!startFrame(frame, node.line) || runBody(code->body, frame) == kFailed ||
-      !toNode(frame.result, e.value, kNoFile, node.line))
+  if (!startFrame(frame, node.line) || runBody(code->body, frame) == kFailed)
     return CompiledRun::kFailed;
+  if (bare(e.value))
+    fill(frame.result, e.value);
+  else if (!toNode(frame.result, e.value, kNoFile, node.line))
+    return CompiledRun::kFailed;
+  // The function node keeps what its last call returned, as callFunction's copy leaves it.
+  if (holdsOnlyHidden(node))
+    keep(frame.result, node);
+  else if (!copyValueTree(node, e.value, e.file, e.line))
+    return CompiledRun::kFailed;
+  return CompiledRun::kDone;
+}
+
+CompiledRun computeCompiled(SmallConf &node, Expression &expression, const EvalContext &context)
+{
+  ProcessState &state = processState();
+  if (state.walkerForced)
+    return CompiledRun::kWalker;
+  CompiledExpression *code = compiledFor(expression);
+  if (code == nullptr)
+    return CompiledRun::kWalker;
+  Frame frame{nullptr, node, context.root, code->none, {}, state, &context};
+  Value out;
+  const Value *value = evaluateInner(code->top, frame, out);
+  if (value == nullptr)
+    return CompiledRun::kFailed;
+  fill(*value, expression.value);
   return CompiledRun::kDone;
 }
 

@@ -6,6 +6,10 @@
 // statements, prints, casts, built-ins) keeps the whole function on the statement walker.
 // A compiled function gives what the walker gives: values, errors, reports, steps spent and
 // nesting counted at the same points.
+//
+// A node's expression compiles too when it is a chain of the arithmetic, logic, bit or
+// concatenation families over numbers, texts and variables, which are looked up in the
+// tree at each computation as the walker looks them up.
 #pragma once
 
 #include <memory>
@@ -22,6 +26,13 @@ struct CompiledDeleter
 };
 using CompiledPtr = std::unique_ptr<CompiledFunction, CompiledDeleter>;
 
+struct CompiledExpression;
+struct CompiledExpressionDeleter
+{
+  void operator()(CompiledExpression *compiled) const noexcept;
+};
+using CompiledExpressionPtr = std::unique_ptr<CompiledExpression, CompiledExpressionDeleter>;
+
 enum class CompiledRun
 {
   kWalker, // the walker runs this call: no compiled form, or values it does not hold
@@ -37,10 +48,16 @@ CompiledRun runCompiled(SmallConf &node, SmallConf &parameters, const EvalContex
                         SmallConf &result);
 
 // A call of node's function from an expression computed by the walker (callFunction in
-// Calls.cpp), its arguments bound straight into the compiled frame; the call's value receives
-// the function's. kWalker, before anything is computed, when the function does not run
-// compiled or when an argument could give more than a plain value or change the tree.
+// Calls.cpp), its arguments bound straight into the compiled frame; the call's value and the
+// function node receive the function's. kWalker, before anything is computed, when the function
+// does not run compiled or when an argument could give more than a plain value or change the tree.
 CompiledRun callCompiled(SmallConf &node, Expression &call, const EvalContext &context);
+
+// Computes node's expression in its compiled form (compiled at its first computation) into
+// the expression's own value, where the walker leaves the result of a chain; the caller
+// copies it into the node as it copies the walker's. kWalker when the expression does not
+// compile (or not yet: a chain of constants compiles once the walker has folded it).
+CompiledRun computeCompiled(SmallConf &node, Expression &expression, const EvalContext &context);
 
 // While on (until resetProcessState), every function runs on the walker, so that both forms
 // can be compared.

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "config/eval/Compiled.hpp"
 #include "config/eval/Computing.hpp"
 #include "config/eval/Program.hpp"
 #include "config/tree/Paths.hpp"
@@ -255,10 +256,16 @@ constexpr std::size_t kMaxCopiedNodes = 4096;
 // may assign its variables any number of times.
 constexpr std::size_t kMaxCopiedPerComputation = 262144;
 
+// Whether a node holds neither children nor elements.
+bool childless(const SmallConf &node)
+{
+  return node.children.empty() && node.elements.empty();
+}
+
 std::size_t countNodes(const SmallConf &node, std::size_t limit)
 {
   std::size_t count = 1;
-  if (node.children.empty() && node.elements.empty())
+  if (childless(node))
     return count;
   for (const SmallConf *child : node.fields())
     if (count <= limit)
@@ -589,7 +596,15 @@ bool computeExpression(SmallConf &node, bool precompute, const EvalContext &cont
     return false;
   CreateModeScope on(true);
   SmallConf *result = nullptr;
-  if (expression->family == kLeaf)
+  const CompiledRun compiled =
+      precompute ? CompiledRun::kWalker : computeCompiled(node, *expression, context);
+  if (compiled == CompiledRun::kFailed)
+    return false;
+  if (compiled == CompiledRun::kDone)
+  {
+    result = &expression->value;
+  }
+  else if (expression->family == kLeaf)
   {
     result = lookupOperand(*expression, precompute, context);
     if (result == &expression->value)
@@ -607,6 +622,13 @@ bool computeExpression(SmallConf &node, bool precompute, const EvalContext &cont
     return false;
   if (&node == result)
     return true;
+  // The expression's own holder of a value, outside any tree, copied into a node with nothing
+  // below either: the checked copy comes down to the value.
+  if (result == &expression->value && childless(*result) && childless(node))
+  {
+    node.NoComputeAssign(*result);
+    return true;
+  }
   if (!copyAllowed(countNodes(*result, kMaxCopiedNodes), node.name.c_str(), expression->file,
                    expression->line))
     return false;

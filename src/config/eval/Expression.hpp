@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/eval/Compiled.hpp"
 #include "config/tree/SmallConf.hpp"
 
 namespace orb::config
@@ -166,6 +167,10 @@ struct Expression
   RememberedLookup lookup;
   std::string file;
   unsigned line = 0;
+  // A node's whole expression: its compiled form, null when it does not compile; tried
+  // once it is known whether it does. A copy of the expression compiles on its own.
+  CompiledExpressionPtr compiled;
+  bool compileTried = false;
 };
 
 ExpressionPtr makeExpression(Family family);
