@@ -173,8 +173,8 @@ bool plainNode(SmallConf &node)
 {
   double ignored;
   return !node.expression() && !node.text_block && !node.is_reference && node.link() == nullptr &&
-         node.children.empty() && node.elements.empty() && !node.function() && !node.sequence() &&
-         !node.bindings() && node.value_type <= SmallConf::kString &&
+         node.children().empty() && node.elements().empty() && !node.function() &&
+         !node.sequence() && !node.bindings() && node.value_type <= SmallConf::kString &&
          (!node.has_value || node.value_type == SmallConf::kString || node.real_cached ||
           node.GetDouble(ignored));
 }
@@ -351,9 +351,9 @@ class Compiler
   bool compile()
   {
     SmallConf &declared = *function.variables;
-    if (!declared.elements.empty() || declared.children.size() > kMaxSlots)
+    if (!declared.elements().empty() || declared.children().size() > kMaxSlots)
       return false;
-    for (SmallConf *variable : declared.children)
+    for (SmallConf *variable : declared.children())
     {
       Value value;
       if (!fromNode(*variable, value))
@@ -361,15 +361,15 @@ class Compiler
       names.emplace_back(variable->name, static_cast<std::uint32_t>(out.variables.size()));
       out.variables.push_back(std::move(value));
     }
-    out.variableNodes = 1 + declared.children.size();
+    out.variableNodes = 1 + declared.children().size();
     out.variablesName = declared.name;
-    SmallConf *prototype = node.children.find(".prototype");
+    SmallConf *prototype = node.children().find(".prototype");
     out.prototype = prototype;
     if (prototype != nullptr)
     {
-      if (prototype->elements.size() > kMaxSlots)
+      if (prototype->elements().size() > kMaxSlots)
         return false;
-      for (SmallConf *parameter : prototype->elements)
+      for (SmallConf *parameter : prototype->elements())
       {
         out.prototypeEntries.push_back(parameter);
         out.parameterNames.push_back(parameter->name.str());
@@ -995,14 +995,14 @@ int runBody(const std::vector<Step> &body, Frame &frame);
 // converts to its types.
 bool prototypeMatches(const CompiledFunction &code, const SmallConf &node)
 {
-  const SmallConf *prototype = node.children.find(".prototype");
+  const SmallConf *prototype = node.children().find(".prototype");
   if (prototype != code.prototype ||
-      (prototype != nullptr && prototype->elements.size() != code.prototypeEntries.size()))
+      (prototype != nullptr && prototype->elements().size() != code.prototypeEntries.size()))
     return false;
   for (std::size_t i = 0; i < code.prototypeEntries.size(); ++i)
   {
     const SmallConf *entry = code.prototypeEntries[i];
-    if (prototype->elements[i] != entry || entry->name != code.parameterNames[i] ||
+    if (prototype->elements()[i] != entry || entry->name != code.parameterNames[i] ||
         entry->value_type != code.parameterTypes[i])
       return false;
   }
@@ -1017,9 +1017,9 @@ CompiledFunction *lookUpCallee(CallSite &site, SmallConf &caller, SmallConf *roo
 {
   SmallConf *found = find(site.name, EvalContext{root, nullptr, &caller, nullptr}, site.lookup);
   callee = found == nullptr ? nullptr : found->resolved();
-  if (callee == nullptr || callee->function() == nullptr || !callee->elements.empty())
+  if (callee == nullptr || callee->function() == nullptr || !callee->elements().empty())
     return nullptr;
-  for (const SmallConf *child : callee->children)
+  for (const SmallConf *child : callee->children())
     if (!hidden(*child))
       return nullptr;
   CompiledFunction *code = compiledFor(*callee, *callee->function());
@@ -1284,11 +1284,11 @@ int runBody(const std::vector<Step> &body, Frame &frame)
 // The parameters the walker bound, when each is a plain value of the prototype compiled.
 bool bindsPlainly(const CompiledFunction &code, SmallConf &parameters, Value *slots)
 {
-  if (parameters.children.size() != code.parameterNames.size())
+  if (parameters.children().size() != code.parameterNames.size())
     return false;
   for (std::size_t i = 0; i < code.parameterNames.size(); ++i)
   {
-    SmallConf *given = parameters.children.find(code.parameterNames[i]);
+    SmallConf *given = parameters.children().find(code.parameterNames[i]);
     if (given == nullptr || !fromNode(*given, slots[i]))
       return false;
   }
