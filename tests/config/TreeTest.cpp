@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "config/eval/Evaluate.hpp"
@@ -401,6 +402,158 @@ INSTANTIATE_TEST_SUITE_P(
       return std::to_string(info.param.count) +
              (info.param.descending ? "Descending" : "Ascending");
     });
+
+// One word of the node holds both lists: a node gets children then elements or the other
+// way round, loses one list in every way there is and keeps the other, and trades its
+// elements with a vector, at each size where a list is handled differently.
+class ListPair : public ::testing::TestWithParam<std::tuple<std::size_t, std::size_t, bool>>
+{
+ protected:
+  void SetUp() override { orb::config::resetProcessState(); }
+  void TearDown() override { orb::config::resetProcessState(); }
+
+  void addChildren(SmallConf &node, std::size_t count)
+  {
+    // Every other name first, then the rest, so that the list is also sorted on the way.
+    for (std::size_t start : {std::size_t{1}, std::size_t{0}})
+      for (std::size_t i = start; i < count; i += 2)
+        node.child(fieldName(i), true)->SetInt(static_cast<int>(i));
+  }
+  void addElements(SmallConf &node, std::size_t count)
+  {
+    for (std::size_t i = 0; i < count; ++i)
+    {
+      SmallConf *element = new SmallConf;
+      element->name.assign(elementName(i));
+      node.AppendElement(element);
+    }
+  }
+  static std::string elementName(std::size_t i) { return "e" + std::to_string(i); }
+  static std::vector<std::string> elementNames(std::size_t count)
+  {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < count; ++i)
+      names.push_back(elementName(i));
+    return names;
+  }
+  // The elements are exactly these names in this order, each one parented by node.
+  static void expectElements(SmallConf &node, const std::vector<std::string> &expected)
+  {
+    std::vector<std::string> names;
+    for (const SmallConf *element : node.elements())
+    {
+      names.emplace_back(element->name.view());
+      EXPECT_EQ(element->parent, &node) << names.back();
+    }
+    EXPECT_EQ(names, expected);
+    ASSERT_EQ(node.elements().size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+      EXPECT_EQ(node.element(static_cast<long>(i), false)->name.view(), expected[i]) << i;
+    EXPECT_FALSE(node.Access(static_cast<long>(expected.size())));
+  }
+};
+
+TEST_P(ListPair, EachListSurvivesWhateverHappensToTheOther)
+{
+  const auto [children, elements, childrenFirst] = GetParam();
+  SmallConf node;
+  node.name.assign("n");
+  if (childrenFirst)
+  {
+    addChildren(node, children);
+    ASSERT_NO_FATAL_FAILURE(expectChildren(node, children, {}));
+    ASSERT_NO_FATAL_FAILURE(expectElements(node, {}));
+    addElements(node, elements);
+  }
+  else
+  {
+    addElements(node, elements);
+    ASSERT_NO_FATAL_FAILURE(expectElements(node, elementNames(elements)));
+    ASSERT_NO_FATAL_FAILURE(expectChildren(node, 0, {}));
+    addChildren(node, children);
+  }
+  ASSERT_NO_FATAL_FAILURE(expectChildren(node, children, {}));
+  ASSERT_NO_FATAL_FAILURE(expectElements(node, elementNames(elements)));
+
+  // The children go one by one (their list stays, empty), then the list itself.
+  std::vector<std::size_t> gone;
+  for (std::size_t i = 0; i < children; ++i)
+  {
+    if (i % 2 == 0)
+      node.Remove(fieldName(i));
+    else
+    {
+      SmallConf *child = node.children().find(fieldName(i));
+      ASSERT_EQ(node.children().detach(fieldName(i)), 1u);
+      child->parent = nullptr;
+      delete child;
+    }
+    gone.push_back(i);
+  }
+  ASSERT_NO_FATAL_FAILURE(expectChildren(node, children, gone));
+  ASSERT_NO_FATAL_FAILURE(expectElements(node, elementNames(elements)));
+  EXPECT_TRUE(node.children().release().empty());
+  ASSERT_NO_FATAL_FAILURE(expectElements(node, elementNames(elements)));
+
+  // Children come back beside the elements; the elements leave for a vector and return.
+  addChildren(node, children);
+  std::vector<SmallConf *> moved;
+  node.elements().swap(moved);
+  EXPECT_EQ(moved.size(), elements);
+  ASSERT_NO_FATAL_FAILURE(expectElements(node, {}));
+  ASSERT_NO_FATAL_FAILURE(expectChildren(node, children, {}));
+  node.elements().swap(moved);
+  EXPECT_TRUE(moved.empty());
+  ASSERT_NO_FATAL_FAILURE(expectElements(node, elementNames(elements)));
+  ASSERT_NO_FATAL_FAILURE(expectChildren(node, children, {}));
+
+  // Odd children leave in one pass, the elements one by one from the middle, then their
+  // list is freed.
+  const std::vector<SmallConf *> odd = node.children().detachIf(
+      [](const SmallConf &child) { return child.integerCache() % 2 == 1; });
+  for (SmallConf *child : odd)
+  {
+    child->parent = nullptr;
+    delete child;
+  }
+  gone.clear();
+  for (std::size_t i = 1; i < children; i += 2)
+    gone.push_back(i);
+  std::vector<std::string> left = elementNames(elements);
+  while (!left.empty())
+  {
+    const std::size_t middle = left.size() / 2;
+    node.Remove(static_cast<unsigned>(middle));
+    left.erase(left.begin() + static_cast<long>(middle));
+    ASSERT_NO_FATAL_FAILURE(expectElements(node, left));
+  }
+  ASSERT_NO_FATAL_FAILURE(expectChildren(node, children, gone));
+  node.elements().clear();
+  ASSERT_NO_FATAL_FAILURE(expectChildren(node, children, gone));
+  addElements(node, elements);
+  ASSERT_NO_FATAL_FAILURE(expectElements(node, elementNames(elements)));
+  ASSERT_NO_FATAL_FAILURE(expectChildren(node, children, gone));
+
+  node.Clear();
+  ASSERT_NO_FATAL_FAILURE(expectChildren(node, 0, {}));
+  ASSERT_NO_FATAL_FAILURE(expectElements(node, {}));
+  // Both lists again, left for the destructor to free.
+  addElements(node, elements);
+  addChildren(node, children);
+  ASSERT_NO_FATAL_FAILURE(expectChildren(node, children, {}));
+  ASSERT_NO_FATAL_FAILURE(expectElements(node, elementNames(elements)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ListPair,
+                         ::testing::Combine(::testing::Values(0, 1, 2, 8, 9, 90),
+                                            ::testing::Values(0, 1, 2, 8, 9, 90),
+                                            ::testing::Bool()),
+                         [](const auto &info)
+                         {
+                           return std::to_string(std::get<0>(info.param)) + "Children" +
+                                  std::to_string(std::get<1>(info.param)) + "Elements" +
+                                  (std::get<2>(info.param) ? "ChildrenFirst" : "ElementsFirst");
+                         });
 
 // Emptying a big array last element first, and copying over a big scope, take one pass:
 // a quadratic cost would hold this test for minutes.

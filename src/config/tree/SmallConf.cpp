@@ -136,9 +136,8 @@ void Children::reindex(ChildArray nodes)
     index(*table, child);
 }
 
-SmallConf *Children::find(std::string_view name) const
+SmallConf *Children::findIn(ChildArray nodes, std::string_view name)
 {
-  const ChildArray nodes = lists->children();
   if (const ChildTable *table = nodes.tail(); table != nullptr && !table->empty())
   {
     std::size_t mask = table->size() - 1;
@@ -159,14 +158,15 @@ SmallConf *Children::find(std::string_view name) const
   return it != nodes.end() && (*it)->name == name ? *it : nullptr;
 }
 
-void Children::insert(SmallConf *child)
+void Children::insertInto(NodeLists &lists, SmallConf *child)
 {
   ++processState().scopeChanges;
-  ChildArray nodes = lists->children();
+  ChildArray nodes = lists.children();
+  const void *was = nodes.raw();
   if (nodes.size() > 0 && !nodes.flag() && child->name < nodes.end()[-1]->name)
     nodes.setFlag(true);
   nodes.push_back(child);
-  lists->keep(nodes);
+  lists.keep(nodes, was);
   if (nodes.size() <= kLinear)
     return;
   ChildTable &table = *nodes.tail();
@@ -216,11 +216,12 @@ std::vector<SmallConf *> Children::detachIf(bool (*doomed)(const SmallConf &chil
 std::vector<SmallConf *> Children::release()
 {
   ChildArray nodes = lists->children();
+  const void *was = nodes.raw();
   if (nodes.size() > 0)
     ++processState().scopeChanges;
   std::vector<SmallConf *> all(nodes.begin(), nodes.end());
   nodes.clear();
-  lists->keep(nodes);
+  lists->keep(nodes, was);
   return all;
 }
 
@@ -248,10 +249,11 @@ void Elements::swap(std::vector<SmallConf *> &other)
   if (!other.empty())
   {
     ElementArray nodes = lists->elements();
+    const void *was = nodes.raw();
     nodes.reserve(other.size());
     for (SmallConf *node : other)
       nodes.push_back(node);
-    lists->keep(nodes);
+    lists->keep(nodes, was);
   }
   other = std::move(mine);
 }
@@ -538,7 +540,7 @@ std::vector<SmallConf *> SmallConf::fields() const
 
 SmallConf *SmallConf::child(std::string_view key, bool create)
 {
-  if (SmallConf *found = children().find(key))
+  if (SmallConf *found = Children::findIn(lists.children(), key))
     return found;
   if (!create)
   {
@@ -554,7 +556,7 @@ SmallConf *SmallConf::child(std::string_view key, bool create)
   node->named = true;
   node->name.assign(key);
   node->parent = this;
-  children().insert(node);
+  Children::insertInto(lists, node);
   return node;
 }
 
@@ -580,7 +582,8 @@ SmallConf *SmallConf::makeElement(std::size_t index)
 
 SmallConf *SmallConf::element(long index, bool create)
 {
-  const long count = static_cast<long>(elements().size());
+  ElementArray nodes = lists.elements();
+  const long count = static_cast<long>(nodes.size());
   if (index < 0)
   {
     if (count == 0)
@@ -597,7 +600,7 @@ SmallConf *SmallConf::element(long index, bool create)
       i += ((-count - i) + step - 1) / step * step;
     }
     index = static_cast<long>(i < 0 ? i + count : i);
-    return elements()[static_cast<std::size_t>(index)];
+    return nodes.begin()[index];
   }
   if (index == 0 && count == 0 && !create)
   {
@@ -607,7 +610,7 @@ SmallConf *SmallConf::element(long index, bool create)
     return nullptr;
   }
   if (index < count)
-    return elements()[static_cast<std::size_t>(index)];
+    return nodes.begin()[index];
   if (!create || static_cast<unsigned long>(index) > kMaxElementIndex)
   {
     errno = kNotFound;
@@ -615,21 +618,26 @@ SmallConf *SmallConf::element(long index, bool create)
   }
   // Room grows by doubling, so that arrays built one element at a time stay linear.
   const std::size_t needed = static_cast<std::size_t>(index) + 1;
-  if (needed > elements().capacity())
-    elements().reserve(std::max(needed, 2 * elements().capacity()));
+  if (needed > nodes.capacity())
+  {
+    const void *was = nodes.raw();
+    nodes.reserve(std::max(needed, 2 * nodes.capacity()));
+    lists.keep(nodes, was);
+  }
+  // Within the room just made: the block stays where it is.
   for (long slot = count; slot <= index; ++slot)
   {
     SmallConf *node = makeElement(static_cast<std::size_t>(slot));
     if (node == nullptr)
       return nullptr;
-    elements().push_back(node);
+    nodes.push_back(node);
   }
-  return elements().back();
+  return nodes.end()[-1];
 }
 
 bool SmallConf::Access(std::string_view key) const
 {
-  return children().find(key) != nullptr;
+  return Children::findIn(lists.children(), key) != nullptr;
 }
 
 bool SmallConf::Access(long index) const
@@ -639,7 +647,7 @@ bool SmallConf::Access(long index) const
 
 void SmallConf::Remove(std::string_view key)
 {
-  delete children().find(key);
+  delete Children::findIn(lists.children(), key);
 }
 
 void SmallConf::Remove(unsigned index)
@@ -658,7 +666,7 @@ void SmallConf::NameElement(SmallConf *node, std::string_view key)
 {
   node->name.assign(key);
   node->named = true;
-  children().insert(node);
+  Children::insertInto(lists, node);
 }
 
 } // namespace orb::config

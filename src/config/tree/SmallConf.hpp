@@ -221,19 +221,20 @@ class NodeLists
 
   ChildArray children() const { return ChildArray(block(kChildren)); }
   ElementArray elements() const { return ElementArray(block(kElements)); }
-  // Takes back the block of a list after a change; throws std::bad_alloc (the list's block
-  // freed) when a first list beside the other needs the record and there is no memory.
-  void keep(ChildArray list)
+  // Takes back the block of a list after a change, given the block it had before: throws
+  // std::bad_alloc (the list's block freed) when a first list beside the other needs the
+  // record and there is no memory.
+  void keep(ChildArray list, const void *was)
   {
-    if (list.raw() != block(kChildren) && !replace(kChildren, list.raw()))
+    if (list.raw() != was && !replace(kChildren, list.raw()))
     {
       list.clear();
       throw std::bad_alloc();
     }
   }
-  void keep(ElementArray list)
+  void keep(ElementArray list, const void *was)
   {
-    if (list.raw() != block(kElements) && !replace(kElements, list.raw()))
+    if (list.raw() != was && !replace(kElements, list.raw()))
     {
       list.clear();
       throw std::bad_alloc();
@@ -291,9 +292,9 @@ class Children
   }
   std::size_t size() const { return lists->children().size(); }
   bool empty() const { return size() == 0; }
-  SmallConf *find(std::string_view name) const;
+  SmallConf *find(std::string_view name) const { return findIn(lists->children(), name); }
   // Inserts a child whose name is already set; the caller checked that the name is new.
-  void insert(SmallConf *child);
+  void insert(SmallConf *child) { insertInto(*lists, child); }
   // Detaches (does not delete) every entry under that name; returns how many there were.
   std::size_t detach(std::string_view name);
   // Detaches, in one pass, every child for which doomed answers true; returns them.
@@ -304,6 +305,10 @@ class Children
   static constexpr std::size_t kLinear = kChildrenLinear;
 
  private:
+  // What find and insert do, for the node's own use without a view.
+  friend class SmallConf;
+  static SmallConf *findIn(ChildArray nodes, std::string_view name);
+  static void insertInto(NodeLists &lists, SmallConf *child);
   void sort() const;
   static void index(ChildTable &table, SmallConf *child);
   static void reindex(ChildArray nodes);
@@ -347,14 +352,16 @@ class Elements
   void push_back(SmallConf *node)
   {
     ElementArray nodes = lists->elements();
+    const void *was = nodes.raw();
     nodes.push_back(node);
-    lists->keep(nodes);
+    lists->keep(nodes, was);
   }
   void reserve(std::size_t count)
   {
     ElementArray nodes = lists->elements();
+    const void *was = nodes.raw();
     nodes.reserve(count);
-    lists->keep(nodes);
+    lists->keep(nodes, was);
   }
   void erase(const_iterator position);
   // Trades the whole list with a vector's contents.
@@ -363,8 +370,9 @@ class Elements
   void clear()
   {
     ElementArray nodes = lists->elements();
+    const void *was = nodes.raw();
     nodes.clear();
-    lists->keep(nodes);
+    lists->keep(nodes, was);
   }
 
  private:
