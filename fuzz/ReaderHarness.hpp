@@ -76,7 +76,7 @@ inline SmallConf *walk(SmallConf &root, const std::vector<Step> &steps)
   for (const Step &step : steps)
   {
     if (step.name.empty())
-      node = step.index < node->elements.size() ? node->elements[step.index] : nullptr;
+      node = step.index < node->elements().size() ? node->elements()[step.index] : nullptr;
     else
       node = node->child(step.name, false);
     if (node == nullptr)
@@ -113,14 +113,14 @@ inline void readAll(SmallConf &root, std::size_t limit = kReadNodes, std::string
       continue;
     // Only the nodes that will be read are queued: a path index may have made a million.
     const std::vector<Step> here = queue[next];
-    for (SmallConf *child : node->children)
+    for (SmallConf *child : node->children())
     {
       if (queue.size() >= limit)
         break;
       queue.push_back(here);
       queue.back().push_back({child->name.str(), 0});
     }
-    for (std::size_t i = 0; i < node->elements.size() && queue.size() < limit; ++i)
+    for (std::size_t i = 0; i < node->elements().size() && queue.size() < limit; ++i)
     {
       queue.push_back(here);
       queue.back().push_back({"", i});

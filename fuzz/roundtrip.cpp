@@ -57,8 +57,8 @@ SmallConf *at(SmallConf &root, const std::vector<Step> &steps)
   for (const Step &step : steps)
   {
     node = step.element
-               ? (step.index < node->elements.size() ? node->elements[step.index] : nullptr)
-               : node->children.find(step.name);
+               ? (step.index < node->elements().size() ? node->elements()[step.index] : nullptr)
+               : node->children().find(step.name);
     if (node == nullptr)
       return nullptr;
   }
@@ -79,30 +79,30 @@ void compareShapes(SmallConf &original, SmallConf &read, const Place &place, boo
     return inner;
   };
   std::size_t named = 0;
-  for (SmallConf *child : read.children)
+  for (SmallConf *child : read.children())
   {
     if (child->name[0] == '.')
       continue;
     ++named;
     const std::string path = place.path + "." + child->name.str();
-    SmallConf *other = original.children.find(child->name);
+    SmallConf *other = original.children().find(child->name);
     if (other == nullptr)
       differ(path, "invented child", dump);
     compareShapes(*other, *child, below(path, {child->name.str()}), whole, dump, places);
   }
   std::size_t originalNamed = 0;
-  for (SmallConf *child : original.children)
+  for (SmallConf *child : original.children())
     originalNamed += child->name[0] != '.';
   if (whole ? named != originalNamed : named > originalNamed)
     differ(place.path, "children differ", dump);
-  if (whole ? original.elements.size() != read.elements.size()
-            : read.elements.size() > original.elements.size())
+  if (whole ? original.elements().size() != read.elements().size()
+            : read.elements().size() > original.elements().size())
     differ(place.path, "element counts differ", dump);
-  for (std::size_t i = 0; i < read.elements.size(); ++i)
+  for (std::size_t i = 0; i < read.elements().size(); ++i)
   {
     const std::string path = place.path + "[" + std::to_string(i) + "]";
-    compareShapes(*original.elements[i], *read.elements[i], below(path, {{}, i, true}), whole, dump,
-                  places);
+    compareShapes(*original.elements()[i], *read.elements()[i], below(path, {{}, i, true}), whole,
+                  dump, places);
   }
   places.push_back(place);
 }

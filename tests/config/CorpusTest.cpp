@@ -50,14 +50,14 @@ std::string render(SmallConf &node)
   if (node.kind == SmallConf::kScope)
   {
     out += '{';
-    for (SmallConf *child : node.children)
+    for (SmallConf *child : node.children())
       out += (out.size() > 1 ? "," : "") + hex(child->name) + ":" + render(*child);
     return out + '}';
   }
   if (node.kind == SmallConf::kArray)
   {
     out += '[';
-    for (SmallConf *element : node.elements)
+    for (SmallConf *element : node.elements())
       out += (out.size() > 1 ? "," : "") + render(*element);
     return out + ']';
   }

@@ -31,14 +31,14 @@ class Csv : public RivodeTest
     EXPECT_TRUE(node && node->GetInt(out)) << path;
     return out;
   }
-  std::size_t count(std::string_view path) { return at(path) ? at(path)->elements.size() : 99; }
+  std::size_t count(std::string_view path) { return at(path) ? at(path)->elements().size() : 99; }
 };
 
 TEST_F(Csv, RowsAndCellsAreElements)
 {
   ASSERT_TRUE(read("1;2\n3;x\n"));
   EXPECT_EQ(root.kind, SmallConf::kArray);
-  EXPECT_EQ(root.elements.size(), 2u);
+  EXPECT_EQ(root.elements().size(), 2u);
   EXPECT_EQ(at("[0]")->kind, SmallConf::kArray);
   EXPECT_EQ(integer("[0][1]"), 2);
   EXPECT_EQ(text("[1][1]"), "x");
@@ -65,7 +65,7 @@ TEST_F(Csv, CellsAreValuesUpToTheirStopCharacters)
 TEST_F(Csv, LineBreaksOfEverySystemEndRows)
 {
   ASSERT_TRUE(read("a;b\r\nc\rd\n\ne"));
-  EXPECT_EQ(root.elements.size(), 5u);
+  EXPECT_EQ(root.elements().size(), 5u);
   EXPECT_EQ(text("[0][1]"), "b");
   EXPECT_EQ(text("[1][0]"), "c");
   EXPECT_EQ(text("[2][0]"), "d");
@@ -80,13 +80,13 @@ TEST_F(Csv, ClosingBracketEndsTheContent)
   const std::string code = "1;2\n3] rest";
   ASSERT_EQ(readCsvContent(code, pos, node, "test.dab"), text::kDone);
   EXPECT_EQ(code.substr(pos), "] rest");
-  EXPECT_EQ(node.elements.size(), 2u);
+  EXPECT_EQ(node.elements().size(), 2u);
 }
 
 TEST_F(Csv, TextAfterAClosingBracketIsToldInAWarning)
 {
   ASSERT_TRUE(read("Zeit [MEZ];Stand\n1;2\n"));
-  EXPECT_EQ(root.elements.size(), 1u);
+  EXPECT_EQ(root.elements().size(), 1u);
   EXPECT_EQ(text("[0][0]"), "Zeit [MEZ");
   EXPECT_NE(errorText().find("Warning - The file ends at the ']' on line test.csv:1; what "
                              "follows it is ignored.\n"),

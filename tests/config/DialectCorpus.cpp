@@ -50,7 +50,7 @@ unsigned lineOf(std::string_view text, std::size_t pos)
 std::size_t countKind(const SmallConf &node, int kind)
 {
   std::size_t count = 0;
-  for (const SmallConf *element : node.elements)
+  for (const SmallConf *element : node.elements())
     count += (element->kind == kind) + countKind(*element, kind);
   return count;
 }
@@ -65,17 +65,17 @@ void expectSameTree(SmallConf &a, SmallConf &b, const std::string &where)
   {
     EXPECT_STREQ(first, second) << where;
   }
-  ASSERT_EQ(a.children.size(), b.children.size()) << where;
-  for (SmallConf *child : a.children)
+  ASSERT_EQ(a.children().size(), b.children().size()) << where;
+  for (SmallConf *child : a.children())
   {
     ASSERT_TRUE(b.Access(child->name)) << where << "." << child->name;
     expectSameTree(*child, *b.child(child->name, false), where + "." + child->name);
   }
-  ASSERT_EQ(a.elements.size(), b.elements.size()) << where;
-  for (std::size_t i = 0; i < a.elements.size(); ++i)
+  ASSERT_EQ(a.elements().size(), b.elements().size()) << where;
+  for (std::size_t i = 0; i < a.elements().size(); ++i)
   {
-    EXPECT_EQ(a.elements[i]->name, b.elements[i]->name) << where;
-    expectSameTree(*a.elements[i], *b.elements[i], where + "[" + std::to_string(i) + "]");
+    EXPECT_EQ(a.elements()[i]->name, b.elements()[i]->name) << where;
+    expectSameTree(*a.elements()[i], *b.elements()[i], where + "[" + std::to_string(i) + "]");
   }
 }
 
@@ -134,8 +134,8 @@ TEST_F(DialectCorpus, LuaMapsAreRefusedByTheirReturnAndTheirListsInBraces)
     const fs::path tmx =
         kCorpus / "tmx" / "sti" / "tmx" / file.filename().replace_extension(".tmx");
     ASSERT_TRUE(readXml(contents(tmx), tmx.c_str(), xml)) << errorText();
-    ASSERT_FALSE(xml.elements.empty());
-    SmallConf &mapElement = *xml.elements[0];
+    ASSERT_FALSE(xml.elements().empty());
+    SmallConf &mapElement = *xml.elements()[0];
     EXPECT_EQ(mapElement.name, "map");
     // "version" is each export's own format version, not the map's.
     std::size_t compared = 0;
@@ -273,8 +273,8 @@ TEST_F(DialectCorpus, XmlMapsLoadAndOtherVocabulariesAreRefusedByTheirNames)
   const char *value = nullptr;
   ASSERT_TRUE(data->Access("encoding") && data->child("encoding", false)->GetString(value));
   EXPECT_STREQ(value, "csv");
-  ASSERT_EQ(data->elements.size(), 1u);
-  ASSERT_TRUE(data->elements[0]->GetString(value));
+  ASSERT_EQ(data->elements().size(), 1u);
+  ASSERT_TRUE(data->elements()[0]->GetString(value));
   EXPECT_TRUE(std::string_view(value).starts_with("1,2,3,4,5,"));
   EXPECT_TRUE(std::string_view(value).ends_with(",375,376"));
 }

@@ -94,11 +94,11 @@ TEST_F(DirectiveTest, PushAppendsElementsInPlace)
   write("main.dab", "list = {1, @push \"more.dab\", 4}");
   ASSERT_NE(load("main.dab"), nullptr) << errorText();
   SmallConf *list = at("list");
-  ASSERT_EQ(list->elements.size(), 4u);
+  ASSERT_EQ(list->elements().size(), 4u);
   for (int i = 0; i < 4; ++i)
   {
-    EXPECT_EQ(list->elements[i]->value_text, std::to_string(i + 1));
-    EXPECT_EQ(list->elements[i]->parent, list);
+    EXPECT_EQ(list->elements()[i]->value_text, std::to_string(i + 1));
+    EXPECT_EQ(list->elements()[i]->parent, list);
   }
   EXPECT_EQ(at("list._Temporary"), nullptr);
   EXPECT_EQ(processState().justPushed, 0);
@@ -113,7 +113,7 @@ TEST_F(DirectiveTest, PushInsideAScopeElementAppendsToIt)
   ASSERT_NE(load("main.dab"), nullptr) << errorText();
   SmallConf *element = at("list[0]");
   ASSERT_NE(element, nullptr);
-  EXPECT_EQ(element->elements.size(), 4u);
+  EXPECT_EQ(element->elements().size(), 4u);
   EXPECT_EQ(text("list[0].x"), "1");
 }
 
@@ -125,11 +125,11 @@ TEST_F(DirectiveTest, PushOfADirectoryAppendsEveryFile)
   write("main.dab", "list = {1, @push \"more\", 5}");
   ASSERT_NE(load("main.dab"), nullptr) << errorText();
   SmallConf *list = at("list");
-  ASSERT_EQ(list->elements.size(), 5u);
-  EXPECT_EQ(list->elements.front()->value_text, "1");
-  EXPECT_EQ(list->elements.back()->value_text, "5");
+  ASSERT_EQ(list->elements().size(), 5u);
+  EXPECT_EQ(list->elements().front()->value_text, "1");
+  EXPECT_EQ(list->elements().back()->value_text, "5");
   int sum = 0;
-  for (SmallConf *element : list->elements)
+  for (SmallConf *element : list->elements())
     sum += element->integerCache();
   EXPECT_EQ(sum, 15);
 }
@@ -268,7 +268,8 @@ TEST_F(DirectiveTest, OneLoadBoundsTheFilesAndBytesItReads)
   errno = 0;
   EXPECT_EQ(load("twice.dab"), nullptr);
   EXPECT_EQ(errno, EFBIG);
-  EXPECT_NE(errorText().find("(the files a load's directives add hold at most 16777216 bytes)"), std::string::npos);
+  EXPECT_NE(errorText().find("(the files a load's directives add hold at most 16777216 bytes)"),
+            std::string::npos);
   root.Clear();
   EXPECT_NE(load("once.dab"), nullptr) << errorText();
   root.Clear();
@@ -353,8 +354,9 @@ TEST_F(DirectiveTest, SandboxLetsEveryWayInThrough)
   write("inside.dab", "kept = 1\n");
   write("sub/deeper.dab", "deep = 2\n");
   ASSERT_EQ(::symlink((dir + "/inside.dab").c_str(), (dir + "/sub/near.dab").c_str()), 0);
-  write("main.dab", "@include \"" + dir + "/inside.dab\"\n@include \"sub/../sub/deeper.dab\"\n"
-                    "[s @insert \"sub/near.dab\" ]\n");
+  write("main.dab", "@include \"" + dir +
+                        "/inside.dab\"\n@include \"sub/../sub/deeper.dab\"\n"
+                        "[s @insert \"sub/near.dab\" ]\n");
   ASSERT_TRUE(setDirectiveSandbox(dir + "/sub/.."));
   ::testing::internal::CaptureStderr();
   ASSERT_NE(load("main.dab"), nullptr) << errorText();

@@ -70,7 +70,7 @@ TEST_F(RivodeTest, ReferenceCopiesChildrenAndElements)
   ASSERT_NE(at("c.b"), nullptr);
   EXPECT_EQ(at("c.b")->value_text, "q");
   ASSERT_NE(at("c.l"), nullptr);
-  EXPECT_EQ(at("c.l")->elements.size(), 2u);
+  EXPECT_EQ(at("c.l")->elements().size(), 2u);
   EXPECT_NE(at("c.l"), at("s.l"));
 }
 
@@ -182,7 +182,7 @@ TEST_F(RivodeTest, CopiesOfHugeValuesAreRefused)
   ASSERT_TRUE(computeValue(*at("copy"), EvalContext{&root, &root, &root, nullptr}));
   EXPECT_FALSE(computeValue(*at("huge"), EvalContext{&root, &root, &root, nullptr}));
   EXPECT_EQ(errno, kDuplicationFailed);
-  EXPECT_TRUE(at("huge")->elements.empty());
+  EXPECT_TRUE(at("huge")->elements().empty());
   std::string nested = "deep = {";
   for (int i = 0; i < 20; ++i)
     nested += "{n ";
@@ -195,13 +195,13 @@ TEST_F(RivodeTest, CopiesOfHugeValuesAreRefused)
   SmallConf *level = again;
   for (int i = 0; i < 20; ++i)
   {
-    ASSERT_EQ(level->elements.size(), 1u);
-    EXPECT_EQ(level->children.size(), 1u);
-    EXPECT_EQ(level->children.find("n"), level->elements[0]);
-    level = level->elements[0];
+    ASSERT_EQ(level->elements().size(), 1u);
+    EXPECT_EQ(level->children().size(), 1u);
+    EXPECT_EQ(level->children().find("n"), level->elements()[0]);
+    level = level->elements()[0];
     ASSERT_TRUE(level->named);
   }
-  EXPECT_EQ(level->elements.at(0)->value_text, "1");
+  EXPECT_EQ(level->elements().at(0)->value_text, "1");
 }
 
 // Arrays named after their brace are elements and children at once: walks that went both
@@ -220,9 +220,9 @@ TEST_F(RivodeTest, WalksVisitNestedNamedElementsOnce)
   EXPECT_TRUE(bunny_configuration_resolve(&root)) << errorText();
   SmallConf *level = at("a");
   for (int i = 0; i < 60; ++i)
-    level = level->elements.at(0);
+    level = level->elements().at(0);
   int value = 0;
-  ASSERT_TRUE(level->elements.at(0)->GetInt(value));
+  ASSERT_TRUE(level->elements().at(0)->GetInt(value));
   EXPECT_EQ(value, 1);
 }
 
@@ -238,15 +238,14 @@ TEST_F(RivodeTest, CopiesOfOneComputationAreBoundedTogether)
     code += " c" + std::to_string(i) + " = big";
   ASSERT_TRUE(read(code)) << errorText();
   for (const char *each : {"c0", "c69"})
-    ASSERT_TRUE(computeValue(*at(each), EvalContext{&root, &root, &root, nullptr}))
-        << errorText();
-  EXPECT_EQ(at("c69")->elements.size(), 4000u);
+    ASSERT_TRUE(computeValue(*at(each), EvalContext{&root, &root, &root, nullptr})) << errorText();
+  EXPECT_EQ(at("c69")->elements().size(), 4000u);
   EXPECT_FALSE(bunny_configuration_resolve(&root));
   EXPECT_EQ(errno, kDuplicationFailed);
   EXPECT_NE(errorText().find("The values copied by one computation exceed 262144 nodes"),
             std::string::npos)
       << errorText();
-  EXPECT_EQ(at("c0")->elements.size(), 4000u);
+  EXPECT_EQ(at("c0")->elements().size(), 4000u);
 }
 
 TEST_F(RivodeTest, FailedComputationLeavesCreateModeAlone)

@@ -61,7 +61,7 @@ std::map<std::string, std::string> values(const std::string &file)
     todo.pop_back();
     for (SmallConf *child : node->fields())
       todo.push_back(child);
-    for (SmallConf *element : node->elements)
+    for (SmallConf *element : node->elements())
       todo.push_back(element);
     const std::string path = node->address();
     if (!node->has_value || node->parent == nullptr || node->expression() != nullptr ||
@@ -111,10 +111,11 @@ TEST_F(InPlaceEdit, LeavesEveryOtherByteAsWritten)
        "# top\n[s]\nx = 5 # note\ny = two\n"},
       {"ini new key", "a.ini", "[s]\nx = 1\n\n[t]\nz = 2\n", "s.y", "4",
        "[s]\nx = 1\ny = 4\n\n[t]\nz = 2\n"},
-      {"ini new section", "a.ini", "[s]\nx = 1\n", "t.y", "word", "[s]\nx = 1\n[t]\ny = \"word\"\n"},
+      {"ini new section", "a.ini", "[s]\nx = 1\n", "t.y", "word",
+       "[s]\nx = 1\n[t]\ny = \"word\"\n"},
       {"ini delete", "a.ini", "[s]\nx = 1\ny = 2\n", "s.x", std::nullopt, "[s]\ny = 2\n"},
-      {"json value", "a.json", "{\n  \"a\": {\"b\": 1, \"c\": [1, 2]},\n  \"d\": \"x\"\n}\n", "a.c[1]",
-       "7", "{\n  \"a\": {\"b\": 1, \"c\": [1, 7]},\n  \"d\": \"x\"\n}\n"},
+      {"json value", "a.json", "{\n  \"a\": {\"b\": 1, \"c\": [1, 2]},\n  \"d\": \"x\"\n}\n",
+       "a.c[1]", "7", "{\n  \"a\": {\"b\": 1, \"c\": [1, 7]},\n  \"d\": \"x\"\n}\n"},
       {"json same name twice on a line", "a.json", "{\"x\": {\"v\": 1}, \"y\": {\"v\": 2}}", "y.v",
        "3", "{\"x\": {\"v\": 1}, \"y\": {\"v\": 3}}"},
       {"json new key", "a.json", "{\n  \"a\": 1,\n  \"b\": {\n    \"c\": 2\n  }\n}\n", "b.d", "x",

@@ -36,7 +36,7 @@ TEST_F(Ini, CommentsOnlyGiveAnEmptyRoot)
 {
   ASSERT_TRUE(read("# a comment\n#/ a block\n over lines /#  \n\r\n# last"));
   EXPECT_EQ(root.kind, SmallConf::kScope);
-  EXPECT_TRUE(root.children.empty() && root.elements.empty() && !root.has_value);
+  EXPECT_TRUE(root.children().empty() && root.elements().empty() && !root.has_value);
 }
 
 TEST_F(Ini, KeysHoldTheirValues)
@@ -56,9 +56,9 @@ TEST_F(Ini, KeysHoldTheirValues)
                    "next = 3\n"));
   EXPECT_EQ(integer("top"), 1);
   EXPECT_EQ(at("s")->kind, SmallConf::kScope);
-  ASSERT_EQ(at("s.list")->elements.size(), 2u);
+  ASSERT_EQ(at("s.list")->elements().size(), 2u);
   EXPECT_EQ(integer("s.list[1]"), 2);
-  EXPECT_EQ(at("s.one")->elements.size(), 0u);
+  EXPECT_EQ(at("s.one")->elements().size(), 0u);
   EXPECT_EQ(integer("s.one"), 1);
   EXPECT_EQ(text("s.words"), "hello world");
   EXPECT_EQ(at("s.words")->value_type, SmallConf::kRaw);

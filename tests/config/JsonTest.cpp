@@ -42,7 +42,7 @@ TEST_F(Json, ObjectsArraysAndScalarsBuildTheTree)
   EXPECT_EQ(text("b[1]"), "x");
   EXPECT_EQ(at("b[1]")->value_type, SmallConf::kString);
   EXPECT_EQ(integer("c.e"), 0);
-  EXPECT_EQ(at("c.d")->elements.size(), 2u);
+  EXPECT_EQ(at("c.d")->elements().size(), 2u);
   EXPECT_EQ(at("c.d[0]")->kind, SmallConf::kArray);
   EXPECT_EQ(at("c.d[1]")->kind, SmallConf::kScope);
 }
@@ -53,7 +53,7 @@ TEST_F(Json, EmptyObjectOrArrayGivesAnEmptyRoot)
   {
     SmallConf tree;
     ASSERT_TRUE(readJson(code, "test.json", tree)) << code;
-    EXPECT_TRUE(tree.children.empty() && tree.elements.empty() && !tree.has_value) << code;
+    EXPECT_TRUE(tree.children().empty() && tree.elements().empty() && !tree.has_value) << code;
   }
   ASSERT_TRUE(read("[1, 2]"));
   EXPECT_EQ(root.kind, SmallConf::kArray);

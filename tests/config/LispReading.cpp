@@ -22,7 +22,7 @@ TEST_F(LispTest, ListsOfAtoms)
 {
   ASSERT_TRUE(read("(a 1) (b 2)")) << errorText();
   EXPECT_EQ(root.kind, SmallConf::kScope);
-  ASSERT_EQ(root.elements.size(), 2u);
+  ASSERT_EQ(root.elements().size(), 2u);
   EXPECT_EQ(node("[0]").kind, SmallConf::kArray);
   EXPECT_EQ(node("[0][0]").value_type, SmallConf::kRaw);
   EXPECT_EQ(text("[0][0]"), "a");
@@ -45,8 +45,8 @@ TEST_P(LispAtom, ReadsAsWrittenOrAsAWord)
 {
   const AtomCase &c = GetParam();
   ASSERT_TRUE(read(c.code)) << errorText();
-  ASSERT_FALSE(root.elements.empty());
-  SmallConf &atom = *root.elements[0];
+  ASSERT_FALSE(root.elements().empty());
+  SmallConf &atom = *root.elements()[0];
   EXPECT_EQ(atom.value_type, c.type);
   EXPECT_EQ(atom.value_text, c.text);
 }
@@ -68,8 +68,8 @@ INSTANTIATE_TEST_SUITE_P(Forms, LispAtom,
 TEST_F(LispTest, CommentsAndTheEndOfTheRead)
 {
   ASSERT_TRUE(read("; head\n(a ; note\n b)\n) (never read")) << errorText();
-  ASSERT_EQ(root.elements.size(), 1u);
-  EXPECT_EQ(node("[0]").elements.size(), 2u);
+  ASSERT_EQ(root.elements().size(), 1u);
+  EXPECT_EQ(node("[0]").elements().size(), 2u);
   EXPECT_EQ(text("[0][1]"), "b");
   ASSERT_TRUE(read("")) << errorText();
 }

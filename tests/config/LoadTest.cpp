@@ -91,7 +91,7 @@ TEST_F(Load, BytesBecomeIntegerElements)
   std::string file = write("d.bin", std::string("\x00\x7f\xff", 3));
   auto *tree = static_cast<SmallConf *>(bunny_load_configuration(11, file.c_str(), nullptr));
   ASSERT_NE(tree, nullptr);
-  ASSERT_EQ(tree->elements.size(), 3u);
+  ASSERT_EQ(tree->elements().size(), 3u);
   const int expected[] = {0, 127, 255};
   for (int i = 0; i < 3; ++i)
   {

@@ -29,14 +29,14 @@ TEST_F(LuaTest, TablesKeysAndLists)
   EXPECT_EQ(node("list").kind, SmallConf::kArray);
   EXPECT_EQ(node("t").kind, SmallConf::kScope);
   EXPECT_EQ(text("t.a.b"), "2");
-  EXPECT_TRUE(node("e").children.empty());
-  EXPECT_TRUE(node("l").elements.empty());
+  EXPECT_TRUE(node("e").children().empty());
+  EXPECT_TRUE(node("l").elements().empty());
 }
 
 TEST_F(LuaTest, ListItemsOfEveryKind)
 {
   ASSERT_TRUE(read("{ l = [ {n = 1}, [2, 3], \"s\", 4.5 ] }")) << errorText();
-  ASSERT_EQ(node("l").elements.size(), 4u);
+  ASSERT_EQ(node("l").elements().size(), 4u);
   EXPECT_EQ(node("l[0]").kind, SmallConf::kScope);
   EXPECT_EQ(text("l[0].n"), "1");
   EXPECT_EQ(text("l[1][1]"), "3");

@@ -291,7 +291,7 @@ TEST_F(ProgramTest, TheFunctionNodeKeepsItsLastResult)
   ASSERT_TRUE(at("f")->GetInt(out)) << errorText();
   EXPECT_EQ(out, 10);
   EXPECT_TRUE(at("f")->Access(".prototype"));
-  EXPECT_EQ(at("f")->children.size(), 1u) << "no parameters node is left behind";
+  EXPECT_EQ(at("f")->children().size(), 1u) << "no parameters node is left behind";
 }
 
 TEST_F(ProgramTest, NodeParametersCarryWholeTrees)
@@ -352,8 +352,8 @@ TEST_F(ProgramTest, ExecutionBudgetStopsComputationsThatDoubleAtEachStep)
 {
   std::string code = "v0 = 1";
   for (int i = 1; i <= 60; ++i)
-    code += " v" + std::to_string(i) + " = v" + std::to_string(i - 1) + " + v" +
-            std::to_string(i - 1);
+    code +=
+        " v" + std::to_string(i) + " = v" + std::to_string(i - 1) + " + v" + std::to_string(i - 1);
   ASSERT_TRUE(read(code)) << errorText();
   setExecutionBudget(100000);
   int out = 0;

@@ -124,12 +124,12 @@ TEST_P(RivodeArray, ReadsElementsInOrder)
   ASSERT_TRUE(read(c.code)) << errorText();
   SmallConf *node = at(c.path);
   ASSERT_NE(node, nullptr);
-  ASSERT_EQ(node->elements.size(), c.elements.size());
+  ASSERT_EQ(node->elements().size(), c.elements.size());
   EXPECT_FALSE(node->has_value);
   for (std::size_t i = 0; i < c.elements.size(); ++i)
   {
-    EXPECT_EQ(node->elements[i]->value_text, c.elements[i]) << i;
-    EXPECT_EQ(node->elements[i]->parent, node);
+    EXPECT_EQ(node->elements()[i]->value_text, c.elements[i]) << i;
+    EXPECT_EQ(node->elements()[i]->parent, node);
   }
 }
 
@@ -152,26 +152,26 @@ TEST_F(RivodeTest, ArrayElementsOfEveryForm)
       read("w = {[Sequence go], [s x = 1], {1, 2}, [Data 3], [Array 4], [].a, 5, a + 1, \"t\"}"))
       << errorText();
   SmallConf *w = at("w");
-  ASSERT_EQ(w->elements.size(), 9u);
-  ASSERT_NE(w->elements[0]->sequence(), nullptr);
-  EXPECT_EQ(w->elements[0]->sequence()->code, " go");
-  EXPECT_EQ(w->elements[1]->kind, SmallConf::kScope);
+  ASSERT_EQ(w->elements().size(), 9u);
+  ASSERT_NE(w->elements()[0]->sequence(), nullptr);
+  EXPECT_EQ(w->elements()[0]->sequence()->code, " go");
+  EXPECT_EQ(w->elements()[1]->kind, SmallConf::kScope);
   EXPECT_EQ(at("w[1].x")->value_text, "1");
-  EXPECT_EQ(w->elements[2]->elements.size(), 2u);
-  EXPECT_EQ(w->elements[3]->elements.at(0)->value_text, "3");
-  EXPECT_EQ(w->elements[4]->elements.at(0)->value_text, "4");
-  ASSERT_NE(w->elements[5]->expression(), nullptr);
-  EXPECT_EQ(w->elements[5]->expression()->value.value_text, "[].a");
-  EXPECT_EQ(w->elements[6]->value_text, "5");
-  EXPECT_EQ(w->elements[7]->expression()->family, kLowMath);
-  EXPECT_EQ(w->elements[8]->value_type, SmallConf::kString);
+  EXPECT_EQ(w->elements()[2]->elements().size(), 2u);
+  EXPECT_EQ(w->elements()[3]->elements().at(0)->value_text, "3");
+  EXPECT_EQ(w->elements()[4]->elements().at(0)->value_text, "4");
+  ASSERT_NE(w->elements()[5]->expression(), nullptr);
+  EXPECT_EQ(w->elements()[5]->expression()->value.value_text, "[].a");
+  EXPECT_EQ(w->elements()[6]->value_text, "5");
+  EXPECT_EQ(w->elements()[7]->expression()->family, kLowMath);
+  EXPECT_EQ(w->elements()[8]->value_type, SmallConf::kString);
 }
 
 TEST_F(RivodeTest, ArrayOwnValueComesFirst)
 {
   ASSERT_TRUE(read("{w = 9 1, 2}")) << errorText();
   EXPECT_EQ(at("w")->value_text, "9");
-  EXPECT_EQ(at("w")->elements.size(), 2u);
+  EXPECT_EQ(at("w")->elements().size(), 2u);
 }
 
 TEST_F(RivodeTest, SuccessIsLoggedWithTheTextStart)
@@ -193,14 +193,14 @@ TEST_F(RivodeTest, SuccessIsLoggedWithTheTextStart)
 TEST_F(RivodeTest, EmptyArrayHasNoElements)
 {
   ASSERT_TRUE(read("list = {} other = []")) << errorText();
-  EXPECT_TRUE(at("list")->elements.empty());
+  EXPECT_TRUE(at("list")->elements().empty());
 }
 
 TEST_F(RivodeTest, SingleElementListMovesIntoTheNode)
 {
   ASSERT_TRUE(read("x = 1, 2 x = 5")) << errorText();
   SmallConf *x = at("x");
-  EXPECT_TRUE(x->elements.empty());
+  EXPECT_TRUE(x->elements().empty());
   EXPECT_EQ(x->value_text, "5");
 }
 
@@ -217,11 +217,11 @@ TEST_F(RivodeTest, ScopeElementsMayBeNamed)
 {
   ASSERT_TRUE(read("w = {[first a = 1], [b = 2], [ ]}")) << errorText();
   SmallConf *w = at("w");
-  ASSERT_EQ(w->elements.size(), 3u);
-  EXPECT_EQ(w->elements[0]->name, "first");
+  ASSERT_EQ(w->elements().size(), 3u);
+  EXPECT_EQ(w->elements()[0]->name, "first");
   EXPECT_EQ(at("w.first.a")->value_text, "1");
   EXPECT_EQ(at("w[1].b")->value_text, "2"); // a word followed by "=" is a field, not a name
-  EXPECT_EQ(w->elements[2]->kind, SmallConf::kScope);
+  EXPECT_EQ(w->elements()[2]->kind, SmallConf::kScope);
 }
 
 TEST_F(RivodeTest, ArrayElementMayBeNamedAfterItsBrace)
@@ -234,8 +234,8 @@ TEST_F(RivodeTest, ArrayElementMayBeNamedAfterItsBrace)
 TEST_F(RivodeTest, AddressesInBracesAreElementsNotNames)
 {
   ASSERT_TRUE(read("w = {a, b}")) << errorText();
-  ASSERT_EQ(at("w")->elements.size(), 2u);
-  EXPECT_EQ(at("w")->elements[1]->expression()->value.value_text, "b");
+  ASSERT_EQ(at("w")->elements().size(), 2u);
+  EXPECT_EQ(at("w")->elements()[1]->expression()->value.value_text, "b");
 }
 
 TEST_F(RivodeTest, CommentsAndSheBangAreSkipped)
@@ -281,8 +281,8 @@ TEST_F(RivodeTest, TopLevelCloseEndsTheFile)
 TEST_F(RivodeTest, OnlyCommentsGiveAnEmptyRoot)
 {
   ASSERT_TRUE(read("  ' nothing\n\t[* here *]\r\n")) << errorText();
-  EXPECT_TRUE(root.children.empty());
-  EXPECT_TRUE(root.elements.empty());
+  EXPECT_TRUE(root.children().empty());
+  EXPECT_TRUE(root.elements().empty());
   EXPECT_FALSE(root.has_value);
 }
 
@@ -333,14 +333,14 @@ TEST_F(RivodeTest, TextBlockPieces)
   ASSERT_TRUE(read("t = [Text Hello world] u = [Text($, END) a $(b) cEND] b = 1")) << errorText();
   SmallConf *t = at("t");
   ASSERT_TRUE(t->text_block);
-  ASSERT_EQ(t->elements.size(), 1u);
-  EXPECT_EQ(t->elements[0]->value_text, "Hello world");
+  ASSERT_EQ(t->elements().size(), 1u);
+  EXPECT_EQ(t->elements()[0]->value_text, "Hello world");
   SmallConf *u = at("u");
-  ASSERT_EQ(u->elements.size(), 3u);
-  EXPECT_EQ(u->elements[0]->value_text, "a ");
-  ASSERT_NE(u->elements[1]->expression(), nullptr);
-  EXPECT_EQ(u->elements[1]->expression()->value.value_text, "b");
-  EXPECT_EQ(u->elements[2]->value_text, " c");
+  ASSERT_EQ(u->elements().size(), 3u);
+  EXPECT_EQ(u->elements()[0]->value_text, "a ");
+  ASSERT_NE(u->elements()[1]->expression(), nullptr);
+  EXPECT_EQ(u->elements()[1]->expression()->value.value_text, "b");
+  EXPECT_EQ(u->elements()[2]->value_text, " c");
 }
 
 TEST_F(RivodeTest, TextBlockResolvesWithValuesAndTabs)
@@ -352,7 +352,7 @@ TEST_F(RivodeTest, TextBlockResolvesWithValuesAndTabs)
   ASSERT_TRUE(at("u")->GetString(text)) << errorText();
   EXPECT_STREQ(text, "n=42        ");
   EXPECT_FALSE(at("u")->text_block);
-  EXPECT_TRUE(at("u")->elements.empty());
+  EXPECT_TRUE(at("u")->elements().empty());
   ASSERT_TRUE(at("v")->GetString(text));
   EXPECT_STREQ(text, "keep this");
 }

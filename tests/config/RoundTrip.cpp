@@ -97,29 +97,29 @@ void expectSameValues(SmallConf &original, SmallConf &read, const std::string &p
     }
   }
   std::size_t named = 0;
-  for (SmallConf *child : read.children)
+  for (SmallConf *child : read.children())
   {
     if (child->name[0] == '.')
       continue;
     ++named;
-    SmallConf *other = original.children.find(child->name);
+    SmallConf *other = original.children().find(child->name);
     ASSERT_NE(other, nullptr) << "invented child " << child->name;
     expectSameValues(*other, *child, path + "." + child->name, whole);
   }
   if (whole)
   {
     std::size_t originalNamed = 0;
-    for (SmallConf *child : original.children)
+    for (SmallConf *child : original.children())
       originalNamed += child->name[0] != '.';
     EXPECT_EQ(named, originalNamed);
   }
   if (whole)
-    ASSERT_EQ(original.elements.size(), read.elements.size());
+    ASSERT_EQ(original.elements().size(), read.elements().size());
   else
-    ASSERT_LE(read.elements.size(), original.elements.size());
-  for (std::size_t i = 0; i < read.elements.size(); ++i)
-    expectSameValues(*original.elements[i], *read.elements[i], path + "[" + std::to_string(i) + "]",
-                     whole);
+    ASSERT_LE(read.elements().size(), original.elements().size());
+  for (std::size_t i = 0; i < read.elements().size(); ++i)
+    expectSameValues(*original.elements()[i], *read.elements()[i],
+                     path + "[" + std::to_string(i) + "]", whole);
 }
 
 // Loads a tree twice with load (which returns null when it does not load): one copy is

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "config/eval/Evaluate.hpp"
@@ -174,7 +175,7 @@ TEST_F(Tree, NegativeIndexesCountFromTheEnd)
     SCOPED_TRACE(row.index);
     SmallConf *found = node.element(row.index, false);
     ASSERT_NE(found, nullptr);
-    EXPECT_EQ(found, node.elements[row.expected]);
+    EXPECT_EQ(found, node.elements()[row.expected]);
   }
   SmallConf empty;
   errno = 0;
@@ -189,15 +190,15 @@ TEST_F(Tree, CreatedElementsAreNamedAfterTheirArray)
   SmallConf root;
   SmallConf &array = *root.child("a", true);
   array.element(3, true);
-  ASSERT_EQ(array.elements.size(), 4u);
+  ASSERT_EQ(array.elements().size(), 4u);
   for (std::size_t i = 0; i < 4; ++i)
   {
-    EXPECT_EQ(array.elements[i]->name, "a[" + std::to_string(i) + "]");
-    EXPECT_FALSE(array.elements[i]->named);
-    EXPECT_EQ(array.elements[i]->parent, &array);
+    EXPECT_EQ(array.elements()[i]->name, "a[" + std::to_string(i) + "]");
+    EXPECT_FALSE(array.elements()[i]->named);
+    EXPECT_EQ(array.elements()[i]->parent, &array);
   }
-  array.elements[2]->child("b", true);
-  EXPECT_EQ(array.elements[2]->children.find("b")->address(), "a[2].b");
+  array.elements()[2]->child("b", true);
+  EXPECT_EQ(array.elements()[2]->children().find("b")->address(), "a[2].b");
   EXPECT_EQ(array.address(), "a");
   EXPECT_EQ(root.address(), "");
 }
@@ -208,7 +209,7 @@ TEST_F(Tree, ElementIndexInCreateModeIsBounded)
   errno = 0;
   EXPECT_EQ(node.element(2000000000L, true), nullptr);
   EXPECT_EQ(errno, orb::config::kNotFound);
-  EXPECT_TRUE(node.elements.empty());
+  EXPECT_TRUE(node.elements().empty());
 }
 
 TEST_F(Tree, IndexZeroOfAValuedNodeIsTheNodeItself)
@@ -239,7 +240,7 @@ TEST_F(Tree, ChildrenIterateInByteOrder)
   for (const char *name : {"b", "B", "a", "_", "a1"})
     node.child(name, true);
   std::string order;
-  for (const SmallConf *child : node.children)
+  for (const SmallConf *child : node.children())
     order += child->name + " ";
   EXPECT_EQ(order, "B _ a a1 b ");
 }
@@ -251,14 +252,14 @@ TEST_F(Tree, BigScopesFindEveryChildAndKeepTheOrder)
   for (int i = count - 1; i >= 0; --i)
     node.child("f" + std::to_string(i * 7919 % count), true)->SetInt(i);
   for (int i = 0; i < count; i += 37)
-    ASSERT_NE(node.children.find("f" + std::to_string(i)), nullptr) << i;
-  EXPECT_EQ(node.children.find("f1000"), nullptr);
+    ASSERT_NE(node.children().find("f" + std::to_string(i)), nullptr) << i;
+  EXPECT_EQ(node.children().find("f1000"), nullptr);
   node.Remove("f500");
-  EXPECT_EQ(node.children.find("f500"), nullptr);
-  EXPECT_NE(node.children.find("f501"), nullptr);
+  EXPECT_EQ(node.children().find("f500"), nullptr);
+  EXPECT_NE(node.children().find("f501"), nullptr);
   std::string previous;
   std::size_t seen = 0;
-  for (const SmallConf *child : node.children)
+  for (const SmallConf *child : node.children())
   {
     EXPECT_LT(previous, child->name);
     previous = child->name;
@@ -297,16 +298,16 @@ void expectChildren(const SmallConf &node, std::size_t count, const std::vector<
     if (std::find(gone.begin(), gone.end(), i) == gone.end())
       expected.push_back(fieldName(i));
   for (const std::string &name : expected)
-    ASSERT_NE(node.children.find(name), nullptr) << name;
+    ASSERT_NE(node.children().find(name), nullptr) << name;
   for (std::size_t i : gone)
-    EXPECT_EQ(node.children.find(fieldName(i)), nullptr) << i;
+    EXPECT_EQ(node.children().find(fieldName(i)), nullptr) << i;
   for (const char *missing : {"a", "f", "f00x", "g"})
-    EXPECT_EQ(node.children.find(missing), nullptr) << missing;
+    EXPECT_EQ(node.children().find(missing), nullptr) << missing;
   std::vector<std::string> order;
-  for (const SmallConf *child : node.children)
+  for (const SmallConf *child : node.children())
     order.emplace_back(child->name.view());
   EXPECT_EQ(order, expected);
-  EXPECT_EQ(node.children.size(), expected.size());
+  EXPECT_EQ(node.children().size(), expected.size());
 }
 
 TEST_P(ListGrowth, ChildrenLookupsOrderRemovalAndDetach)
@@ -317,8 +318,8 @@ TEST_P(ListGrowth, ChildrenLookupsOrderRemovalAndDetach)
   {
     const std::size_t i = descending ? count - 1 - n : n;
     node.child(fieldName(i), true)->SetInt(static_cast<int>(i));
-    ASSERT_EQ(node.children.size(), n + 1);
-    ASSERT_NE(node.children.find(fieldName(i)), nullptr) << i;
+    ASSERT_EQ(node.children().size(), n + 1);
+    ASSERT_NE(node.children().find(fieldName(i)), nullptr) << i;
   }
   expectChildren(node, count, {});
   if (count == 0)
@@ -330,17 +331,17 @@ TEST_P(ListGrowth, ChildrenLookupsOrderRemovalAndDetach)
 
   if (count > 1)
   {
-    SmallConf *first = node.children.find(fieldName(0));
-    ASSERT_EQ(node.children.detach(fieldName(0)), 1u);
+    SmallConf *first = node.children().find(fieldName(0));
+    ASSERT_EQ(node.children().detach(fieldName(0)), 1u);
     first->parent = nullptr;
     delete first;
     gone.push_back(0);
     expectChildren(node, count, gone);
   }
-  EXPECT_EQ(node.children.detach("absent"), 0u);
+  EXPECT_EQ(node.children().detach("absent"), 0u);
 
-  const std::vector<SmallConf *> odd =
-      node.children.detachIf([](const SmallConf &child) { return child.integerCache() % 2 == 1; });
+  const std::vector<SmallConf *> odd = node.children().detachIf(
+      [](const SmallConf &child) { return child.integerCache() % 2 == 1; });
   for (SmallConf *child : odd)
   {
     EXPECT_EQ(child->integerCache() % 2, 1);
@@ -350,7 +351,7 @@ TEST_P(ListGrowth, ChildrenLookupsOrderRemovalAndDetach)
   for (std::size_t i = 1; i < count; i += 2)
     if (std::find(gone.begin(), gone.end(), i) == gone.end())
       gone.push_back(i);
-  EXPECT_EQ(odd.size() + node.children.size(), count - (count > 1 ? 2 : 1));
+  EXPECT_EQ(odd.size() + node.children().size(), count - (count > 1 ? 2 : 1));
   expectChildren(node, count, gone);
 
   // What was taken out comes back, hashed or scanned as the size now says.
@@ -370,8 +371,8 @@ TEST_P(ListGrowth, ElementsKeepTheirOrderThroughRemovals)
     element->name.assign("e" + std::to_string(i));
     array.AppendElement(element);
   }
-  ASSERT_EQ(array.elements.size(), count);
-  ASSERT_GE(array.elements.capacity(), count);
+  ASSERT_EQ(array.elements().size(), count);
+  ASSERT_GE(array.elements().capacity(), count);
   std::vector<std::string> expected;
   for (std::size_t i = 0; i < count; ++i)
     expected.push_back("e" + std::to_string(i));
@@ -381,7 +382,7 @@ TEST_P(ListGrowth, ElementsKeepTheirOrderThroughRemovals)
     expected.erase(expected.begin() + static_cast<long>(count / 2));
   }
   std::vector<std::string> names;
-  for (const SmallConf *element : array.elements)
+  for (const SmallConf *element : array.elements())
     names.emplace_back(element->name.view());
   EXPECT_EQ(names, expected);
 }
@@ -402,6 +403,158 @@ INSTANTIATE_TEST_SUITE_P(
              (info.param.descending ? "Descending" : "Ascending");
     });
 
+// One word of the node holds both lists: a node gets children then elements or the other
+// way round, loses one list in every way there is and keeps the other, and trades its
+// elements with a vector, at each size where a list is handled differently.
+class ListPair : public ::testing::TestWithParam<std::tuple<std::size_t, std::size_t, bool>>
+{
+ protected:
+  void SetUp() override { orb::config::resetProcessState(); }
+  void TearDown() override { orb::config::resetProcessState(); }
+
+  void addChildren(SmallConf &node, std::size_t count)
+  {
+    // Every other name first, then the rest, so that the list is also sorted on the way.
+    for (std::size_t start : {std::size_t{1}, std::size_t{0}})
+      for (std::size_t i = start; i < count; i += 2)
+        node.child(fieldName(i), true)->SetInt(static_cast<int>(i));
+  }
+  void addElements(SmallConf &node, std::size_t count)
+  {
+    for (std::size_t i = 0; i < count; ++i)
+    {
+      SmallConf *element = new SmallConf;
+      element->name.assign(elementName(i));
+      node.AppendElement(element);
+    }
+  }
+  static std::string elementName(std::size_t i) { return "e" + std::to_string(i); }
+  static std::vector<std::string> elementNames(std::size_t count)
+  {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < count; ++i)
+      names.push_back(elementName(i));
+    return names;
+  }
+  // The elements are exactly these names in this order, each one parented by node.
+  static void expectElements(SmallConf &node, const std::vector<std::string> &expected)
+  {
+    std::vector<std::string> names;
+    for (const SmallConf *element : node.elements())
+    {
+      names.emplace_back(element->name.view());
+      EXPECT_EQ(element->parent, &node) << names.back();
+    }
+    EXPECT_EQ(names, expected);
+    ASSERT_EQ(node.elements().size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+      EXPECT_EQ(node.element(static_cast<long>(i), false)->name.view(), expected[i]) << i;
+    EXPECT_FALSE(node.Access(static_cast<long>(expected.size())));
+  }
+};
+
+TEST_P(ListPair, EachListSurvivesWhateverHappensToTheOther)
+{
+  const auto [children, elements, childrenFirst] = GetParam();
+  SmallConf node;
+  node.name.assign("n");
+  if (childrenFirst)
+  {
+    addChildren(node, children);
+    ASSERT_NO_FATAL_FAILURE(expectChildren(node, children, {}));
+    ASSERT_NO_FATAL_FAILURE(expectElements(node, {}));
+    addElements(node, elements);
+  }
+  else
+  {
+    addElements(node, elements);
+    ASSERT_NO_FATAL_FAILURE(expectElements(node, elementNames(elements)));
+    ASSERT_NO_FATAL_FAILURE(expectChildren(node, 0, {}));
+    addChildren(node, children);
+  }
+  ASSERT_NO_FATAL_FAILURE(expectChildren(node, children, {}));
+  ASSERT_NO_FATAL_FAILURE(expectElements(node, elementNames(elements)));
+
+  // The children go one by one (their list stays, empty), then the list itself.
+  std::vector<std::size_t> gone;
+  for (std::size_t i = 0; i < children; ++i)
+  {
+    if (i % 2 == 0)
+      node.Remove(fieldName(i));
+    else
+    {
+      SmallConf *child = node.children().find(fieldName(i));
+      ASSERT_EQ(node.children().detach(fieldName(i)), 1u);
+      child->parent = nullptr;
+      delete child;
+    }
+    gone.push_back(i);
+  }
+  ASSERT_NO_FATAL_FAILURE(expectChildren(node, children, gone));
+  ASSERT_NO_FATAL_FAILURE(expectElements(node, elementNames(elements)));
+  EXPECT_TRUE(node.children().release().empty());
+  ASSERT_NO_FATAL_FAILURE(expectElements(node, elementNames(elements)));
+
+  // Children come back beside the elements; the elements leave for a vector and return.
+  addChildren(node, children);
+  std::vector<SmallConf *> moved;
+  node.elements().swap(moved);
+  EXPECT_EQ(moved.size(), elements);
+  ASSERT_NO_FATAL_FAILURE(expectElements(node, {}));
+  ASSERT_NO_FATAL_FAILURE(expectChildren(node, children, {}));
+  node.elements().swap(moved);
+  EXPECT_TRUE(moved.empty());
+  ASSERT_NO_FATAL_FAILURE(expectElements(node, elementNames(elements)));
+  ASSERT_NO_FATAL_FAILURE(expectChildren(node, children, {}));
+
+  // Odd children leave in one pass, the elements one by one from the middle, then their
+  // list is freed.
+  const std::vector<SmallConf *> odd = node.children().detachIf(
+      [](const SmallConf &child) { return child.integerCache() % 2 == 1; });
+  for (SmallConf *child : odd)
+  {
+    child->parent = nullptr;
+    delete child;
+  }
+  gone.clear();
+  for (std::size_t i = 1; i < children; i += 2)
+    gone.push_back(i);
+  std::vector<std::string> left = elementNames(elements);
+  while (!left.empty())
+  {
+    const std::size_t middle = left.size() / 2;
+    node.Remove(static_cast<unsigned>(middle));
+    left.erase(left.begin() + static_cast<long>(middle));
+    ASSERT_NO_FATAL_FAILURE(expectElements(node, left));
+  }
+  ASSERT_NO_FATAL_FAILURE(expectChildren(node, children, gone));
+  node.elements().clear();
+  ASSERT_NO_FATAL_FAILURE(expectChildren(node, children, gone));
+  addElements(node, elements);
+  ASSERT_NO_FATAL_FAILURE(expectElements(node, elementNames(elements)));
+  ASSERT_NO_FATAL_FAILURE(expectChildren(node, children, gone));
+
+  node.Clear();
+  ASSERT_NO_FATAL_FAILURE(expectChildren(node, 0, {}));
+  ASSERT_NO_FATAL_FAILURE(expectElements(node, {}));
+  // Both lists again, left for the destructor to free.
+  addElements(node, elements);
+  addChildren(node, children);
+  ASSERT_NO_FATAL_FAILURE(expectChildren(node, children, {}));
+  ASSERT_NO_FATAL_FAILURE(expectElements(node, elementNames(elements)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ListPair,
+                         ::testing::Combine(::testing::Values(0, 1, 2, 8, 9, 90),
+                                            ::testing::Values(0, 1, 2, 8, 9, 90),
+                                            ::testing::Bool()),
+                         [](const auto &info)
+                         {
+                           return std::to_string(std::get<0>(info.param)) + "Children" +
+                                  std::to_string(std::get<1>(info.param)) + "Elements" +
+                                  (std::get<2>(info.param) ? "ChildrenFirst" : "ElementsFirst");
+                         });
+
 // Emptying a big array last element first, and copying over a big scope, take one pass:
 // a quadratic cost would hold this test for minutes.
 TEST_F(Tree, BulkRemovalsStayLinear)
@@ -409,13 +562,13 @@ TEST_F(Tree, BulkRemovalsStayLinear)
   const long count = 200000;
   SmallConf array, scope, source;
   array.element(count - 1, true);
-  while (!array.elements.empty())
-    array.Remove(static_cast<unsigned>(array.elements.size() - 1));
+  while (!array.elements().empty())
+    array.Remove(static_cast<unsigned>(array.elements().size() - 1));
   for (long i = 0; i < count; ++i)
     scope.child("f" + std::to_string(i), true);
   source.child("only", true)->SetInt(1);
   ASSERT_TRUE(SmallConf::RecursiveAssign(scope, source));
-  EXPECT_EQ(scope.children.size(), 1u);
+  EXPECT_EQ(scope.children().size(), 1u);
   EXPECT_TRUE(scope.Access("only"));
 }
 
@@ -429,9 +582,9 @@ TEST_F(Tree, DeletingANodeUnhooksItFromItsParent)
   EXPECT_FALSE(root.Access("c"));
   delete element;
   EXPECT_FALSE(root.Access("named"));
-  ASSERT_EQ(root.elements.size(), 1u);
+  ASSERT_EQ(root.elements().size(), 1u);
   root.Remove(0u);
-  EXPECT_TRUE(root.elements.empty());
+  EXPECT_TRUE(root.elements().empty());
 }
 
 // Programs and directives can stack levels past any one path's bound: taking a tree apart
@@ -445,23 +598,23 @@ TEST_F(Tree, AnAddressFollowsANodeMovedBetweenParents)
   SmallConf &from = *root.child("from", true);
   SmallConf &to = *root.child("to", true);
   from.element(2, true);
-  SmallConf *element = from.elements[1];
+  SmallConf *element = from.elements()[1];
   element->child("leaf", true);
   SmallConf *named = from.child("x", true);
   named->child("y", true);
-  ASSERT_EQ(element->children.find("leaf")->address(), "from[1].leaf");
-  ASSERT_EQ(named->children.find("y")->address(), "from.x.y");
+  ASSERT_EQ(element->children().find("leaf")->address(), "from[1].leaf");
+  ASSERT_EQ(named->children().find("y")->address(), "from.x.y");
 
-  from.elements.erase(from.elements.begin() + 1);
+  from.elements().erase(from.elements().begin() + 1);
   to.element(0, true);
   to.AppendElement(element);
-  ASSERT_EQ(from.children.detach("x"), 1u);
+  ASSERT_EQ(from.children().detach("x"), 1u);
   named->parent = &to;
-  to.children.insert(named);
+  to.children().insert(named);
 
-  EXPECT_EQ(element->children.find("leaf")->address(), "to[1].leaf");
-  EXPECT_EQ(named->children.find("y")->address(), "to.x.y");
-  EXPECT_EQ(from.elements[1]->address(), "from[1]");
+  EXPECT_EQ(element->children().find("leaf")->address(), "to[1].leaf");
+  EXPECT_EQ(named->children().find("y")->address(), "to.x.y");
+  EXPECT_EQ(from.elements()[1]->address(), "from[1]");
   EXPECT_EQ(from.child("x", false), nullptr);
 }
 
@@ -481,7 +634,7 @@ TEST_F(Tree, DeepTreesAreClearedAndNamedWithoutRecursion)
     if (clearFirst)
     {
       root->Clear();
-      EXPECT_TRUE(root->elements.empty());
+      EXPECT_TRUE(root->elements().empty());
     }
     delete root;
   }
@@ -493,8 +646,8 @@ TEST_F(Tree, ANodeBothElementAndChildLeavesBothPlaces)
   root.NameElement(root.element(1, true), "e");
   root.Remove("e");
   EXPECT_FALSE(root.Access("e"));
-  ASSERT_EQ(root.elements.size(), 1u);
-  root.NameElement(root.elements[0], "f");
+  ASSERT_EQ(root.elements().size(), 1u);
+  root.NameElement(root.elements()[0], "f");
   // Deleting root now must free the node once (the sanitizers would tell).
 }
 
@@ -529,7 +682,7 @@ TEST_F(Tree, AssignmentCopiesTheValueOnly)
   double value = 0;
   ASSERT_TRUE(target.GetDouble(value));
   EXPECT_EQ(value, 2.5);
-  EXPECT_TRUE(target.children.empty());
+  EXPECT_TRUE(target.children().empty());
   SmallConf empty;
   target = empty; // unreadable source: unchanged
   EXPECT_EQ(target.value_text, "2.5");
@@ -548,8 +701,8 @@ TEST_F(Tree, RecursiveAssignCopiesAllButAnnotations)
   EXPECT_FALSE(target.Access(".prototype"));
   EXPECT_FALSE(target.Access("old"));
   EXPECT_TRUE(target.Access(".keep"));
-  ASSERT_EQ(target.elements.size(), 2u);
-  EXPECT_EQ(target.elements[1]->children.find("deep")->value_text, "x");
+  ASSERT_EQ(target.elements().size(), 2u);
+  EXPECT_EQ(target.elements()[1]->children().find("deep")->value_text, "x");
 }
 
 TEST_F(Tree, RecursiveAssignRefusesNestedNodes)
@@ -562,7 +715,7 @@ TEST_F(Tree, RecursiveAssignRefusesNestedNodes)
   errno = 0;
   EXPECT_FALSE(SmallConf::RecursiveAssign(root, *inner));
   EXPECT_EQ(errno, orb::config::kBadAddress);
-  EXPECT_TRUE(root.children.find("a")->Access("b"));
+  EXPECT_TRUE(root.children().find("a")->Access("b"));
 }
 
 TEST_F(Tree, RecursiveCheckComparesValuesChildrenAndElements)

@@ -74,7 +74,7 @@ TEST_F(Writer, ValuesKeepTheirSpellingWhenItReadsBackTheSame)
     auto *tree = static_cast<SmallConf *>(bunny_read_configuration(BC_DABSIC, row.code, nullptr));
     ASSERT_NE(tree, nullptr);
     std::string out;
-    ASSERT_TRUE(writeValue(out, *tree->children.find("x"), false, false, false));
+    ASSERT_TRUE(writeValue(out, *tree->children().find("x"), false, false, false));
     EXPECT_EQ(out, row.written);
     bunny_delete_configuration(tree);
   }
@@ -96,7 +96,7 @@ TEST_F(Writer, RealsReadBackExactly)
     auto *tree =
         static_cast<SmallConf *>(bunny_read_configuration(BC_DABSIC, code.c_str(), nullptr));
     ASSERT_NE(tree, nullptr) << code;
-    SmallConf *x = tree->children.find("x");
+    SmallConf *x = tree->children().find("x");
     double read = 0;
     ASSERT_TRUE(x->GetDouble(read));
     EXPECT_EQ(std::memcmp(&read, &real, sizeof(real)), 0) << code;
@@ -133,22 +133,22 @@ void expectSameTree(SmallConf &a, SmallConf &b, const std::string &path)
       EXPECT_TRUE(da == db || (std::isnan(da) && std::isnan(db)));
   }
   std::size_t named = 0;
-  for (SmallConf *child : a.children)
+  for (SmallConf *child : a.children())
   {
     if (child->name[0] == '.')
       continue;
     ++named;
-    SmallConf *other = b.children.find(child->name);
+    SmallConf *other = b.children().find(child->name);
     ASSERT_NE(other, nullptr) << child->name;
     expectSameTree(*child, *other, path + "." + child->name);
   }
   std::size_t other_named = 0;
-  for (SmallConf *child : b.children)
+  for (SmallConf *child : b.children())
     other_named += child->name[0] != '.';
   EXPECT_EQ(named, other_named);
-  ASSERT_EQ(a.elements.size(), b.elements.size());
-  for (std::size_t i = 0; i < a.elements.size(); ++i)
-    expectSameTree(*a.elements[i], *b.elements[i], path + "[" + std::to_string(i) + "]");
+  ASSERT_EQ(a.elements().size(), b.elements().size());
+  for (std::size_t i = 0; i < a.elements().size(); ++i)
+    expectSameTree(*a.elements()[i], *b.elements()[i], path + "[" + std::to_string(i) + "]");
 }
 
 void expectDumpReadsBack(SmallConf &tree)

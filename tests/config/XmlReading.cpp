@@ -22,7 +22,7 @@ TEST_F(XmlTest, ElementsAttributesAndText)
 {
   ASSERT_TRUE(read("<a n = 5>hi</a>")) << errorText();
   EXPECT_EQ(root.kind, SmallConf::kScope);
-  ASSERT_EQ(root.elements.size(), 1u);
+  ASSERT_EQ(root.elements().size(), 1u);
   EXPECT_EQ(node("[0]").name, "a");
   EXPECT_FALSE(root.Access("a")); // elements are reached by index only
   EXPECT_EQ(text("[0].n"), "5");
@@ -36,7 +36,7 @@ TEST_F(XmlTest, DeclarationCommentsAndNesting)
                    "id='8'>\n    <data>\n1,2,\n3\n</data>\n  </layer>\n  <!-- c -->\n  "
                    "<tileset/>\n</map>\n"))
       << errorText();
-  ASSERT_EQ(root.elements.size(), 1u);
+  ASSERT_EQ(root.elements().size(), 1u);
   EXPECT_EQ(node("[0]").name, "map");
   EXPECT_EQ(text("[0].w"), "24");
   EXPECT_EQ(node("[0][0]").name, "layer");
@@ -58,9 +58,9 @@ TEST_F(XmlTest, NamesUpToTheBoundAndClosedByTheirWholeName)
 TEST_F(XmlTest, TextRunsOfOneCharacterAreDropped)
 {
   ASSERT_TRUE(read("<a>x</a><b> y </b><c>\n\n</c>")) << errorText();
-  EXPECT_TRUE(node("[0]").elements.empty());
+  EXPECT_TRUE(node("[0]").elements().empty());
   EXPECT_EQ(text("[1][0]"), "y");
-  EXPECT_TRUE(node("[2]").elements.empty());
+  EXPECT_TRUE(node("[2]").elements().empty());
 }
 
 // Quoted values are XML's: entities decoded, backslashes kept, line breaks made spaces.
@@ -83,7 +83,7 @@ TEST_F(XmlTest, OwnValueSeveralValuesAndExpressions)
   ASSERT_TRUE(read("<a = 3 m = \"1\", 2 e = 1 + 2 big = 4294967296 flag><b = \"v\"/></a>"))
       << errorText();
   EXPECT_EQ(text("[0]"), "3");
-  EXPECT_EQ(node("[0].m").elements.size(), 2u);
+  EXPECT_EQ(node("[0].m").elements().size(), 2u);
   EXPECT_EQ(text("[0].m[1]"), "2");
   EXPECT_NE(node("[0].e").expression(), nullptr);
   double value = 0;
@@ -148,7 +148,7 @@ TEST_F(XmlTest, RivodeSectionsAndElements)
                          "list = {1, <xml><p/></xml>}\ny = 2\n",
                          "test.dab", root))
       << errorText();
-  EXPECT_EQ(node("x").elements.size(), 2u);
+  EXPECT_EQ(node("x").elements().size(), 2u);
   EXPECT_EQ(node("x[1]").name, "item");
   EXPECT_EQ(text("x[1].id"), "2");
   EXPECT_EQ(text("x[0][0]"), "text");

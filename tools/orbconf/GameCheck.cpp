@@ -174,7 +174,8 @@ class GameChecker
   }
 
   template <class Rec, std::size_t N>
-  void fields(t_bunny_configuration *tree, const Field<Rec> (&rows)[N], std::set<std::string> &known)
+  void fields(t_bunny_configuration *tree, const Field<Rec> (&rows)[N],
+              std::set<std::string> &known)
   {
     for (const Field<Rec> &row : rows)
     {
@@ -221,8 +222,8 @@ class GameChecker
     const ssize_t count = bunny_configuration_casesf(tree, "%s", shipWeapons);
     if (count > orb::ShipConf::maxWeapons)
     {
-      add(placeOf(tree, shipWeapons), std::string(shipWeapons) + " lists " +
-                                          std::to_string(count) + " weapons, at most " +
+      add(placeOf(tree, shipWeapons), std::string(shipWeapons) + " lists " + std::to_string(count) +
+                                          " weapons, at most " +
                                           std::to_string(orb::ShipConf::maxWeapons) + " are read");
       return;
     }
@@ -268,14 +269,15 @@ class GameChecker
                       const std::set<std::string> &known,
                       std::vector<std::pair<std::string, t_bunny_configuration *>> &found)
   {
-    for (orb::config::SmallConf *child : orb::config::asNode(node)->children)
+    for (orb::config::SmallConf *child : orb::config::asNode(node)->children())
     {
       const std::string key = prefix + child->name;
       // Names from "." on are the library's own annotations, never written by a modder.
       if (known.contains(key) || child->name.starts_with('.'))
         continue;
-      const bool scopeOfKnown = std::any_of(known.begin(), known.end(), [&](const std::string &k)
-                                            { return k.starts_with(key + "."); });
+      const bool scopeOfKnown =
+          std::any_of(known.begin(), known.end(),
+                      [&](const std::string &k) { return k.starts_with(key + "."); });
       if (scopeOfKnown && depth == 0)
         collect(child, key + ".", depth + 1, known, found);
       else

@@ -183,7 +183,7 @@ bool builtin(Builtin which, Expression &e, const EvalContext &context)
   // Counted only by the two builtins that need it.
   const auto visible = [node]
   {
-    return static_cast<std::size_t>(std::count_if(node->children.begin(), node->children.end(),
+    return static_cast<std::size_t>(std::count_if(node->children().begin(), node->children().end(),
                                                   [](const SmallConf *c) { return !hidden(*c); }));
   };
   switch (which)
@@ -204,10 +204,10 @@ bool builtin(Builtin which, Expression &e, const EvalContext &context)
     e.value.SetInt(static_cast<int>(visible()));
     return true;
   case kNbrCases:
-    e.value.SetInt(static_cast<int>(std::min<std::size_t>(node->elements.size(), INT32_MAX)));
+    e.value.SetInt(static_cast<int>(std::min<std::size_t>(node->elements().size(), INT32_MAX)));
     return true;
   default:
-    e.value.SetInt(node->elements.empty() && !node->has_value && visible() == 0 ? 1 : 0);
+    e.value.SetInt(node->elements().empty() && !node->has_value && visible() == 0 ? 1 : 0);
     return true;
   }
 }
@@ -238,8 +238,8 @@ bool bindArguments(Expression &e, SmallConf &function, SmallConf &parameters,
                    const EvalContext &context)
 {
   const std::string &name = e.callee;
-  SmallConf *prototype = function.children.find(".prototype");
-  const std::size_t expected = prototype == nullptr ? 0 : prototype->elements.size();
+  SmallConf *prototype = function.children().find(".prototype");
+  const std::size_t expected = prototype == nullptr ? 0 : prototype->elements().size();
   const bool named = !e.operands.empty() && !e.operands[0]->label.empty();
   if (!named && e.operands.size() > expected)
     return fail(
@@ -252,8 +252,8 @@ bool bindArguments(Expression &e, SmallConf &function, SmallConf &parameters,
     Expression &argument = *e.operands[i];
     std::string key = argument.label;
     if (key.empty() && !named)
-      key = prototype->elements[i]->name;
-    else if (key.empty() || prototype == nullptr || prototype->children.find(key) == nullptr)
+      key = prototype->elements()[i]->name;
+    else if (key.empty() || prototype == nullptr || prototype->children().find(key) == nullptr)
       return fail(kUnknownParameter, {.name = key.empty() ? "(unnamed)" : key.c_str(),
                                       .other = name.c_str(),
                                       .line = argument.line});
@@ -262,14 +262,14 @@ bool bindArguments(Expression &e, SmallConf &function, SmallConf &parameters,
     SmallConf *slot = value == nullptr ? nullptr : parameters.child(key, true);
     if (slot == nullptr || !checkedCopy(*slot, *value, true, true, argument.file, argument.line))
       return false;
-    conform(*slot, *prototype->children.find(key));
+    conform(*slot, *prototype->children().find(key));
   }
   for (std::size_t i = 0; i < expected; ++i)
   {
-    SmallConf &parameter = *prototype->elements[i];
+    SmallConf &parameter = *prototype->elements()[i];
     if (parameters.Access(parameter.name))
       continue;
-    SmallConf *fallback = parameter.children.find(".default");
+    SmallConf *fallback = parameter.children().find(".default");
     if (fallback == nullptr)
       return fail(
           kMissingParameter,

@@ -174,8 +174,8 @@ bool plainNode(SmallConf &node)
 {
   double ignored;
   return !node.expression() && !node.text_block && !node.is_reference && node.link() == nullptr &&
-         node.children.empty() && node.elements.empty() && !node.function() && !node.sequence() &&
-         !node.bindings() && node.value_type <= SmallConf::kString &&
+         node.children().empty() && node.elements().empty() && !node.function() &&
+         !node.sequence() && !node.bindings() && node.value_type <= SmallConf::kString &&
          (!node.has_value || node.value_type == SmallConf::kString || node.real_cached ||
           node.GetDouble(ignored));
 }
@@ -245,15 +245,15 @@ bool toNode(const Value &value, SmallConf &target, const std::string &file, unsi
 // children or elements to replace and no bindings to write through.
 bool bare(const SmallConf &node)
 {
-  return node.children.empty() && node.elements.empty() && node.bindings() == nullptr;
+  return node.children().empty() && node.elements().empty() && node.bindings() == nullptr;
 }
 
 // Whether a function node holds no visible node, which a copy into it would replace.
 bool holdsOnlyHidden(const SmallConf &node)
 {
-  if (!node.elements.empty())
+  if (!node.elements().empty())
     return false;
-  for (const SmallConf *child : node.children)
+  for (const SmallConf *child : node.children())
     if (!hidden(*child))
       return false;
   return true;
@@ -407,9 +407,9 @@ class Compiler
   bool compile()
   {
     SmallConf &declared = *function.variables;
-    if (!declared.elements.empty() || declared.children.size() > kMaxSlots)
+    if (!declared.elements().empty() || declared.children().size() > kMaxSlots)
       return false;
-    for (SmallConf *variable : declared.children)
+    for (SmallConf *variable : declared.children())
     {
       Value value;
       if (!fromNode(*variable, value))
@@ -417,15 +417,15 @@ class Compiler
       names.emplace_back(variable->name, static_cast<std::uint32_t>(out.variables.size()));
       out.variables.push_back(std::move(value));
     }
-    out.variableNodes = 1 + declared.children.size();
+    out.variableNodes = 1 + declared.children().size();
     out.variablesName = declared.name;
-    SmallConf *prototype = node.children.find(".prototype");
+    SmallConf *prototype = node.children().find(".prototype");
     out.prototype = prototype;
     if (prototype != nullptr)
     {
-      if (prototype->elements.size() > kMaxSlots)
+      if (prototype->elements().size() > kMaxSlots)
         return false;
-      for (SmallConf *parameter : prototype->elements)
+      for (SmallConf *parameter : prototype->elements())
       {
         out.prototypeEntries.push_back(parameter);
         out.parameterNames.push_back(parameter->name.str());
@@ -1149,19 +1149,19 @@ bool prototypeMatches(CompiledFunction &code, const SmallConf &node)
   const std::uint64_t changes = processState().scopeChanges;
   const SmallConf *prototype = code.prototypeFoundIn == &node && code.prototypeFoundAt == changes
                                    ? code.prototype
-                                   : node.children.find(".prototype");
+                                   : node.children().find(".prototype");
   if (prototype == code.prototype)
   {
     code.prototypeFoundIn = &node;
     code.prototypeFoundAt = changes;
   }
   if (prototype != code.prototype ||
-      (prototype != nullptr && prototype->elements.size() != code.prototypeEntries.size()))
+      (prototype != nullptr && prototype->elements().size() != code.prototypeEntries.size()))
     return false;
   for (std::size_t i = 0; i < code.prototypeEntries.size(); ++i)
   {
     const SmallConf *entry = code.prototypeEntries[i];
-    if (prototype->elements[i] != entry || entry->name != code.parameterNames[i] ||
+    if (prototype->elements()[i] != entry || entry->name != code.parameterNames[i] ||
         entry->value_type != code.parameterTypes[i])
       return false;
   }
@@ -1525,11 +1525,11 @@ int runBody(const std::vector<Step> &body, Frame &frame)
 // The parameters the walker bound, when each is a plain value of the prototype compiled.
 bool bindsPlainly(const CompiledFunction &code, SmallConf &parameters, Value *slots)
 {
-  if (parameters.children.size() != code.parameterNames.size())
+  if (parameters.children().size() != code.parameterNames.size())
     return false;
   for (std::size_t i = 0; i < code.parameterNames.size(); ++i)
   {
-    SmallConf *given = parameters.children.find(code.parameterNames[i]);
+    SmallConf *given = parameters.children().find(code.parameterNames[i]);
     if (given == nullptr || !fromNode(*given, slots[i]))
       return false;
   }

@@ -200,9 +200,9 @@ int typeOf(const SmallConf &node)
   {
     if (current->has_value)
       return current->value_type;
-    if (current->elements.size() != 1)
+    if (current->elements().size() != 1)
       return kNoValue;
-    current = current->elements[0]->resolved();
+    current = current->elements()[0]->resolved();
   }
   return kNoValue;
 }
@@ -259,7 +259,7 @@ constexpr std::size_t kMaxCopiedPerComputation = 262144;
 // Whether a node holds neither children nor elements.
 bool childless(const SmallConf &node)
 {
-  return node.children.empty() && node.elements.empty();
+  return node.children().empty() && node.elements().empty();
 }
 
 std::size_t countNodes(const SmallConf &node, std::size_t limit)
@@ -270,7 +270,7 @@ std::size_t countNodes(const SmallConf &node, std::size_t limit)
   for (const SmallConf *child : node.fields())
     if (count <= limit)
       count += countNodes(*child, limit - count);
-  for (const SmallConf *element : node.elements)
+  for (const SmallConf *element : node.elements())
     if (count <= limit)
       count += countNodes(*element, limit - count);
   return count;
@@ -290,22 +290,22 @@ bool copyTree(SmallConf &target, const SmallConf &source, bool children, bool el
   if (children)
   {
     std::vector<SmallConf *> replaced;
-    for (SmallConf *child : target.children)
+    for (SmallConf *child : target.children())
       if (!hidden(*child))
         replaced.push_back(child);
     for (SmallConf *child : replaced)
       bury(*child);
   }
   if (elements)
-    while (!target.elements.empty())
-      bury(*target.elements.back());
-  if (source.children.empty() && source.elements.empty())
+    while (!target.elements().empty())
+      bury(*target.elements().back());
+  if (source.children().empty() && source.elements().empty())
     return true;
   // Named elements are made once, as elements, and named in the copy.
   if (children)
     for (const SmallConf *child :
          elements ? source.fields()
-                  : std::vector<SmallConf *>(source.children.begin(), source.children.end()))
+                  : std::vector<SmallConf *>(source.children().begin(), source.children().end()))
     {
       if (hidden(*child))
         continue;
@@ -314,11 +314,11 @@ bool copyTree(SmallConf &target, const SmallConf &source, bool children, bool el
         return false;
     }
   if (elements)
-    for (const SmallConf *element : source.elements)
+    for (const SmallConf *element : source.elements())
     {
       if (hidden(*element))
         continue;
-      SmallConf *copy = target.element(static_cast<long>(target.elements.size()), true);
+      SmallConf *copy = target.element(static_cast<long>(target.elements().size()), true);
       if (copy == nullptr || !copyTree(*copy, *element, children, true))
         return false;
       if (children && element->named && !target.Access(element->name))
@@ -509,9 +509,9 @@ void bury(SmallConf &node)
   SmallConf *parent = node.parent;
   if (parent != nullptr)
   {
-    if (node.named && parent->children.find(node.name) == &node)
-      parent->children.detach(node.name);
-    auto &siblings = parent->elements;
+    if (node.named && parent->children().find(node.name) == &node)
+      parent->children().detach(node.name);
+    auto siblings = parent->elements();
     auto it = std::find(siblings.rbegin(), siblings.rend(), &node);
     if (it != siblings.rend())
       siblings.erase(std::next(it).base());
@@ -525,8 +525,8 @@ void bury(SmallConf &node)
 
 void clearElements(SmallConf &node)
 {
-  while (!node.elements.empty())
-    bury(*node.elements.back());
+  while (!node.elements().empty())
+    bury(*node.elements().back());
 }
 
 bool busy(const SmallConf &node)

@@ -175,13 +175,13 @@ bool membership(Expression &e, const EvalContext &context, SmallConf *&)
   bool in = false;
   if (byName && x->has_value)
   {
-    const SmallConf *child = y->children.find(x->value_text);
+    const SmallConf *child = y->children().find(x->value_text);
     in = child != nullptr && !hidden(*child);
   }
-  for (std::size_t i = 0; byValue && !in && i < y->elements.size(); ++i)
+  for (std::size_t i = 0; byValue && !in && i < y->elements().size(); ++i)
   {
     Settled settled(*x);
-    in = *x == *y->elements[i];
+    in = *x == *y->elements()[i];
   }
   e.value.SetInt(in != (op >= op::kOut) ? 1 : 0);
   e.folded = constant;
@@ -369,7 +369,7 @@ bool numeric(const SmallConf &node)
 
 bool unset(const SmallConf &node)
 {
-  return !node.has_value && node.elements.empty() && node.value_type <= SmallConf::kReal;
+  return !node.has_value && node.elements().empty() && node.value_type <= SmallConf::kReal;
 }
 
 // One assignment operator: target op= source.
@@ -431,7 +431,7 @@ bool assignOne(unsigned op, SmallConf &target, SmallConf &source, const Expressi
   }
   case op::kAppendAssign:
   {
-    SmallConf *added = target.element(static_cast<long>(target.elements.size()), true);
+    SmallConf *added = target.element(static_cast<long>(target.elements().size()), true);
     if (added == nullptr)
       return false;
     Settled settled(source);

@@ -154,7 +154,7 @@ int select(Statement &s, Frame &frame)
   std::unique_ptr<SmallConf> previous;
   if (local != nullptr)
   {
-    if (SmallConf *old = local->children.find("is"))
+    if (SmallConf *old = local->children().find("is"))
     {
       previous.reset(new SmallConf);
       previous->NoComputeAssign(*old);
@@ -198,7 +198,7 @@ int select(Statement &s, Frame &frame)
   }
   if (local != nullptr)
   {
-    SmallConf *is = local->children.find("is");
+    SmallConf *is = local->children().find("is");
     if (previous && is != nullptr)
       is->NoComputeAssign(*previous);
     else if (is != nullptr)
@@ -210,8 +210,8 @@ int select(Statement &s, Frame &frame)
 int link(Statement &s, Frame &frame)
 {
   SmallConf &function = frame.function;
-  SmallConf *prototype = function.children.find(".prototype");
-  const std::size_t count = prototype == nullptr ? 0 : prototype->elements.size();
+  SmallConf *prototype = function.children().find(".prototype");
+  const std::size_t count = prototype == nullptr ? 0 : prototype->elements().size();
   if (count > BUNNY_NATIVE_MAX_PARAMETERS)
   {
     errno = kSyntaxError;
@@ -230,10 +230,10 @@ int link(Statement &s, Frame &frame)
   t_bunny_native_value values[BUNNY_NATIVE_MAX_PARAMETERS] = {};
   for (std::size_t i = 0; i < count; ++i)
   {
-    const SmallConf &declared = *prototype->elements[i];
+    const SmallConf &declared = *prototype->elements()[i];
     SmallConf *given = frame.context.parameters == nullptr
                            ? nullptr
-                           : frame.context.parameters->children.find(declared.name);
+                           : frame.context.parameters->children().find(declared.name);
     bool ok = given != nullptr;
     switch (declared.value_type)
     {
@@ -486,7 +486,7 @@ bool executeNode(SmallConf &node, SmallConf *parameters, SmallConf *context)
       SmallConf *outer = context && context->parent ? context->parent : current->parent;
       ok = computeValue(*current, EvalContext{current->root(), current, outer, parameters});
     }
-    pending.insert(pending.end(), current->elements.rbegin(), current->elements.rend());
+    pending.insert(pending.end(), current->elements().rbegin(), current->elements().rend());
     const std::vector<SmallConf *> fields = current->fields();
     pending.insert(pending.end(), fields.rbegin(), fields.rend());
   }

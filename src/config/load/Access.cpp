@@ -23,8 +23,8 @@
 using orb::config::asNode;
 using orb::config::executeNode;
 using orb::config::kLabelsLookup;
-using orb::config::resolvePath;
 using orb::config::processState;
+using orb::config::resolvePath;
 using orb::config::SmallConf;
 
 namespace
@@ -409,7 +409,7 @@ extern "C"
     PathBuffer path(fmt, args);
     va_end(args);
     SmallConf *found = withCreateMode(false, [&] { return find(asNode(config), path.text); });
-    ssize_t count = found ? static_cast<ssize_t>(found->elements.size()) : -1;
+    ssize_t count = found ? static_cast<ssize_t>(found->elements().size()) : -1;
     ORB_REPORT(found != nullptr, kLabelsLookup, "%p config, %s address -> %zd", config, path.text,
                count);
     return count;
@@ -596,7 +596,7 @@ bool freeze(SmallConf &node, unsigned depth)
     return false;
   }
   bool ok = true;
-  if (node.expression() && !node.children.find(".prototype"))
+  if (node.expression() && !node.children().find(".prototype"))
   {
     ok = orb::config::computeValue(
         node, orb::config::EvalContext{node.root(), &node, node.parent, nullptr});
@@ -606,7 +606,7 @@ bool freeze(SmallConf &node, unsigned depth)
   // A computation below may add or take out nodes here: the walk goes over the nodes there
   // were, which stay valid until the whole resolve is over.
   std::vector<SmallConf *> below = node.fields();
-  below.insert(below.end(), node.elements.begin(), node.elements.end());
+  below.insert(below.end(), node.elements().begin(), node.elements().end());
   for (SmallConf *next : below)
     ok = freeze(*next, depth + 1) && ok;
   if (node.text_block)
@@ -646,11 +646,11 @@ extern "C"
     auto read = [&](std::size_t count, const int *slots)
     {
       for (std::size_t i = 0; i < count; ++i)
-        if (!node->elements[i]->GetInt(channel[slots[i]]))
+        if (!node->elements()[i]->GetInt(channel[slots[i]]))
           return false;
       return true;
     };
-    switch (node->elements.size())
+    switch (node->elements().size())
     {
     case 0:
     case 1:
@@ -690,7 +690,7 @@ extern "C"
     case 4:
     {
       const int slots[] = {0, 1, 2, 3};
-      if (!read(node->elements.size(), slots))
+      if (!read(node->elements().size(), slots))
         return 0;
       break;
     }

@@ -136,26 +136,26 @@ struct Directive
       }
     }
     std::vector<SmallConf *> moved;
-    temporary->elements.swap(moved);
+    temporary->elements().swap(moved);
     for (SmallConf *element : moved)
       if (element->named)
-        temporary->children.detach(element->name);
+        temporary->children().detach(element->name);
     node.Remove("_Temporary");
     SmallConf *array = &node;
-    if (asElement && node.parent && !node.parent->elements.empty() &&
-        node.parent->elements.back() == &node)
+    if (asElement && node.parent && !node.parent->elements().empty() &&
+        node.parent->elements().back() == &node)
     {
       array = node.parent;
-      array->Remove(static_cast<unsigned>(array->elements.size() - 1)); // deletes node
+      array->Remove(static_cast<unsigned>(array->elements().size() - 1)); // deletes node
     }
     for (SmallConf *element : moved)
     {
       element->parent = nullptr;
       if (!element->named)
-        element->name = array->name + "[" + std::to_string(array->elements.size()) + "]";
+        element->name = array->name + "[" + std::to_string(array->elements().size()) + "]";
       array->AppendElement(element);
       if (element->named && !array->Access(element->name))
-        array->children.insert(element);
+        array->children().insert(element);
     }
     return true;
   }
@@ -248,9 +248,9 @@ text::Read directiveAt(std::string_view code, std::size_t &pos, SmallConf &node,
   if (recognizeOnly)
     return text::kDone;
   JustPushed restore;
-  const char *name = file                           ? file
+  const char *name = file                              ? file
                      : processState().fileRead.empty() ? ""
-                                                    : processState().fileRead.back().c_str();
+                                                       : processState().fileRead.back().c_str();
   Directive directive{code,     pos, node, root, name, text::whichLine(code, pos),
                       kInclude, -1,  {},   false};
   directive.word = static_cast<Word>(which);
@@ -300,7 +300,8 @@ text::Read directiveAt(std::string_view code, std::size_t &pos, SmallConf &node,
 
 // The loader's entry points use the sandbox functions above, so every program that loads a
 // file links this file, and the readers it runs follow directives.
-[[maybe_unused]] const bool kDirectivesInstalled = [] {
+[[maybe_unused]] const bool kDirectivesInstalled = []
+{
   installDirectiveReader(&directiveAt);
   return true;
 }();

@@ -56,7 +56,7 @@ void storeText(SmallConf &node, std::string_view value, SmallConf::ValueType typ
 
 SmallConf *appendElement(SmallConf &node)
 {
-  const std::size_t index = node.elements.size();
+  const std::size_t index = node.elements().size();
   if (index > kMaxElementIndex)
   {
     errno = E2BIG;

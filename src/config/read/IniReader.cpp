@@ -56,19 +56,19 @@ void skipIni(std::string_view code, std::size_t &pos)
 // Moves what the single element of a key holds into the key, then deletes the element.
 void takeSingleElement(SmallConf &key)
 {
-  SmallConf *only = key.elements.front();
+  SmallConf *only = key.elements().front();
   moveValue(*only, key);
   // What a directive loaded into the element moves along with its value.
   std::vector<SmallConf *> elements;
-  only->elements.swap(elements);
-  for (SmallConf *child : only->children.release())
+  only->elements().swap(elements);
+  for (SmallConf *child : only->children().release())
   {
     const bool isElement = std::find(elements.begin(), elements.end(), child) != elements.end();
     child->parent = nullptr;
     if (!key.Access(child->name))
     {
       child->parent = &key;
-      key.children.insert(child);
+      key.children().insert(child);
     }
     else if (!isElement)
     {
@@ -79,7 +79,7 @@ void takeSingleElement(SmallConf &key)
   for (SmallConf *element : elements)
   {
     element->parent = &key;
-    key.elements.push_back(element);
+    key.elements().push_back(element);
   }
 }
 
@@ -235,7 +235,7 @@ void key(IniReader &r, SmallConf &section)
   r.skipInline();
   // A key without elements takes a lone value itself, as the single-element rule would
   // leave it, without making an element for it; a directive needs its element.
-  if (key->elements.empty() && !r.at('@'))
+  if (key->elements().empty() && !r.at('@'))
   {
     value(r, *key);
     skipIni(r.code, r.pos);
@@ -254,7 +254,7 @@ void key(IniReader &r, SmallConf &section)
     value(r, newElement(r, section, *key));
     skipIni(r.code, r.pos);
   }
-  if (key->elements.size() == 1)
+  if (key->elements().size() == 1)
     takeSingleElement(*key);
 }
 

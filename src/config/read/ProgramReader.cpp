@@ -171,9 +171,9 @@ void parameter(Reader &r, SmallConf &list)
     r.fail(kParameterTypeExpected);
   r.skip();
   const std::string_view key = name(r);
-  if (list.children.find(key) != nullptr)
+  if (list.children().find(key) != nullptr)
     r.fail(kNameTaken, {.token = key});
-  SmallConf &parameter = made(r, list.element(static_cast<long>(list.elements.size()), true));
+  SmallConf &parameter = made(r, list.element(static_cast<long>(list.elements().size()), true));
   list.NameElement(&parameter, key);
   parameter.value_type = static_cast<std::uint8_t>(type);
   r.skip();
@@ -190,8 +190,8 @@ void prototype(Reader &r, SmallConf &node)
   ++r.pos; // "("
   SmallConf &list = made(r, node.child(".prototype", true));
   list.kind = SmallConf::kArray;
-  while (!list.elements.empty())
-    bury(*list.elements.back());
+  while (!list.elements().empty())
+    bury(*list.elements().back());
   r.skip();
   while (!r.at(')'))
   {
@@ -234,7 +234,7 @@ bool declaration(Reader &r)
   if (key.size() == 2 && (key[0] | 0x20) == 'i' && (key[1] | 0x20) == 's')
     r.fail(kReservedName, {.token = key});
   SmallConf &variables = *r.function.variables;
-  if (type == SmallConf::kString && variables.children.find(key) != nullptr)
+  if (type == SmallConf::kString && variables.children().find(key) != nullptr)
     r.fail(kNameTaken, {.token = key});
   SmallConf &variable = made(r, variables.child(key, true));
   variable.has_value = false;

@@ -318,7 +318,7 @@ void fieldModifiers(Reader &r, SmallConf &node)
 void functionPrototype(Reader &r, SmallConf &node)
 {
   for (const SmallConf *up = node.parent; up != nullptr; up = up->parent)
-    if (up->children.find(".prototype") != nullptr)
+    if (up->children().find(".prototype") != nullptr)
       r.fail(kFunctionInFunction, {.token = node.name, .other = up->name});
   readPrototype(r, node);
 }

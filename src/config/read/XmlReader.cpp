@@ -282,7 +282,7 @@ class XmlReader
   // tag, where an element of the tree's own making would first be named after its index.
   SmallConf &markupElement(SmallConf &node)
   {
-    if (node.elements.size() > kMaxElementIndex)
+    if (node.elements().size() > kMaxElementIndex)
       in.fail(kArrayTooLong);
     std::unique_ptr<SmallConf> element(new (std::nothrow) SmallConf);
     if (element == nullptr)
@@ -413,9 +413,8 @@ class XmlReader
         [](std::string_view code, std::size_t p, unsigned nested)
         {
           const char c = code[p];
-          return nested == 0 &&
-                 (c == '\'' || c == ',' || c == '<' || c == '>' ||
-                  (c == '/' && p + 1 < code.size() && code[p + 1] == '>'));
+          return nested == 0 && (c == '\'' || c == ',' || c == '<' || c == '>' ||
+                                 (c == '/' && p + 1 < code.size() && code[p + 1] == '>'));
         });
   }
 };

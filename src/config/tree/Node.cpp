@@ -106,7 +106,7 @@ extern "C"
 
   size_t bunny_configuration_get_nbr_case(t_bunny_configuration *config)
   {
-    size_t count = config ? asNode(config)->elements.size() : 0;
+    size_t count = config ? asNode(config)->elements().size() : 0;
     ORB_REPORT(true, kLabelsLookup, "%p -> %zu", config, count);
     return count;
   }

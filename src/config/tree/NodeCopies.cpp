@@ -99,10 +99,10 @@ bool copyTree(SmallConf &target, SmallConf &source, bool with_children, bool wit
   if (with_children)
   {
     // One pass over the children: removing them one by one costs a pass each.
-    for (SmallConf *node : target.children.detachIf(
+    for (SmallConf *node : target.children().detachIf(
              [](const SmallConf &child) { return child.name.empty() || child.name[0] != '.'; }))
       delete node;
-    for (SmallConf *node : source.children)
+    for (SmallConf *node : source.children())
     {
       if (!node->name.empty() && node->name[0] == '.')
         continue;
@@ -113,11 +113,11 @@ bool copyTree(SmallConf &target, SmallConf &source, bool with_children, bool wit
   }
   if (with_elements)
   {
-    while (!target.elements.empty())
-      target.Remove(static_cast<unsigned>(target.elements.size() - 1));
-    for (std::size_t i = 0; i < source.elements.size(); ++i)
+    while (!target.elements().empty())
+      target.Remove(static_cast<unsigned>(target.elements().size() - 1));
+    for (std::size_t i = 0; i < source.elements().size(); ++i)
     {
-      SmallConf *node = source.elements[i];
+      SmallConf *node = source.elements()[i];
       if (!node->name.empty() && node->name[0] == '.')
         continue;
       SmallConf *copy = target.element(static_cast<long>(i), true);
@@ -159,14 +159,14 @@ bool checkTree(SmallConf &a, SmallConf &b, unsigned depth)
     return false;
   for (SmallConf *node : a.fields())
   {
-    SmallConf *other = b.children.find(node->name);
+    SmallConf *other = b.children().find(node->name);
     if (other == nullptr || !checkTree(*node, *other, depth + 1))
       return false;
   }
-  if (a.elements.size() > b.elements.size())
+  if (a.elements().size() > b.elements().size())
     return false;
-  for (std::size_t i = 0; i < a.elements.size(); ++i)
-    if (!checkTree(*a.elements[i], *b.elements[i], depth + 1))
+  for (std::size_t i = 0; i < a.elements().size(); ++i)
+    if (!checkTree(*a.elements()[i], *b.elements()[i], depth + 1))
       return false;
   return true;
 }
@@ -270,7 +270,7 @@ std::string SmallConf::address() const
       text += (*node)->name;
       continue;
     }
-    const auto &siblings = (*node)->parent->elements;
+    const auto &siblings = (*node)->parent->elements();
     auto it = std::find(siblings.begin(), siblings.end(), *node);
     text += "[" + std::to_string(it - siblings.begin()) + "]";
   }

@@ -92,12 +92,12 @@ bool SmallConf::GetDouble(double &out, SmallConf *root, SmallConf *local, SmallC
   if (!node->has_value)
   {
     double value;
-    if (node->elements.size() != 1)
+    if (node->elements().size() != 1)
     {
       errno = kEmptyContainer;
       return false;
     }
-    if (!node->elements[0]->GetDouble(value, root, local, outer, parameters))
+    if (!node->elements()[0]->GetDouble(value, root, local, outer, parameters))
       return false;
     node->real_cache = value;
     out = value;
@@ -145,8 +145,8 @@ bool SmallConf::GetInt(int &out, SmallConf *root, SmallConf *local, SmallConf *o
   // value, GetDouble has already gone down that element: going down again at each level
   // would make a read of nested arrays cost the square of their depth.
   int value;
-  if (node->has_value && node->elements.size() == 1 &&
-      node->elements[0]->GetInt(value, root, local, outer, parameters))
+  if (node->has_value && node->elements().size() == 1 &&
+      node->elements()[0]->GetInt(value, root, local, outer, parameters))
   {
     node->real_cache = value;
     out = value;
@@ -180,12 +180,12 @@ bool SmallConf::GetString(const char *&out, SmallConf *root, SmallConf *local, S
     return true;
   }
   const char *text;
-  if (node->elements.size() != 1)
+  if (node->elements().size() != 1)
   {
     errno = kEmptyContainer;
     return false;
   }
-  if (!node->elements[0]->GetString(text, root, local, outer, parameters))
+  if (!node->elements()[0]->GetString(text, root, local, outer, parameters))
     return false;
   node->value_text = text;
   out = node->value_text.c_str();

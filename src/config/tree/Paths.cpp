@@ -178,7 +178,7 @@ SmallConf *Resolver::name(SmallConf *current, std::string_view key)
     return found;
   }
   for (SmallConf *context : contexts)
-    if (SmallConf *found = context->children.find(key))
+    if (SmallConf *found = context->children().find(key))
       return found;
   if (processState().createMode)
     return contexts[0]->child(key, true);

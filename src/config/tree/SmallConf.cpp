@@ -58,15 +58,59 @@ std::size_t hashOf(std::string_view name)
 
 } // namespace
 
+// --- NodeLists -------------------------------------------------------------------------
+
+NodeLists::~NodeLists()
+{
+  children().clear();
+  elements().clear();
+  if ((word & kTagMask) == kBoth)
+    delete reinterpret_cast<Both *>(word & ~kTagMask);
+}
+
+bool NodeLists::replace(Which which, void *raw)
+{
+  const Which other = which == kChildren ? kElements : kChildren;
+  const std::uintptr_t tag = word & kTagMask;
+  if (tag == kBoth)
+  {
+    Both *both = reinterpret_cast<Both *>(word & ~kTagMask);
+    if (raw != nullptr)
+    {
+      both->blocks[which] = raw;
+      return true;
+    }
+    word = reinterpret_cast<std::uintptr_t>(both->blocks[other]) | other;
+    delete both;
+    return true;
+  }
+  if (word == 0 || tag == which)
+  {
+    word = raw == nullptr ? 0 : reinterpret_cast<std::uintptr_t>(raw) | which;
+    return true;
+  }
+  // The other list is there and this one was not, so raw is a first block.
+  Both *both = new (std::nothrow) Both;
+  if (both == nullptr)
+    return false;
+  both->blocks[which] = raw;
+  both->blocks[other] = reinterpret_cast<void *>(word & ~kTagMask);
+  word = reinterpret_cast<std::uintptr_t>(both) | kBoth;
+  return true;
+}
+
+// --- Children ---------------------------------------------------------------------------
+
 void Children::sort() const
 {
+  const ChildArray nodes = lists->children();
   if (!nodes.flag())
     return;
   std::stable_sort(nodes.begin(), nodes.end(), ByName());
   nodes.setFlag(false);
 }
 
-void Children::index(Table &table, SmallConf *child)
+void Children::index(ChildTable &table, SmallConf *child)
 {
   std::size_t mask = table.size() - 1;
   std::size_t slot = hashOf(child->name) & mask;
@@ -75,13 +119,13 @@ void Children::index(Table &table, SmallConf *child)
   table[slot] = child;
 }
 
-void Children::reindex()
+void Children::reindex(ChildArray nodes)
 {
-  Table *table = nodes.tail();
+  ChildTable *table = nodes.tail();
   if (nodes.size() <= kLinear)
   {
     if (table != nullptr)
-      *table = Table();
+      *table = ChildTable();
     return;
   }
   std::size_t size = 4 * kLinear;
@@ -92,9 +136,9 @@ void Children::reindex()
     index(*table, child);
 }
 
-SmallConf *Children::find(std::string_view name) const
+SmallConf *Children::findIn(ChildArray nodes, std::string_view name)
 {
-  if (const Table *table = nodes.tail(); table != nullptr && !table->empty())
+  if (const ChildTable *table = nodes.tail(); table != nullptr && !table->empty())
   {
     std::size_t mask = table->size() - 1;
     for (std::size_t slot = hashOf(name) & mask; (*table)[slot] != nullptr;
@@ -114,23 +158,27 @@ SmallConf *Children::find(std::string_view name) const
   return it != nodes.end() && (*it)->name == name ? *it : nullptr;
 }
 
-void Children::insert(SmallConf *child)
+void Children::insertInto(NodeLists &lists, SmallConf *child)
 {
   ++processState().scopeChanges;
+  ChildArray nodes = lists.children();
+  const void *was = nodes.raw();
   if (nodes.size() > 0 && !nodes.flag() && child->name < nodes.end()[-1]->name)
     nodes.setFlag(true);
   nodes.push_back(child);
+  lists.keep(nodes, was);
   if (nodes.size() <= kLinear)
     return;
-  Table &table = *nodes.tail();
+  ChildTable &table = *nodes.tail();
   if (table.empty() || 2 * nodes.size() > table.size())
-    reindex();
+    reindex(nodes);
   else
     index(table, child);
 }
 
 std::size_t Children::detach(std::string_view name)
 {
+  ChildArray nodes = lists->children();
   const std::size_t before = nodes.size();
   nodes.truncate(std::remove_if(nodes.begin(), nodes.end(),
                                 [&](const SmallConf *child) { return child->name == name; }) -
@@ -139,13 +187,14 @@ std::size_t Children::detach(std::string_view name)
   if (count > 0)
   {
     ++processState().scopeChanges;
-    reindex();
+    reindex(nodes);
   }
   return count;
 }
 
 std::vector<SmallConf *> Children::detachIf(bool (*doomed)(const SmallConf &child))
 {
+  ChildArray nodes = lists->children();
   std::vector<SmallConf *> gone;
   nodes.truncate(std::remove_if(nodes.begin(), nodes.end(),
                                 [&](SmallConf *child)
@@ -159,17 +208,20 @@ std::vector<SmallConf *> Children::detachIf(bool (*doomed)(const SmallConf &chil
   if (!gone.empty())
   {
     ++processState().scopeChanges;
-    reindex();
+    reindex(nodes);
   }
   return gone;
 }
 
 std::vector<SmallConf *> Children::release()
 {
+  ChildArray nodes = lists->children();
+  const void *was = nodes.raw();
   if (nodes.size() > 0)
     ++processState().scopeChanges;
   std::vector<SmallConf *> all(nodes.begin(), nodes.end());
   nodes.clear();
+  lists->keep(nodes, was);
   return all;
 }
 
@@ -184,20 +236,24 @@ SmallConf *Elements::at(std::size_t index) const
 
 void Elements::erase(const_iterator position)
 {
-  SmallConf **slot = begin() + (position - begin());
-  std::copy(slot + 1, end(), slot);
-  nodes.truncate(size() - 1);
+  ElementArray nodes = lists->elements();
+  SmallConf **slot = nodes.begin() + (position - nodes.begin());
+  std::copy(slot + 1, nodes.end(), slot);
+  nodes.truncate(nodes.size() - 1);
 }
 
 void Elements::swap(std::vector<SmallConf *> &other)
 {
   std::vector<SmallConf *> mine(begin(), end());
-  nodes.clear();
+  clear();
   if (!other.empty())
   {
+    ElementArray nodes = lists->elements();
+    const void *was = nodes.raw();
     nodes.reserve(other.size());
     for (SmallConf *node : other)
       nodes.push_back(node);
+    lists->keep(nodes, was);
   }
   other = std::move(mine);
 }
@@ -331,10 +387,10 @@ SmallConf::~SmallConf()
   if (parent == nullptr)
     return;
   // Only entries that are this very node go: another node may share the name.
-  if (named && parent->children.find(name) == this)
-    parent->children.detach(name);
+  if (named && parent->children().find(name) == this)
+    parent->children().detach(name);
   // Arrays are emptied last element first, so the search starts from the end.
-  auto &siblings = parent->elements;
+  auto siblings = parent->elements();
   auto it = std::find(siblings.rbegin(), siblings.rend(), this);
   if (it != siblings.rend())
     siblings.erase(std::next(it).base());
@@ -347,17 +403,17 @@ namespace
 // is both once. They come back parentless, so that deleting them searches no parent.
 void releaseOwned(SmallConf &node, std::vector<SmallConf *> &owned)
 {
-  std::vector<SmallConf *> named_children = node.children.release();
+  std::vector<SmallConf *> named_children = node.children().release();
   for (SmallConf *child : named_children)
     child->parent = nullptr;
-  for (SmallConf *element : node.elements)
+  for (SmallConf *element : node.elements())
     if (element->parent == &node)
       element->parent = nullptr;
   std::sort(named_children.begin(), named_children.end());
-  for (SmallConf *element : node.elements)
+  for (SmallConf *element : node.elements())
     if (!std::binary_search(named_children.begin(), named_children.end(), element))
       owned.push_back(element);
-  node.elements.clear();
+  node.elements().clear();
   owned.insert(owned.end(), named_children.begin(), named_children.end());
 }
 
@@ -468,13 +524,13 @@ bool SmallConf::isAncestorOf(const SmallConf &node) const
 std::vector<SmallConf *> SmallConf::fields() const
 {
   std::vector<const SmallConf *> named;
-  for (const SmallConf *element : elements)
+  for (const SmallConf *element : elements())
     if (element->named)
       named.push_back(element);
   std::sort(named.begin(), named.end());
   std::vector<SmallConf *> found;
-  found.reserve(children.size() - std::min(children.size(), named.size()));
-  for (SmallConf *child : children)
+  found.reserve(children().size() - std::min(children().size(), named.size()));
+  for (SmallConf *child : children())
     if (!std::binary_search(named.begin(), named.end(), child))
       found.push_back(child);
   return found;
@@ -484,7 +540,7 @@ std::vector<SmallConf *> SmallConf::fields() const
 
 SmallConf *SmallConf::child(std::string_view key, bool create)
 {
-  if (SmallConf *found = children.find(key))
+  if (SmallConf *found = Children::findIn(lists.children(), key))
     return found;
   if (!create)
   {
@@ -500,7 +556,7 @@ SmallConf *SmallConf::child(std::string_view key, bool create)
   node->named = true;
   node->name.assign(key);
   node->parent = this;
-  children.insert(node);
+  Children::insertInto(lists, node);
   return node;
 }
 
@@ -526,7 +582,8 @@ SmallConf *SmallConf::makeElement(std::size_t index)
 
 SmallConf *SmallConf::element(long index, bool create)
 {
-  const long count = static_cast<long>(elements.size());
+  ElementArray nodes = lists.elements();
+  const long count = static_cast<long>(nodes.size());
   if (index < 0)
   {
     if (count == 0)
@@ -543,7 +600,7 @@ SmallConf *SmallConf::element(long index, bool create)
       i += ((-count - i) + step - 1) / step * step;
     }
     index = static_cast<long>(i < 0 ? i + count : i);
-    return elements[static_cast<std::size_t>(index)];
+    return nodes.begin()[index];
   }
   if (index == 0 && count == 0 && !create)
   {
@@ -553,7 +610,7 @@ SmallConf *SmallConf::element(long index, bool create)
     return nullptr;
   }
   if (index < count)
-    return elements[static_cast<std::size_t>(index)];
+    return nodes.begin()[index];
   if (!create || static_cast<unsigned long>(index) > kMaxElementIndex)
   {
     errno = kNotFound;
@@ -561,50 +618,55 @@ SmallConf *SmallConf::element(long index, bool create)
   }
   // Room grows by doubling, so that arrays built one element at a time stay linear.
   const std::size_t needed = static_cast<std::size_t>(index) + 1;
-  if (needed > elements.capacity())
-    elements.reserve(std::max(needed, 2 * elements.capacity()));
+  if (needed > nodes.capacity())
+  {
+    const void *was = nodes.raw();
+    nodes.reserve(std::max(needed, 2 * nodes.capacity()));
+    lists.keep(nodes, was);
+  }
+  // Within the room just made: the block stays where it is.
   for (long slot = count; slot <= index; ++slot)
   {
     SmallConf *node = makeElement(static_cast<std::size_t>(slot));
     if (node == nullptr)
       return nullptr;
-    elements.push_back(node);
+    nodes.push_back(node);
   }
-  return elements.back();
+  return nodes.end()[-1];
 }
 
 bool SmallConf::Access(std::string_view key) const
 {
-  return children.find(key) != nullptr;
+  return Children::findIn(lists.children(), key) != nullptr;
 }
 
 bool SmallConf::Access(long index) const
 {
-  return index >= 0 && static_cast<std::size_t>(index) < elements.size();
+  return index >= 0 && static_cast<std::size_t>(index) < elements().size();
 }
 
 void SmallConf::Remove(std::string_view key)
 {
-  delete children.find(key);
+  delete Children::findIn(lists.children(), key);
 }
 
 void SmallConf::Remove(unsigned index)
 {
-  if (index < elements.size())
-    delete elements[index];
+  if (index < elements().size())
+    delete elements()[index];
 }
 
 void SmallConf::AppendElement(SmallConf *node)
 {
   node->parent = this;
-  elements.push_back(node);
+  elements().push_back(node);
 }
 
 void SmallConf::NameElement(SmallConf *node, std::string_view key)
 {
   node->name.assign(key);
   node->named = true;
-  children.insert(node);
+  Children::insertInto(lists, node);
 }
 
 } // namespace orb::config

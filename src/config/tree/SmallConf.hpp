@@ -104,14 +104,14 @@ enum ConfError : int
 // small one pays eight bytes beside its pointers. With kFlagged, the top bit of the room
 // word is a flag of the owner's, kept as the block grows. Growing beyond the room word
 // (2^31 - 1 entries when flagged, 2^32 - 1 otherwise) throws std::bad_alloc.
+// An array is the block's address and nothing else: whoever keeps that address (NodeLists)
+// takes it back after each change that may move or free the block.
 template <typename Tail, std::size_t kTailFrom, bool kFlagged>
 class NodeArray
 {
  public:
-  NodeArray() = default;
-  NodeArray(const NodeArray &) = delete;
-  NodeArray &operator=(const NodeArray &) = delete;
-  ~NodeArray() { clear(); }
+  explicit NodeArray(void *raw) : block(static_cast<Block *>(raw)) {}
+  void *raw() const { return block; }
 
   SmallConf **begin() const { return block ? block->items() : nullptr; }
   SmallConf **end() const { return block ? block->items() + block->size : nullptr; }
@@ -191,77 +191,156 @@ class NodeArray
   static_assert(sizeof(Block) % alignof(SmallConf *) == 0);
   static_assert(alignof(Tail) <= alignof(SmallConf *));
 
-  Block *block = nullptr;
+  Block *block;
 };
 
-// Named children. Iteration gives them in byte-wise name order (sorting first when they
-// were added out of order); lookups scan small scopes and hash big ones, so that reading
-// a scope of many fields in any order stays linear. Each child carries its own name. Most
-// nodes are leaves, so the list is one pointer until the first insert; only blocks with
-// room for more than kLinear children carry the hash table.
+// The two kinds of list a node has. The children's blocks with room for more than
+// kChildrenLinear of them carry an open-addressing table (a power of two of slots, empty
+// while the scope has kChildrenLinear children or fewer), and their flag says the children
+// are out of name order. Element blocks carry nothing more.
+inline constexpr std::size_t kChildrenLinear = 8; // up to this many, a scan beats hashing
+using ChildTable = std::vector<SmallConf *>;
+using ChildArray = NodeArray<ChildTable, kChildrenLinear, true>;
+struct NoTail
+{
+};
+using ElementArray = NodeArray<NoTail, std::numeric_limits<std::size_t>::max(), false>;
+
+// A node's children and elements in one word. Most nodes have neither and nearly every
+// container only one of the two, so the word is null, or the block of the one list with
+// its kind in the low bits (blocks come from malloc, aligned beyond those bits), or, for
+// the rare node with both, a record holding the two blocks. A list that becomes empty keeps
+// its block until it is cleared; clearing one of two lists frees the record.
+class NodeLists
+{
+ public:
+  NodeLists() = default;
+  NodeLists(const NodeLists &) = delete;
+  NodeLists &operator=(const NodeLists &) = delete;
+  ~NodeLists();
+
+  ChildArray children() const { return ChildArray(block(kChildren)); }
+  ElementArray elements() const { return ElementArray(block(kElements)); }
+  // Takes back the block of a list after a change, given the block it had before: throws
+  // std::bad_alloc (the list's block freed) when a first list beside the other needs the
+  // record and there is no memory.
+  void keep(ChildArray list, const void *was)
+  {
+    if (list.raw() != was && !replace(kChildren, list.raw()))
+    {
+      list.clear();
+      throw std::bad_alloc();
+    }
+  }
+  void keep(ElementArray list, const void *was)
+  {
+    if (list.raw() != was && !replace(kElements, list.raw()))
+    {
+      list.clear();
+      throw std::bad_alloc();
+    }
+  }
+
+ private:
+  enum Which : std::uintptr_t
+  {
+    kChildren = 0,
+    kElements = 1,
+    kBoth = 2
+  };
+  static constexpr std::uintptr_t kTagMask = 3;
+  static_assert(alignof(std::max_align_t) > kTagMask);
+  struct Both
+  {
+    void *blocks[2];
+  };
+
+  void *block(Which which) const
+  {
+    const std::uintptr_t tag = word & kTagMask;
+    if (tag == which)
+      return reinterpret_cast<void *>(word & ~kTagMask);
+    if (tag == kBoth)
+      return reinterpret_cast<const Both *>(word & ~kTagMask)->blocks[which];
+    return nullptr;
+  }
+  // False, with nothing changed, when the record cannot be made.
+  bool replace(Which which, void *raw);
+
+  std::uintptr_t word = 0;
+};
+
+// Named children, a view of a node's lists. Iteration gives them in byte-wise name order
+// (sorting first when they were added out of order); lookups scan small scopes and hash big
+// ones, so that reading a scope of many fields in any order stays linear. Each child
+// carries its own name. A view of a const node is const and only reads.
 class Children
 {
  public:
+  explicit Children(NodeLists &lists) : lists(&lists) {}
+
   using const_iterator = SmallConf *const *;
   const_iterator begin() const
   {
     sort();
-    return nodes.begin();
+    return lists->children().begin();
   }
   const_iterator end() const
   {
     sort();
-    return nodes.end();
+    return lists->children().end();
   }
-  std::size_t size() const { return nodes.size(); }
-  bool empty() const { return nodes.size() == 0; }
-  SmallConf *find(std::string_view name) const;
+  std::size_t size() const { return lists->children().size(); }
+  bool empty() const { return size() == 0; }
+  SmallConf *find(std::string_view name) const { return findIn(lists->children(), name); }
   // Inserts a child whose name is already set; the caller checked that the name is new.
-  void insert(SmallConf *child);
+  void insert(SmallConf *child) { insertInto(*lists, child); }
   // Detaches (does not delete) every entry under that name; returns how many there were.
   std::size_t detach(std::string_view name);
   // Detaches, in one pass, every child for which doomed answers true; returns them.
   std::vector<SmallConf *> detachIf(bool (*doomed)(const SmallConf &child));
-  // Detaches every entry; the caller owns the nodes returned.
+  // Detaches every entry and frees the list; the caller owns the nodes returned.
   std::vector<SmallConf *> release();
 
-  static constexpr std::size_t kLinear = 8; // up to this many, a scan beats hashing
+  static constexpr std::size_t kLinear = kChildrenLinear;
 
  private:
-  // Open addressing, a power of two of slots; empty while the scope has kLinear children
-  // or fewer. The list's flag says the children are out of name order.
-  using Table = std::vector<SmallConf *>;
-
+  // What find and insert do, for the node's own use without a view.
+  friend class SmallConf;
+  static SmallConf *findIn(ChildArray nodes, std::string_view name);
+  static void insertInto(NodeLists &lists, SmallConf *child);
   void sort() const;
-  static void index(Table &table, SmallConf *child);
-  void reindex();
+  static void index(ChildTable &table, SmallConf *child);
+  static void reindex(ChildArray nodes);
 
-  NodeArray<Table, kLinear, true> nodes;
+  NodeLists *lists;
 };
 
-// Elements in order, with the part of a vector's interface that the tree's users need.
-// Like the children, the list is one pointer until the first insert.
+// Elements in order, a view of a node's lists with the part of a vector's interface that
+// the tree's users need. A view of a const node is const and only reads.
 class Elements
 {
  public:
+  explicit Elements(NodeLists &lists) : lists(&lists) {}
+
   using iterator = SmallConf **;
   using const_iterator = SmallConf *const *;
   using reverse_iterator = std::reverse_iterator<iterator>;
   using const_reverse_iterator = std::reverse_iterator<const_iterator>;
 
-  iterator begin() { return nodes.begin(); }
-  iterator end() { return nodes.end(); }
-  const_iterator begin() const { return nodes.begin(); }
-  const_iterator end() const { return nodes.end(); }
+  iterator begin() { return lists->elements().begin(); }
+  iterator end() { return lists->elements().end(); }
+  const_iterator begin() const { return lists->elements().begin(); }
+  const_iterator end() const { return lists->elements().end(); }
   reverse_iterator rbegin() { return reverse_iterator(end()); }
   reverse_iterator rend() { return reverse_iterator(begin()); }
   const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
   const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
   std::span<SmallConf *const> items() const { return {begin(), end()}; }
 
-  std::size_t size() const { return nodes.size(); }
-  bool empty() const { return nodes.size() == 0; }
-  std::size_t capacity() const { return nodes.capacity(); }
+  std::size_t size() const { return lists->elements().size(); }
+  bool empty() const { return size() == 0; }
+  std::size_t capacity() const { return lists->elements().capacity(); }
   SmallConf *&operator[](std::size_t index) { return begin()[index]; }
   SmallConf *operator[](std::size_t index) const { return begin()[index]; }
   SmallConf *at(std::size_t index) const;
@@ -270,19 +349,34 @@ class Elements
   SmallConf *&back() { return end()[-1]; }
   SmallConf *back() const { return end()[-1]; }
 
-  void push_back(SmallConf *node) { nodes.push_back(node); }
-  void reserve(std::size_t count) { nodes.reserve(count); }
+  void push_back(SmallConf *node)
+  {
+    ElementArray nodes = lists->elements();
+    const void *was = nodes.raw();
+    nodes.push_back(node);
+    lists->keep(nodes, was);
+  }
+  void reserve(std::size_t count)
+  {
+    ElementArray nodes = lists->elements();
+    const void *was = nodes.raw();
+    nodes.reserve(count);
+    lists->keep(nodes, was);
+  }
   void erase(const_iterator position);
   // Trades the whole list with a vector's contents.
   void swap(std::vector<SmallConf *> &other);
   // Forgets every entry (the nodes stay where they are) and frees the list.
-  void clear() { nodes.clear(); }
+  void clear()
+  {
+    ElementArray nodes = lists->elements();
+    const void *was = nodes.raw();
+    nodes.clear();
+    lists->keep(nodes, was);
+  }
 
  private:
-  struct None
-  {
-  };
-  NodeArray<None, std::numeric_limits<std::size_t>::max(), false> nodes; // never a tail
+  NodeLists *lists;
 };
 
 class SmallConf
@@ -385,8 +479,13 @@ class SmallConf
     kRaw = 3
   };
 
-  Children children;
-  Elements elements;
+  // Views of the node's lists (lists), made anew at each call: one word of the node
+  // holds both.
+  Children children() { return Children(lists); }
+  const Children children() const { return Children(const_cast<NodeLists &>(lists)); }
+  Elements elements() { return Elements(lists); }
+  const Elements elements() const { return Elements(const_cast<NodeLists &>(lists)); }
+
   NodeText name;
   NodeText value_text;
   SmallConf *parent = nullptr;
@@ -442,6 +541,7 @@ class SmallConf
   void dropEmptyRareParts();
   void replaceExpression(ExpressionPtr expression);
 
+  NodeLists lists;
   std::unique_ptr<RareParts> rare;
 
   SmallConf *makeElement(std::size_t index);

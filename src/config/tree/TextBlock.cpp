@@ -11,7 +11,7 @@ bool resolveTextBlock(SmallConf &node, const EvalContext &context)
   if (!node.text_block)
     return true;
   std::string text;
-  for (SmallConf *piece : node.elements)
+  for (SmallConf *piece : node.elements())
   {
     if (!piece->has_value && !piece->expression())
       continue;
@@ -27,8 +27,8 @@ bool resolveTextBlock(SmallConf &node, const EvalContext &context)
     }
   }
   node.SetString(text);
-  while (!node.elements.empty())
-    node.Remove(static_cast<unsigned>(node.elements.size() - 1));
+  while (!node.elements().empty())
+    node.Remove(static_cast<unsigned>(node.elements().size() - 1));
   node.kind = SmallConf::kPlain;
   node.text_block = false;
   return true;

@@ -195,10 +195,10 @@ class Converter
   bool oneShape(SmallConf &node, const Value &v, const char *language)
   {
     const std::vector<SmallConf *> named = namedOnly(node);
-    if (v.present && (!named.empty() || !node.elements.empty()))
+    if (v.present && (!named.empty() || !node.elements().empty()))
       return refuse(node, std::string("holds a value and children, which ") + language +
                               " cannot write together");
-    if (!named.empty() && !node.elements.empty())
+    if (!named.empty() && !node.elements().empty())
       return refuse(node, std::string("holds named children and elements, which ") + language +
                               " cannot write together");
     return true;
@@ -227,11 +227,12 @@ class Converter
       return true;
     }
     const std::vector<SmallConf *> named = namedOnly(node);
-    const bool object = !named.empty() || (node.elements.empty() && node.kind != SmallConf::kArray);
+    const bool object =
+        !named.empty() || (node.elements().empty() && node.kind != SmallConf::kArray);
     out += object ? "{" : "[";
     const std::string indent(2 * (depth + 1), ' ');
     bool first = true;
-    for (SmallConf *child : object ? std::span<SmallConf *const>(named) : node.elements.items())
+    for (SmallConf *child : object ? std::span<SmallConf *const>(named) : node.elements().items())
     {
       out += first ? "\n" : ",\n";
       first = false;
@@ -263,13 +264,13 @@ class Converter
     }
     else
     {
-      if (node.elements.size() < 2)
+      if (node.elements().size() < 2)
         return refuse(node, "INI has no spelling for a list of fewer than two values");
       bool first = true;
-      for (SmallConf *element : node.elements)
+      for (SmallConf *element : node.elements())
       {
         const Value e = valueOf(*element);
-        if (!e.present || !element->elements.empty() || !namedOnly(*element).empty())
+        if (!e.present || !element->elements().empty() || !namedOnly(*element).empty())
           return refuse(*element, "an INI list holds plain values only");
         out += first ? "" : ", ";
         first = false;
@@ -282,14 +283,14 @@ class Converter
 
   bool ini(SmallConf &root)
   {
-    if (valueOf(root).present || !root.elements.empty())
+    if (valueOf(root).present || !root.elements().empty())
       return refuse(root, "INI holds named keys only");
     std::vector<SmallConf *> sections;
     for (SmallConf *child : namedOnly(root))
     {
       if (!identifier(child->name))
         return refuse(*child, "INI has no spelling for this name");
-      if (!namedOnly(*child).empty() && !valueOf(*child).present && child->elements.empty())
+      if (!namedOnly(*child).empty() && !valueOf(*child).present && child->elements().empty())
         sections.push_back(child);
       else if (!iniValue(*child))
         return false;
@@ -323,10 +324,10 @@ class Converter
       return true;
     }
     const std::vector<SmallConf *> named = namedOnly(node);
-    const bool table = !named.empty() || node.elements.empty();
+    const bool table = !named.empty() || node.elements().empty();
     out += table ? "{" : "[";
     bool first = true;
-    for (SmallConf *child : table ? std::span<SmallConf *const>(named) : node.elements.items())
+    for (SmallConf *child : table ? std::span<SmallConf *const>(named) : node.elements().items())
     {
       out += first ? "" : ", ";
       first = false;
@@ -352,7 +353,7 @@ class Converter
     const Value v = valueOf(node);
     if (!namedOnly(node).empty())
       return refuse(*namedOnly(node).front(), "Lisp lists have no names");
-    if (v.present && !node.elements.empty())
+    if (v.present && !node.elements().empty())
       return refuse(node, "holds a value and elements, which Lisp cannot write together");
     if (v.present)
     {
@@ -367,7 +368,7 @@ class Converter
     if (depth > 0)
       out += "(";
     bool first = true;
-    for (SmallConf *element : node.elements)
+    for (SmallConf *element : node.elements())
     {
       out += first ? "" : (depth == 0 ? "\n" : " ");
       first = false;
@@ -387,17 +388,17 @@ class Converter
       return refuse(*namedOnly(root).front(), "CSV has no names, only rows of cells");
     if (valueOf(root).present)
       return refuse(root, "CSV holds rows, not a value");
-    for (SmallConf *row : root.elements)
+    for (SmallConf *row : root.elements())
     {
       if (!namedOnly(*row).empty())
         return refuse(*namedOnly(*row).front(), "CSV has no names, only rows of cells");
-      if (valueOf(*row).present || row->elements.empty())
+      if (valueOf(*row).present || row->elements().empty())
         return refuse(*row, "a CSV row is a list of cells");
       bool first = true;
-      for (SmallConf *cell : row->elements)
+      for (SmallConf *cell : row->elements())
       {
         const Value v = valueOf(*cell);
-        if (!v.present || !cell->elements.empty() || !namedOnly(*cell).empty())
+        if (!v.present || !cell->elements().empty() || !namedOnly(*cell).empty())
           return refuse(*cell, "a CSV cell is a plain value");
         out += first ? "" : ";";
         first = false;
@@ -420,10 +421,10 @@ class Converter
       if (valueOf(node).present)
         return refuse(node, "an XML file holds markups, not a value");
     }
-    for (SmallConf *element : node.elements)
+    for (SmallConf *element : node.elements())
     {
       const Value text = valueOf(*element);
-      if (text.present && depth > 0 && element->elements.empty() && namedOnly(*element).empty() &&
+      if (text.present && depth > 0 && element->elements().empty() && namedOnly(*element).empty() &&
           !element->named)
       {
         out += xmlText(text.text);
@@ -435,11 +436,11 @@ class Converter
       for (SmallConf *attribute : namedOnly(*element))
       {
         const Value a = valueOf(*attribute);
-        if (!a.present || !attribute->elements.empty() || !namedOnly(*attribute).empty())
+        if (!a.present || !attribute->elements().empty() || !namedOnly(*attribute).empty())
           return refuse(*attribute, "XML attributes hold plain values only");
         out += " " + attribute->name + "=\"" + xmlText(a.text) + "\"";
       }
-      if (element->elements.empty())
+      if (element->elements().empty())
       {
         out += "/>";
       }
@@ -475,7 +476,7 @@ std::string difference(SmallConf &a, SmallConf &b, unsigned depth)
       return shown(a);
   }
   const std::vector<SmallConf *> ca = namedOnly(a), cb = namedOnly(b);
-  if (ca.size() != cb.size() || a.elements.size() != b.elements.size())
+  if (ca.size() != cb.size() || a.elements().size() != b.elements().size())
     return shown(a);
   for (std::size_t i = 0; i < ca.size(); ++i)
   {
@@ -484,8 +485,8 @@ std::string difference(SmallConf &a, SmallConf &b, unsigned depth)
     if (std::string d = difference(*ca[i], *cb[i], depth + 1); !d.empty())
       return d;
   }
-  for (std::size_t i = 0; i < a.elements.size(); ++i)
-    if (std::string d = difference(*a.elements[i], *b.elements[i], depth + 1); !d.empty())
+  for (std::size_t i = 0; i < a.elements().size(); ++i)
+    if (std::string d = difference(*a.elements()[i], *b.elements()[i], depth + 1); !d.empty())
       return d;
   return "";
 }

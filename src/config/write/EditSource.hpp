@@ -154,8 +154,8 @@ class Source
     for (std::size_t p = code.find(wanted, from); p != npos; p = code.find(wanted, p + 1))
     {
       const std::size_t after = p + wanted.size();
-      if (format != BC_JSON && ((p > 0 && nameChar(code[p - 1])) ||
-                                (after < code.size() && nameChar(code[after]))))
+      if (format != BC_JSON &&
+          ((p > 0 && nameChar(code[p - 1])) || (after < code.size() && nameChar(code[after]))))
         continue;
       if (format != BC_JSON && p > 0 && code[p - 1] == '[')
         return after;
@@ -177,18 +177,18 @@ class Source
     const SmallConf &parent = *node.parent;
     if (!node.named)
     {
-      const auto found = std::find(parent.elements.begin(), parent.elements.end(), &node);
-      if (found == parent.elements.end())
+      const auto found = std::find(parent.elements().begin(), parent.elements().end(), &node);
+      if (found == parent.elements().end())
         return npos;
-      const std::size_t index = static_cast<std::size_t>(found - parent.elements.begin());
+      const std::size_t index = static_cast<std::size_t>(found - parent.elements().begin());
       std::size_t p = valueStart(parent, depth + 1);
       if (p == npos)
         return npos;
       p = skipAll(p);
       if (format == BC_JSON && p < code.size() && code[p] == '[')
         ++p;
-      else if (format == BC_DABSIC && (code.substr(p).starts_with("[Data") ||
-                                       code.substr(p).starts_with("[Array")))
+      else if (format == BC_DABSIC &&
+               (code.substr(p).starts_with("[Data") || code.substr(p).starts_with("[Array")))
         p = code.find_first_of(" \t\r\n", p);
       for (std::size_t k = 0; p != npos; ++k)
       {

@@ -162,14 +162,14 @@ class Digest
       if (n.has_value)
         mix(n.value_text);
     }
-    for (const SmallConf *child : n.children)
+    for (const SmallConf *child : n.children())
       if (child != absent)
       {
         mark('{');
         mix(child->name);
         node(*child, depth + 1);
       }
-    for (const SmallConf *element : n.elements)
+    for (const SmallConf *element : n.elements())
       if (element != absent)
       {
         mark('[');
@@ -194,9 +194,9 @@ unsigned lastLine(const SmallConf &node, std::uint16_t origin, unsigned depth = 
   unsigned last = node.origin == origin ? node.line : 0;
   if (depth > kMaxDepth)
     return last;
-  for (const SmallConf *child : node.children)
+  for (const SmallConf *child : node.children())
     last = std::max(last, lastLine(*child, origin, depth + 1));
-  for (const SmallConf *element : node.elements)
+  for (const SmallConf *element : node.elements())
     last = std::max(last, lastLine(*element, origin, depth + 1));
   return last;
 }
@@ -234,7 +234,7 @@ class Editor
     if (node == nullptr)
       return add(path, value);
     target = node;
-    if (!node->has_value && !node->elements.empty())
+    if (!node->has_value && !node->elements().empty())
       return fail(path + " holds a list; set its elements one by one");
     if (node->origin != originOfFile())
       return fail(path + " is not written in " + file + " (a file it includes holds it)");
@@ -269,15 +269,15 @@ class Editor
     target = node;
     if (!node->named || node->parent == nullptr)
       return fail("only named fields can be deleted; " + path + " is not one");
-    if (!node->children.empty() && source.format != BC_JSON)
+    if (!node->children().empty() && source.format != BC_JSON)
       return fail(path + " is a scope; only fields are deleted");
     std::size_t valueAt = source.valueStart(*node);
     if (valueAt == npos)
       return fail("the place of " + path + " in " + file + " was not found");
     const std::string_view code = source.code;
     // The key starts the field: back from the value over the separator and the name.
-    const std::size_t keyAt = code.rfind(
-        source.format == BC_JSON ? "\"" + node->name + "\"" : node->name.str(), valueAt);
+    const std::size_t keyAt =
+        code.rfind(source.format == BC_JSON ? "\"" + node->name + "\"" : node->name.str(), valueAt);
     if (keyAt == npos)
       return fail("the place of " + path + " in " + file + " was not found");
     std::size_t end = source.valueEnd(source.skipInline(valueAt), false);
@@ -285,7 +285,7 @@ class Editor
     for (;;)
     {
       const std::size_t comma = source.skipInline(end);
-      if (node->elements.empty() || comma >= code.size() || code[comma] != ',')
+      if (node->elements().empty() || comma >= code.size() || code[comma] != ',')
         break;
       end = source.valueEnd(source.skipAll(comma + 1), false);
     }
@@ -308,10 +308,9 @@ class Editor
     }
     const std::size_t keyLine = source.lineStart(source.lineOf(keyAt));
     const std::size_t rest = source.skipInline(end);
-    const bool aloneBefore =
-        code.substr(keyLine, keyAt - keyLine).find_first_not_of(" \t") == npos;
-    const bool aloneAfter = rest >= code.size() || code[rest] == '\n' || code[rest] == '\r' ||
-                            source.commentAt(rest);
+    const bool aloneBefore = code.substr(keyLine, keyAt - keyLine).find_first_not_of(" \t") == npos;
+    const bool aloneAfter =
+        rest >= code.size() || code[rest] == '\n' || code[rest] == '\r' || source.commentAt(rest);
     auto without = [&](std::size_t from, std::size_t to)
     { return Candidate{std::string(code.substr(0, from)) + std::string(code.substr(to))}; };
     std::vector<Candidate> out;
@@ -334,7 +333,7 @@ class Editor
   std::optional<Entry> entry() const
   {
     if ((source.format != BC_DABSIC && source.format != BC_INI) || target == nullptr ||
-        !root.elements.empty())
+        !root.elements().empty())
       return std::nullopt;
     const SmallConf *top = target;
     while (top->parent != nullptr && top->parent != &root)
@@ -342,7 +341,7 @@ class Editor
     if (top->parent != &root)
       return std::nullopt;
     unsigned next = 0;
-    for (const SmallConf *child : root.children)
+    for (const SmallConf *child : root.children())
     {
       if (child->origin != originOfFile() || (child != top && child->line == top->line))
         return std::nullopt;
@@ -421,12 +420,11 @@ class Editor
         return fail("the end of " + parent->address() + " in " + file + " was not found");
       const std::size_t lineBegin = source.lineStart(last);
       const std::size_t lineEnd = source.lineEnd(lineBegin);
-      const std::string indent(
-          code.substr(lineBegin, source.skipInline(lineBegin) - lineBegin));
+      const std::string indent(code.substr(lineBegin, source.skipInline(lineBegin) - lineBegin));
       if (source.format == BC_JSON)
       {
         SmallConf *lastChild = nullptr;
-        for (SmallConf *child : parent->children)
+        for (SmallConf *child : parent->children())
           if (lastChild == nullptr || child->line >= lastChild->line)
             lastChild = child;
         const std::size_t start = lastChild ? source.valueStart(*lastChild) : npos;
@@ -555,9 +553,10 @@ std::string writeTemporary(const std::string &file, const std::string &text)
 // The only top-level node of a tree read from text alone, when it is named name.
 const SmallConf *onlyEntry(const SmallConf *root, std::string_view name)
 {
-  if (root == nullptr || root->has_value || !root->elements.empty() || root->children.size() != 1)
+  if (root == nullptr || root->has_value || !root->elements().empty() ||
+      root->children().size() != 1)
     return nullptr;
-  const SmallConf *top = *root->children.begin();
+  const SmallConf *top = *root->children().begin();
   return top->name == name ? top : nullptr;
 }
 
@@ -578,7 +577,8 @@ const Candidate *checkInEntry(const std::vector<Candidate> &candidates, const En
   {
     Tree alone = readAlone(format, code.substr(entry.begin, entry.end - entry.begin));
     const SmallConf *top = onlyEntry(alone.root, entry.top->name);
-    if (top == nullptr || Digest(nullptr, nullptr).of(*top) != Digest(nullptr, nullptr).of(*entry.top))
+    if (top == nullptr ||
+        Digest(nullptr, nullptr).of(*top) != Digest(nullptr, nullptr).of(*entry.top))
       return nullptr;
     before = Digest(find(alone.root, path), nullptr).of(*alone.root);
   }
@@ -587,7 +587,8 @@ const Candidate *checkInEntry(const std::vector<Candidate> &candidates, const En
     if (candidate.from < entry.begin || candidate.to > entry.end)
       continue;
     const std::size_t grown = candidate.text.size() + entry.end - code.size();
-    Tree alone = readAlone(format, std::string_view(candidate.text).substr(entry.begin, grown - entry.begin));
+    Tree alone = readAlone(
+        format, std::string_view(candidate.text).substr(entry.begin, grown - entry.begin));
     SmallConf *now = alone.root ? find(alone.root, path) : nullptr;
     const char *text = nullptr;
     if (onlyEntry(alone.root, entry.top->name) != nullptr && now != nullptr &&
@@ -630,8 +631,7 @@ EditOutcome editFile(const std::string &file, const std::string &path,
   if (original.root == nullptr)
     return {false, file + ": " + bunny_strerror(errno)};
   Editor editor(file, format, code, *original.root);
-  const std::vector<Candidate> candidates =
-      value ? editor.set(path, *value) : editor.remove(path);
+  const std::vector<Candidate> candidates = value ? editor.set(path, *value) : editor.remove(path);
   if (candidates.empty())
     return {false, editor.problem()};
   if (const std::optional<Entry> entry = value ? editor.entry() : std::nullopt)

@@ -301,7 +301,7 @@ class TreeWriter
   // An unresolved text block keeps its pieces as elements: they are not the node's.
   static bool hasElements(const SmallConf &node)
   {
-    return !node.elements.empty() && !node.text_block;
+    return !node.elements().empty() && !node.text_block;
   }
 
   static bool annotation(const SmallConf &node)
@@ -337,7 +337,7 @@ class TreeWriter
   {
     std::vector<Written> items;
     if (hasElements(node))
-      for (SmallConf *item : node.elements)
+      for (SmallConf *item : node.elements())
         items.push_back(element(*item, depth + 1));
     return items;
   }
@@ -402,8 +402,8 @@ class TreeWriter
 
   static bool isText(const SmallConf &node)
   {
-    return !isMarkup(node) && node.has_value && !node.expression() && node.elements.empty() &&
-           node.children.empty() &&
+    return !isMarkup(node) && node.has_value && !node.expression() && node.elements().empty() &&
+           node.children().empty() &&
            (node.value_type == SmallConf::kString || node.value_type == SmallConf::kRaw);
   }
 
@@ -412,7 +412,7 @@ class TreeWriter
   static bool xmlContent(const SmallConf &node)
   {
     bool markup = false;
-    for (const SmallConf *element : node.elements)
+    for (const SmallConf *element : node.elements())
     {
       if (!isMarkup(*element) && !isText(*element))
         return false;
@@ -433,7 +433,7 @@ class TreeWriter
   void xmlElements(SmallConf &node, unsigned depth)
   {
     bool afterText = false;
-    for (SmallConf *element : node.elements)
+    for (SmallConf *element : node.elements())
     {
       indent(out, depth);
       const bool text = !isMarkup(*element);
@@ -522,12 +522,12 @@ class TreeWriter
       out += " = ";
       xmlValue(node);
     }
-    for (SmallConf *attribute : node.children)
+    for (SmallConf *attribute : node.children())
     {
       if (annotation(*attribute))
         continue;
-      if (!writableName(attribute->name) || !attribute->children.empty() ||
-          (valued(*attribute) && !attribute->elements.empty()))
+      if (!writableName(attribute->name) || !attribute->children().empty() ||
+          (valued(*attribute) && !attribute->elements().empty()))
       {
         refuse(*attribute, "attribute that a markup cannot write");
         continue;
@@ -539,22 +539,22 @@ class TreeWriter
         out += '=';
         xmlValue(*attribute);
       }
-      for (std::size_t i = 0; i < attribute->elements.size(); ++i)
+      for (std::size_t i = 0; i < attribute->elements().size(); ++i)
       {
-        SmallConf &item = *attribute->elements[i];
-        if (!item.children.empty() || !item.elements.empty())
+        SmallConf &item = *attribute->elements()[i];
+        if (!item.children().empty() || !item.elements().empty())
           refuse(item, "attribute that a markup cannot write");
         out += i == 0 ? "=" : ", ";
         xmlValue(item);
       }
     }
-    if (node.elements.empty())
+    if (node.elements().empty())
     {
       out += "/>";
       return;
     }
     out += ">\n";
-    for (SmallConf *element : node.elements)
+    for (SmallConf *element : node.elements())
       if (!isMarkup(*element) && !isText(*element))
         refuse(*element, "element that XML content cannot write");
     xmlElements(node, depth + 1);
