@@ -40,6 +40,19 @@ std::string maskAddresses(const std::string &text)
   return masked;
 }
 
+// Runs a case on the walker, then in the compiled form where it compiles: whether it
+// compiled aside, both give the same outcome.
+template <typename Run>
+void expectWalkerAgrees(Run run, bool compiles)
+{
+  auto walked = run(true);
+  const auto compiled = run(false);
+  EXPECT_FALSE(walked.compiled);
+  EXPECT_EQ(compiled.compiled, compiles) << compiled;
+  walked.compiled = compiled.compiled;
+  EXPECT_EQ(compiled, walked);
+}
+
 struct Program
 {
   const char *name;
@@ -132,12 +145,7 @@ class CompiledRun : public RivodeTest, public ::testing::WithParamInterface<Prog
 
 TEST_P(CompiledRun, GivesWhatTheWalkerGives)
 {
-  Outcome walked = run(true);
-  const Outcome compiled = run(false);
-  EXPECT_FALSE(walked.compiled);
-  EXPECT_EQ(compiled.compiled, GetParam().compiles) << compiled;
-  walked.compiled = compiled.compiled;
-  EXPECT_EQ(compiled, walked);
+  expectWalkerAgrees([this](bool walker) { return run(walker); }, GetParam().compiles);
 }
 
 // The walker switch is process state: a reset turns it off with the rest.
@@ -382,12 +390,7 @@ class CompiledExpression : public RivodeTest, public ::testing::WithParamInterfa
 
 TEST_P(CompiledExpression, GivesWhatTheWalkerGives)
 {
-  Reads walked = run(true);
-  const Reads compiled = run(false);
-  EXPECT_FALSE(walked.compiled);
-  EXPECT_EQ(compiled.compiled, GetParam().compiles) << compiled;
-  walked.compiled = compiled.compiled;
-  EXPECT_EQ(compiled, walked);
+  expectWalkerAgrees([this](bool walker) { return run(walker); }, GetParam().compiles);
 }
 
 double boundValue = 0;
