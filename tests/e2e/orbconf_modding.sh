@@ -61,6 +61,9 @@ expect 1 "" "cannot be written as csv: Ship: CSV has no names" -- convert "$work
 printf 's = 3\n[s\n  x = 1\n]\n' >"$work/both.dab"
 expect 1 "" "cannot be written as json: s: holds a value and children" -- convert "$work/both.dab" --to json
 expect 2 "" "usage" -- convert "$work/c.dab" --to yaml
+# Texts that a comment parts stay apart when written back.
+printf '<a>one<!-- x -->two<b/>three</a>\n' >"$work/texts.xml"
+expect 0 "<a>one<!-- -->two<b/>three</a>" "" -- convert "$work/texts.xml" --to xml
 
 if ((failures > 0)); then
   echo "$failures failure(s)" >&2

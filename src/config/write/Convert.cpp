@@ -421,15 +421,21 @@ class Converter
       if (valueOf(node).present)
         return refuse(node, "an XML file holds markups, not a value");
     }
+    // Two texts in a row would be read back as one: an empty comment keeps them apart.
+    bool after_text = false;
     for (SmallConf *element : node.elements())
     {
       const Value text = valueOf(*element);
       if (text.present && depth > 0 && element->elements().empty() && namedOnly(*element).empty() &&
           !element->named)
       {
+        if (after_text)
+          out += "<!-- -->";
         out += xmlText(text.text);
+        after_text = true;
         continue;
       }
+      after_text = false;
       if (!identifier(element->name) || text.present)
         return refuse(*element, "XML has no spelling for this node (a markup needs a name)");
       out += "<" + element->name;
