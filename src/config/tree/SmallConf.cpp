@@ -64,7 +64,7 @@ NodeLists::~NodeLists()
 {
   children().clear();
   elements().clear();
-  if ((word & kTagMask) == kRecord)
+  if ((word & kRecord) != 0)
     delete record();
 }
 
@@ -107,7 +107,7 @@ RareParts &NodeLists::rareParts()
 
 void NodeLists::dropEmptyRecord()
 {
-  if ((word & kTagMask) != kRecord)
+  if ((word & kRecord) == 0)
     return;
   Record *held = record();
   const RareParts &rare = held->rare;

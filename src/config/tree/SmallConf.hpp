@@ -243,10 +243,7 @@ class NodeLists
   }
 
   // The rare parts, null while the word holds no record: one test of the word.
-  RareParts *rare() const
-  {
-    return (word & kTagMask) == kRecord ? &record()->rare : nullptr;
-  }
+  RareParts *rare() const { return (word & kRecord) != 0 ? &record()->rare : nullptr; }
   // Makes the record when there is none (std::bad_alloc when there is no memory, the word
   // unchanged).
   RareParts &rareParts();
@@ -268,13 +265,15 @@ class NodeLists
     RareParts rare;
   };
 
-  Record *record() const { return reinterpret_cast<Record *>(word & ~kTagMask); }
+  // Only kRecord has its bit set, so one bit tells a record (rare() tests no more), and the
+  // record's address is the word less the tag, which folds into the offset of the loads.
+  static_assert((kChildren & kRecord) == 0 && (kElements & kRecord) == 0);
+  Record *record() const { return reinterpret_cast<Record *>(word - kRecord); }
   void *block(Which which) const
   {
-    const std::uintptr_t tag = word & kTagMask;
-    if (tag == which)
+    if ((word & kTagMask) == which)
       return reinterpret_cast<void *>(word & ~kTagMask);
-    if (tag == kRecord)
+    if ((word & kTagMask) == kRecord)
       return record()->blocks[which];
     return nullptr;
   }
@@ -561,8 +560,9 @@ class SmallConf
     if (expression || lists.rare())
       replaceExpression(std::move(expression));
   }
-  // Takes the expression out and leaves the node without one. The rare parts stay, for the
-  // expression usually comes back (Settled puts it aside while the value is read).
+  // Takes the expression out and leaves the node without one. The record stays (unless its
+  // lists change meanwhile), for the expression usually comes back (Settled puts it aside
+  // while the value is read).
   ExpressionPtr takeExpression()
   {
     RareParts *rare = lists.rare();
