@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -925,6 +926,243 @@ TEST_F(Tree, ASettledExpressionComesBack)
   EXPECT_EQ(node.link(), &target);
   node.setLink(nullptr);
   EXPECT_EQ(node.expression(), expression);
+}
+
+// The rare parts live in the lists' word: a node gains and loses them before, after and
+// between its children and elements, and loses its lists around them, and after each step
+// every part it should have is there, unchanged, and nothing else. The first and last rows
+// end with lists and rare parts together, for the destructor to free.
+enum class RareStep
+{
+  kAddChildren,
+  kAddElements,
+  kAddExpression,
+  kAddSequence,
+  kAddLink,
+  kAddBindings,
+  kDropChildren,
+  kDropElements,
+  kDropExpression,
+  kDropSequence,
+  kDropLink,
+  kDropBindings,
+  kMoveValueAway, // the expression goes to another node
+  kClear,         // lists, expression and sequence go; link and bindings stay
+};
+
+// Bindings to one integer, as Bind(int *) leaves them.
+std::unique_ptr<orb::config::Bindings> boundTo(int &variable)
+{
+  auto bindings = std::make_unique<orb::config::Bindings>();
+  bindings->bound_integer = &variable;
+  return bindings;
+}
+
+struct RareRow
+{
+  const char *label;
+  std::vector<RareStep> steps;
+};
+
+TEST_F(Tree, RarePartsComeAndGoAroundBothLists)
+{
+  using enum RareStep;
+  const std::vector<RareRow> rows = {
+      {"rare parts join both lists",
+       {kAddChildren, kAddElements, kAddExpression, kAddLink, kAddBindings, kAddSequence,
+        kDropExpression, kDropLink, kDropBindings, kDropSequence, kAddLink, kAddExpression}},
+      {"lists join the rare parts",
+       {kAddExpression, kAddLink, kAddBindings, kAddChildren, kAddElements, kDropChildren,
+        kDropElements, kDropBindings, kDropLink, kDropExpression}},
+      {"lists leave before the rare parts",
+       {kAddChildren, kAddElements, kAddExpression, kAddSequence, kAddLink, kDropElements,
+        kDropChildren, kDropSequence, kDropExpression, kDropLink}},
+      {"one list at a time beside one part",
+       {kAddElements, kAddExpression, kDropElements, kAddChildren, kDropExpression, kAddLink,
+        kDropChildren, kAddElements, kDropLink, kAddBindings, kAddChildren, kDropBindings,
+        kDropElements, kDropChildren}},
+      {"the value moves away from both lists",
+       {kAddChildren, kAddElements, kAddExpression, kMoveValueAway, kAddExpression, kAddLink,
+        kMoveValueAway, kDropLink}},
+      {"clearing keeps the link and the bindings",
+       {kAddExpression, kAddChildren, kAddLink, kAddElements, kAddBindings, kAddSequence,
+        kClear, kAddChildren, kAddElements, kDropBindings}},
+  };
+  for (const std::size_t count : {std::size_t{1}, orb::config::Children::kLinear + 1})
+    for (const RareRow &row : rows)
+    {
+      SCOPED_TRACE(testing::Message() << row.label << ", lists of " << count);
+      SmallConf node, target, moved;
+      node.name.assign("n");
+      int bound = 0;
+      const orb::config::Expression *expression = nullptr;
+      bool children = false, elements = false, sequence = false, link = false,
+           bindings = false;
+      for (std::size_t at = 0; at < row.steps.size(); ++at)
+      {
+        SCOPED_TRACE(testing::Message() << "step " << at);
+        switch (row.steps[at])
+        {
+        case kAddChildren:
+          // Out of name order, so that the list also sorts itself when read.
+          for (std::size_t i = count; i-- > 0;)
+            node.child(fieldName(i), true)->SetInt(static_cast<int>(i));
+          children = true;
+          break;
+        case kAddElements:
+          for (std::size_t i = 0; i < count; ++i)
+            node.element(static_cast<long>(i), true)->SetInt(static_cast<int>(i));
+          elements = true;
+          break;
+        case kAddExpression:
+        {
+          orb::config::ExpressionPtr made =
+              orb::config::makeExpression(orb::config::Family::kLeaf);
+          expression = made.get();
+          node.setExpression(std::move(made));
+          break;
+        }
+        case kAddSequence:
+          node.setSequence(std::make_unique<orb::config::Sequence>(
+              orb::config::Sequence{"x = 1", 7}));
+          sequence = true;
+          break;
+        case kAddLink:
+          node.setLink(&target);
+          link = true;
+          break;
+        case kAddBindings:
+          node.setBindings(boundTo(bound));
+          bindings = true;
+          break;
+        case kDropChildren:
+          for (std::size_t i = 0; i < count; ++i)
+            node.Remove(fieldName(i));
+          EXPECT_TRUE(node.children().release().empty());
+          children = false;
+          break;
+        case kDropElements:
+          while (!node.elements().empty())
+            node.Remove(static_cast<unsigned>(node.elements().size() - 1));
+          node.elements().clear();
+          elements = false;
+          break;
+        case kDropExpression:
+          node.setExpression(nullptr);
+          expression = nullptr;
+          break;
+        case kDropSequence:
+          node.setSequence(nullptr);
+          sequence = false;
+          break;
+        case kDropLink:
+          node.setLink(nullptr);
+          link = false;
+          break;
+        case kDropBindings:
+          node.Unbind();
+          bindings = false;
+          break;
+        case kMoveValueAway:
+          orb::config::moveValue(node, moved);
+          EXPECT_EQ(moved.expression(), expression);
+          expression = nullptr;
+          break;
+        case kClear:
+          node.Clear();
+          children = elements = sequence = false;
+          expression = nullptr;
+          break;
+        }
+
+        ASSERT_NO_FATAL_FAILURE(expectChildren(node, children ? count : 0, {}));
+        for (const SmallConf *child : node.children())
+          EXPECT_EQ(child->parent, &node);
+        ASSERT_EQ(node.elements().size(), elements ? count : 0);
+        for (std::size_t i = 0; i < node.elements().size(); ++i)
+        {
+          const SmallConf *element = node.elements()[i];
+          EXPECT_EQ(element->parent, &node);
+          EXPECT_EQ(element->name.view(), "n[" + std::to_string(i) + "]");
+          EXPECT_EQ(element->integerCache(), static_cast<int>(i));
+        }
+        EXPECT_EQ(node.expression(), expression);
+        ASSERT_EQ(node.sequence() != nullptr, sequence);
+        if (sequence)
+        {
+          EXPECT_EQ(node.sequence()->code, "x = 1");
+          EXPECT_EQ(node.sequence()->line, 7u);
+        }
+        EXPECT_EQ(node.function(), nullptr);
+        EXPECT_EQ(node.link(), link ? &target : nullptr);
+        ASSERT_EQ(node.bindings() != nullptr, bindings);
+        if (bindings)
+        {
+          EXPECT_EQ(node.bindings()->bound_integer, &bound);
+        }
+      }
+    }
+}
+
+// A node with lists and rare parts leaves one parent for another, both of which keep their
+// own lists beside rare parts; everything moved answers from its new place, and deleting it
+// with all its parts unhooks it from its new parent only.
+TEST_F(Tree, ANodeWithRarePartsMovesBetweenParents)
+{
+  SmallConf root;
+  SmallConf &from = *root.child("from", true);
+  SmallConf &to = *root.child("to", true);
+  orb::config::ExpressionPtr made = orb::config::makeExpression(orb::config::Family::kLeaf);
+  const orb::config::Expression *to_expression = made.get();
+  to.setExpression(std::move(made));
+  from.setLink(&root);
+  // Enough children that the new parent looks its children up in a table.
+  for (std::size_t i = orb::config::Children::kLinear + 1; i-- > 0;)
+    to.child(fieldName(i), true);
+  to.element(0, true);
+
+  SmallConf *moving = from.element(1, true);
+  from.NameElement(moving, "m");
+  moving->child("leaf", true)->SetInt(5);
+  moving->element(1, true);
+  made = orb::config::makeExpression(orb::config::Family::kLeaf);
+  const orb::config::Expression *expression = made.get();
+  moving->setExpression(std::move(made));
+  moving->setLink(&to);
+  int bound = 0;
+  moving->setBindings(boundTo(bound));
+  ASSERT_EQ(moving->address(), "from.m");
+  ASSERT_EQ(moving->children().find("leaf")->address(), "from.m.leaf");
+
+  ASSERT_EQ(from.children().detach("m"), 1u);
+  from.elements().erase(from.elements().begin() + 1);
+  to.AppendElement(moving);
+  to.NameElement(moving, "a");
+
+  EXPECT_EQ(moving->address(), "to.a");
+  EXPECT_EQ(moving->children().find("leaf")->address(), "to.a.leaf");
+  EXPECT_EQ(moving->elements()[1]->address(), "to.a[1]");
+  EXPECT_EQ(moving->children().find("leaf")->integerCache(), 5);
+  EXPECT_EQ(moving->expression(), expression);
+  EXPECT_EQ(moving->link(), &to);
+  ASSERT_NE(moving->bindings(), nullptr);
+  EXPECT_EQ(moving->bindings()->bound_integer, &bound);
+  EXPECT_EQ(to.child("a", false), moving);
+  EXPECT_EQ(to.element(1, false), moving);
+  EXPECT_EQ(to.children().size(), orb::config::Children::kLinear + 2);
+  EXPECT_EQ(from.child("m", false), nullptr);
+  EXPECT_EQ(from.elements().size(), 1u);
+  EXPECT_EQ(from.link(), &root);
+
+  delete moving;
+  EXPECT_EQ(to.child("a", false), nullptr);
+  EXPECT_EQ(to.elements().size(), 1u);
+  EXPECT_EQ(to.children().size(), orb::config::Children::kLinear + 1);
+  EXPECT_NE(to.child(fieldName(0), false), nullptr);
+  EXPECT_EQ(to.expression(), to_expression);
+  EXPECT_EQ(from.elements().size(), 1u);
+  EXPECT_EQ(from.link(), &root);
+  from.setLink(nullptr);
 }
 
 TEST_F(Tree, ProcessStateIsNeverEmpty)

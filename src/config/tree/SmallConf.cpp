@@ -64,24 +64,19 @@ NodeLists::~NodeLists()
 {
   children().clear();
   elements().clear();
-  if ((word & kTagMask) == kBoth)
-    delete reinterpret_cast<Both *>(word & ~kTagMask);
+  if ((word & kRecord) != 0)
+    delete record();
 }
 
 bool NodeLists::replace(Which which, void *raw)
 {
   const Which other = which == kChildren ? kElements : kChildren;
   const std::uintptr_t tag = word & kTagMask;
-  if (tag == kBoth)
+  if (tag == kRecord)
   {
-    Both *both = reinterpret_cast<Both *>(word & ~kTagMask);
-    if (raw != nullptr)
-    {
-      both->blocks[which] = raw;
-      return true;
-    }
-    word = reinterpret_cast<std::uintptr_t>(both->blocks[other]) | other;
-    delete both;
+    record()->blocks[which] = raw;
+    if (raw == nullptr)
+      dropEmptyRecord();
     return true;
   }
   if (word == 0 || tag == which)
@@ -90,13 +85,45 @@ bool NodeLists::replace(Which which, void *raw)
     return true;
   }
   // The other list is there and this one was not, so raw is a first block.
-  Both *both = new (std::nothrow) Both;
-  if (both == nullptr)
+  Record *made = new (std::nothrow) Record;
+  if (made == nullptr)
     return false;
-  both->blocks[which] = raw;
-  both->blocks[other] = reinterpret_cast<void *>(word & ~kTagMask);
-  word = reinterpret_cast<std::uintptr_t>(both) | kBoth;
+  made->blocks[which] = raw;
+  made->blocks[other] = reinterpret_cast<void *>(word & ~kTagMask);
+  word = reinterpret_cast<std::uintptr_t>(made) | kRecord;
   return true;
+}
+
+RareParts &NodeLists::rareParts()
+{
+  if (RareParts *rare = this->rare())
+    return *rare;
+  Record *made = new Record;
+  if (word != 0)
+    made->blocks[word & kTagMask] = reinterpret_cast<void *>(word & ~kTagMask);
+  word = reinterpret_cast<std::uintptr_t>(made) | kRecord;
+  return made->rare;
+}
+
+void NodeLists::dropEmptyRecord()
+{
+  if ((word & kRecord) == 0)
+    return;
+  Record *held = record();
+  const RareParts &rare = held->rare;
+  if (rare.expression || rare.sequence || rare.function || rare.bindings ||
+      rare.link != nullptr)
+    return;
+  void *const *blocks = held->blocks;
+  if (blocks[kChildren] != nullptr && blocks[kElements] != nullptr)
+    return;
+  if (blocks[kChildren] != nullptr)
+    word = reinterpret_cast<std::uintptr_t>(blocks[kChildren]) | kChildren;
+  else if (blocks[kElements] != nullptr)
+    word = reinterpret_cast<std::uintptr_t>(blocks[kElements]) | kElements;
+  else
+    word = 0;
+  delete held;
 }
 
 // --- Children ---------------------------------------------------------------------------
@@ -440,52 +467,38 @@ void SmallConf::Clear()
 
 // --- rare parts -------------------------------------------------------------------------
 
-RareParts &SmallConf::rareParts()
-{
-  if (!rare)
-    rare = std::make_unique<RareParts>();
-  return *rare;
-}
-
-void SmallConf::dropEmptyRareParts()
-{
-  if (rare && !rare->expression && !rare->sequence && !rare->function && !rare->bindings &&
-      rare->link == nullptr)
-    rare.reset();
-}
-
 void SmallConf::replaceExpression(ExpressionPtr expression)
 {
-  rareParts().expression = std::move(expression);
-  dropEmptyRareParts();
+  lists.rareParts().expression = std::move(expression);
+  lists.dropEmptyRecord();
 }
 
 void SmallConf::setSequence(std::unique_ptr<Sequence> sequence)
 {
-  if (sequence || rare)
-    rareParts().sequence = std::move(sequence);
-  dropEmptyRareParts();
+  if (sequence || lists.rare())
+    lists.rareParts().sequence = std::move(sequence);
+  lists.dropEmptyRecord();
 }
 
 void SmallConf::setFunction(FunctionPtr function)
 {
-  if (function || rare)
-    rareParts().function = std::move(function);
-  dropEmptyRareParts();
+  if (function || lists.rare())
+    lists.rareParts().function = std::move(function);
+  lists.dropEmptyRecord();
 }
 
 void SmallConf::setBindings(std::unique_ptr<Bindings> bindings)
 {
-  if (bindings || rare)
-    rareParts().bindings = std::move(bindings);
-  dropEmptyRareParts();
+  if (bindings || lists.rare())
+    lists.rareParts().bindings = std::move(bindings);
+  lists.dropEmptyRecord();
 }
 
 void SmallConf::setLink(SmallConf *target)
 {
-  if (target != nullptr || rare)
-    rareParts().link = target;
-  dropEmptyRareParts();
+  if (target != nullptr || lists.rare())
+    lists.rareParts().link = target;
+  lists.dropEmptyRecord();
 }
 
 // --- links ------------------------------------------------------------------------------

@@ -60,8 +60,8 @@ struct Bindings
   bool *bound_bool = nullptr;
 };
 
-// The parts few nodes have, behind one pointer of the node: what would be five empty
-// pointers in every leaf. The expression comes first: computed reads look for it most.
+// The parts few nodes have, kept beside the node's lists (NodeLists): what would be five
+// empty pointers in every leaf. The expression comes first: computed reads look for it most.
 struct RareParts
 {
   ExpressionPtr expression;
@@ -206,11 +206,12 @@ struct NoTail
 };
 using ElementArray = NodeArray<NoTail, std::numeric_limits<std::size_t>::max(), false>;
 
-// A node's children and elements in one word. Most nodes have neither and nearly every
-// container only one of the two, so the word is null, or the block of the one list with
-// its kind in the low bits (blocks come from malloc, aligned beyond those bits), or, for
-// the rare node with both, a record holding the two blocks. A list that becomes empty keeps
-// its block until it is cleared; clearing one of two lists frees the record.
+// A node's children and elements, and its rare parts, in one word. Most nodes have none of
+// these and nearly every container only one of the two lists, so the word is null, or the
+// block of the one list with its kind in the low bits (blocks come from malloc, aligned
+// beyond those bits), or, for the rare node with both lists or with rare parts, a record
+// holding the two blocks and the rare parts. A list that becomes empty keeps its block until
+// it is cleared; the record is freed as soon as it holds no rare part and at most one block.
 class NodeLists
 {
  public:
@@ -241,27 +242,39 @@ class NodeLists
     }
   }
 
+  // The rare parts, null while the word holds no record: one test of the word.
+  RareParts *rare() const { return (word & kRecord) != 0 ? &record()->rare : nullptr; }
+  // Makes the record when there is none (std::bad_alloc when there is no memory, the word
+  // unchanged).
+  RareParts &rareParts();
+  // Frees the record once it holds no rare part and at most one block.
+  void dropEmptyRecord();
+
  private:
   enum Which : std::uintptr_t
   {
     kChildren = 0,
     kElements = 1,
-    kBoth = 2
+    kRecord = 2
   };
   static constexpr std::uintptr_t kTagMask = 3;
   static_assert(alignof(std::max_align_t) > kTagMask);
-  struct Both
+  struct Record
   {
-    void *blocks[2];
+    void *blocks[2] = {nullptr, nullptr};
+    RareParts rare;
   };
 
+  // Only kRecord has its bit set, so one bit tells a record (rare() tests no more), and the
+  // record's address is the word less the tag, which folds into the offset of the loads.
+  static_assert((kChildren & kRecord) == 0 && (kElements & kRecord) == 0);
+  Record *record() const { return reinterpret_cast<Record *>(word - kRecord); }
   void *block(Which which) const
   {
-    const std::uintptr_t tag = word & kTagMask;
-    if (tag == which)
+    if ((word & kTagMask) == which)
       return reinterpret_cast<void *>(word & ~kTagMask);
-    if (tag == kBoth)
-      return reinterpret_cast<const Both *>(word & ~kTagMask)->blocks[which];
+    if ((word & kTagMask) == kRecord)
+      return record()->blocks[which];
     return nullptr;
   }
   // False, with nothing changed, when the record cannot be made.
@@ -480,7 +493,7 @@ class SmallConf
   };
 
   // Views of the node's lists (lists), made anew at each call: one word of the node
-  // holds both.
+  // holds both, and the rare parts.
   Children children() { return Children(lists); }
   const Children children() const { return Children(const_cast<NodeLists &>(lists)); }
   Elements elements() { return Elements(lists); }
@@ -515,39 +528,64 @@ class SmallConf
   // The expression that computes the value, the stored sequence, the compiled function, the
   // bindings and the node this one stands for (its link, which the getters follow), null
   // when absent. Setting one to null drops it.
-  Expression *expression() const { return rare ? rare->expression.get() : nullptr; }
-  Sequence *sequence() const { return rare ? rare->sequence.get() : nullptr; }
-  Function *function() const { return rare ? rare->function.get() : nullptr; }
-  Bindings *bindings() const { return rare ? rare->bindings.get() : nullptr; }
-  SmallConf *link() const { return rare ? rare->link : nullptr; }
+  Expression *expression() const
+  {
+    const RareParts *rare = lists.rare();
+    return rare ? rare->expression.get() : nullptr;
+  }
+  Sequence *sequence() const
+  {
+    const RareParts *rare = lists.rare();
+    return rare ? rare->sequence.get() : nullptr;
+  }
+  Function *function() const
+  {
+    const RareParts *rare = lists.rare();
+    return rare ? rare->function.get() : nullptr;
+  }
+  Bindings *bindings() const
+  {
+    const RareParts *rare = lists.rare();
+    return rare ? rare->bindings.get() : nullptr;
+  }
+  SmallConf *link() const
+  {
+    const RareParts *rare = lists.rare();
+    return rare ? rare->link : nullptr;
+  }
   // Readers drop the expression of every value they store: a node without rare parts,
   // nearly all of them, has none to drop and costs no call.
   void setExpression(ExpressionPtr expression)
   {
-    if (expression || rare)
+    if (expression || lists.rare())
       replaceExpression(std::move(expression));
   }
-  // Takes the expression out and leaves the node without one. The rare parts stay, for the
-  // expression usually comes back (Settled puts it aside while the value is read).
-  ExpressionPtr takeExpression() { return rare ? std::move(rare->expression) : nullptr; }
+  // Takes the expression out and leaves the node without one. The record stays (unless its
+  // lists change meanwhile), for the expression usually comes back (Settled puts it aside
+  // while the value is read).
+  ExpressionPtr takeExpression()
+  {
+    RareParts *rare = lists.rare();
+    return rare ? std::move(rare->expression) : nullptr;
+  }
   void setSequence(std::unique_ptr<Sequence> sequence);
   void setFunction(FunctionPtr function);
   void setBindings(std::unique_ptr<Bindings> bindings);
   void setLink(SmallConf *target);
 
  private:
-  // Made with the first rare part, freed with the last.
-  RareParts &rareParts();
-  void dropEmptyRareParts();
   void replaceExpression(ExpressionPtr expression);
 
+  // The children, the elements and the rare parts; see NodeLists.
   NodeLists lists;
-  std::unique_ptr<RareParts> rare;
 
   SmallConf *makeElement(std::size_t index);
   SmallConf *followLink();
   void writeBindings();
 };
+
+// One node per 64-byte slot of the node pool: one cache line.
+static_assert(sizeof(SmallConf) == 64);
 
 // Computing a node's expression and running a node's programs belong to the evaluator, a
 // layer above the tree: the value getters and the path indirections reach it through these
