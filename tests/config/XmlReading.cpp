@@ -2,6 +2,9 @@
 // syntax errors, nesting and directives.
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 
 #include "DialectSupport.hpp"
@@ -92,6 +95,44 @@ TEST_F(XmlTest, OwnValueSeveralValuesAndExpressions)
   EXPECT_FALSE(node("[0].flag").has_value);
   EXPECT_EQ(text("[0][0]"), "v");
 }
+
+// Each node records the line it was read on, whatever the line breaks (LF, CR LF, a lone CR)
+// and wherever they stand: in quoted values, text, comments, expressions, far into a file.
+struct NodeLines
+{
+  std::string code;
+  std::vector<std::pair<const char *, unsigned>> lines; // path, line
+};
+
+class XmlLines : public XmlTest, public ::testing::WithParamInterface<NodeLines>
+{
+};
+
+TEST_P(XmlLines, NodesRecordTheLineTheyWereReadOn)
+{
+  ASSERT_TRUE(read(GetParam().code)) << errorText();
+  for (const auto &[path, line] : GetParam().lines)
+    EXPECT_EQ(node(path).line, line) << path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Breaks, XmlLines,
+    ::testing::Values(NodeLines{"<a>\n <b x=\"1\"\n   y=\"2\"/>\n</a>",
+                                {{"[0]", 1}, {"[0][0]", 2}, {"[0][0].x", 2}, {"[0][0].y", 3}}},
+                      NodeLines{"<a s=\"one\ntwo\" t='3\n'\nu=\"&amp;\n\" v=\"4\"/>",
+                                {{"[0].s", 1}, {"[0].t", 2}, {"[0].u", 4}, {"[0].v", 5}}},
+                      NodeLines{"<a>\nx &amp;\ny\n</a>\n<b/>", {{"[0][0]", 4}, {"[1]", 5}}},
+                      NodeLines{"<!--\n\n-->\n<a/><!-- \n --><b/>", {{"[0]", 4}, {"[1]", 5}}},
+                      NodeLines{"<a>\r\n<b/>\r\n\r\n<c n=\"1\r\n\"\r\nm='2'/></a>",
+                                {{"[0][0]", 2}, {"[0][1]", 4}, {"[0][1].n", 4}, {"[0][1].m", 6}}},
+                      NodeLines{"<a>\r<b/>\r\r<c/></a>", {{"[0][0]", 2}, {"[0][1]", 4}}},
+                      NodeLines{"<a>\r\n\r<b/>\n<c/>\n\r\n</a>", {{"[0][0]", 3}, {"[0][1]", 4}}},
+                      NodeLines{"<a e = 1 +\n 2 f=\"x\" g = 3,\n 4>\n<b/></a>",
+                                {{"[0].e", 1}, {"[0].f", 2}, {"[0].g[1]", 3}, {"[0][0]", 4}}},
+                      NodeLines{
+                          std::string(5000, '\n') + "<a e = 1 + 2>\n" + std::string(3000, '\n') +
+                              "<b f = 2 * 3/></a>",
+                          {{"[0]", 5001}, {"[0].e", 5001}, {"[0][0]", 8002}, {"[0][0].f", 8002}}}));
 
 class XmlError : public XmlTest, public ::testing::WithParamInterface<DialectError>
 {

@@ -3,7 +3,10 @@
 // values turned into spaces; unquoted values are values or expressions of the Rivode
 // readers. Names are Rivode names, so "xml:lang" or "mime-type" are refused.
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -16,6 +19,7 @@
 #include "config/read/FormatValues.hpp"
 #include "config/read/Lexer.hpp"
 #include "config/read/RivodeReader.hpp"
+#include "config/tree/Origin.hpp"
 
 namespace orb::config
 {
@@ -27,15 +31,47 @@ namespace
 
 using enum SyntaxError;
 
+// What the scans below look for, one table lookup a character: blanks, the characters of
+// names (as text::isNameStart and text::isNameChar tell them), and in quoted values the
+// characters that end them or ask for decoding.
+enum CharClass : std::uint8_t
+{
+  kBlank = 1,
+  kNameStart = 2,
+  kNameChar = 4,
+  kQuotedStop = 8
+};
+
+const std::array<std::uint8_t, 256> kClasses = []
+{
+  std::array<std::uint8_t, 256> classes{};
+  for (unsigned c = 0; c < 256; ++c)
+  {
+    const auto byte = static_cast<unsigned char>(c);
+    classes[c] = static_cast<std::uint8_t>((text::isNameStart(byte) ? kNameStart : 0) |
+                                           (text::isNameChar(byte) ? kNameChar : 0));
+  }
+  for (const char c : {' ', '\t', '\n', '\r'})
+    classes[static_cast<unsigned char>(c)] |= kBlank;
+  for (const char c : {'"', '\'', '&', '\t', '\n', '\r'})
+    classes[static_cast<unsigned char>(c)] |= kQuotedStop;
+  return classes;
+}();
+
+bool is(char c, CharClass which)
+{
+  return (kClasses[static_cast<unsigned char>(c)] & which) != 0;
+}
+
 bool isBlank(char c)
 {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+  return is(c, kBlank);
 }
 
 // The end of a name whose first character lies before pos.
 std::size_t nameEnd(std::string_view code, std::size_t pos)
 {
-  while (pos < code.size() && text::isNameChar(static_cast<unsigned char>(code[pos])))
+  while (pos < code.size() && is(code[pos], kNameChar))
     ++pos;
   return pos;
 }
@@ -120,14 +156,20 @@ std::string decode(std::string_view text, bool blanksToSpace)
   return out;
 }
 
-// Stores text as node's string, decoded; most texts need no decoding and are stored as
-// they are, found so in one pass.
-void storeDecoded(SmallConf &node, std::string_view text, bool blanksToSpace)
+// Stores text as node's string, decoded unless plain: most texts hold nothing to decode,
+// which the scan that found them tells, and are stored as they are.
+void storeDecoded(SmallConf &node, std::string_view text, bool plain, bool blanksToSpace)
 {
-  const auto special = [blanksToSpace](char c)
-  { return c == '&' || (blanksToSpace && (c == '\t' || c == '\n' || c == '\r')); };
-  const bool plain = std::none_of(text.begin(), text.end(), special);
   node.SetString(plain ? text : decode(text, blanksToSpace));
+}
+
+// Where the first LF at or after from lies; the end of code when there is none.
+std::size_t nextLineBreak(std::string_view code, std::size_t from)
+{
+  const void *found = std::memchr(code.data() + from, '\n', code.size() - from);
+  return found == nullptr
+             ? code.size()
+             : static_cast<std::size_t>(static_cast<const char *>(found) - code.data());
 }
 
 class XmlReader
@@ -139,6 +181,9 @@ class XmlReader
   void readFile(SmallConf &root)
   {
     root.kind = SmallConf::kScope;
+    ownLines = in.code.find('\r') == std::string_view::npos;
+    if (ownLines)
+      nextBreak = nextLineBreak(in.code, 0);
     in.eat("\xEF\xBB\xBF");
     skipXml(in.code, in.pos);
     if (in.ahead("<?xml"))
@@ -186,7 +231,7 @@ class XmlReader
         break;
       if (in.atEnd() || !text::isNameStart(static_cast<unsigned char>(in.code[in.pos])))
         in.fail(kXmlMarkupEndExpected);
-      SmallConf &attribute = dialect::child(in, node, name(kXmlPropertyExpected));
+      SmallConf &attribute = made(node.child(name(kXmlPropertyExpected), true));
       skip();
       if (in.at('=') && !in.ahead("=="))
       {
@@ -207,6 +252,59 @@ class XmlReader
 
  private:
   Cursor &in;
+  // The lines of a whole file without CR are counted here, on from one LF to the next,
+  // rather than by the cursor, which counts them in blocks: the line breaks before
+  // lineStart make lines - 1, and none lies in [lineStart, nextBreak).
+  bool ownLines = false;
+  std::size_t lineStart = 0;
+  std::size_t nextBreak = 0;
+  unsigned lines = 1;
+  std::uint16_t origin = 0;
+  bool originKnown = false;
+
+  // Records the line and the file of the current position as the place node was written.
+  void stamp(SmallConf &node)
+  {
+    if (!ownLines)
+      return in.stamp(node);
+    if (!originKnown)
+    {
+      origin = originIndex(in.file());
+      originKnown = true;
+    }
+    if (in.pos < lineStart)
+    {
+      lineStart = 0;
+      lines = 1;
+      nextBreak = nextLineBreak(in.code, 0);
+    }
+    while (nextBreak < in.pos)
+    {
+      ++lines;
+      lineStart = nextBreak + 1;
+      nextBreak = nextLineBreak(in.code, lineStart);
+    }
+    node.line = lines;
+    node.origin = origin;
+  }
+
+  // A node the tree made, stamped; one it could not make (past the bound on elements,
+  // E2BIG, or out of memory) fails the read.
+  SmallConf &made(SmallConf *node)
+  {
+    if (node == nullptr)
+      in.fail(errno == E2BIG ? kArrayTooLong : kMemoryExhausted);
+    stamp(*node);
+    return *node;
+  }
+
+  // Before another reader goes on from the position: the cursor's count brought up to it,
+  // for the cursors that reader starts count their lines on from the cursor's.
+  void handOver()
+  {
+    if (ownLines)
+      in.line();
+  }
 
   void skip()
   {
@@ -288,7 +386,7 @@ class XmlReader
     if (element == nullptr)
       in.fail(kMemoryExhausted);
     node.AppendElement(element.get());
-    in.stamp(*element);
+    stamp(*element);
     return *element.release();
   }
 
@@ -302,7 +400,9 @@ class XmlReader
       --last;
     if (last - first > text::kMaxString)
       in.fail(kStringTooLong);
-    storeDecoded(dialect::newElement(in, node), run.substr(first, last - first), false);
+    const std::string_view trimmed = run.substr(first, last - first);
+    storeDecoded(made(appendElement(node)), trimmed, trimmed.find('&') == std::string_view::npos,
+                 false);
   }
 
   // directive -> "@" word ... "/>"
@@ -311,6 +411,7 @@ class XmlReader
     // The file name is an expression, which would take "/" for a division.
     const std::size_t end =
         std::min({in.code.find("/>", in.pos), in.code.find('>', in.pos), in.code.size()});
+    handOver();
     const text::Read read = readDirective(in.code.substr(0, end), in.pos, node, *node.root(),
                                           skipXml, kTernary, false, in.file().c_str());
     if (read == text::kError)
@@ -331,12 +432,12 @@ class XmlReader
     skip();
     if (!in.at(','))
       return;
-    moveValue(node, dialect::newElement(in, node));
+    moveValue(node, made(appendElement(node)));
     node.kind = SmallConf::kArray;
     while (in.eat(','))
     {
       skip();
-      value(dialect::newElement(in, node), true);
+      value(made(appendElement(node)), true);
       skip();
     }
   }
@@ -347,11 +448,14 @@ class XmlReader
     if (in.at('"') || in.at('\''))
     {
       node.setExpression(nullptr);
-      storeDecoded(node, quoted(), true);
+      bool plain;
+      const std::string_view raw = quoted(plain);
+      storeDecoded(node, raw, plain, true);
       return;
     }
     if (in.at('@'))
     {
+      handOver();
       const text::Read read =
           readDirective(in.code.substr(0, expressionEnd()), in.pos, node, *node.root(), skipXml,
                         kTernary, false, in.file().c_str(), asElement);
@@ -368,6 +472,7 @@ class XmlReader
       in.pos = p;
       return;
     }
+    handOver();
     const text::Read read = readExpressionInto(in.code.substr(0, expressionEnd()), in.pos, node,
                                                kTernary, in.file().c_str());
     if (read == text::kError)
@@ -387,12 +492,27 @@ class XmlReader
            text::isNameStart(static_cast<unsigned char>(in.code[p]));
   }
 
-  // quoted -> '"' chars '"' | "'" chars "'"; the text between the quotes
-  std::string_view quoted()
+  // quoted -> '"' chars '"' | "'" chars "'"; the text between the quotes, and whether it
+  // holds nothing to decode (no entity, tab or line break).
+  std::string_view quoted(bool &plain)
   {
     const char quote = in.code[in.pos];
-    const std::size_t end = in.code.find(quote, in.pos + 1);
-    if (end == std::string_view::npos)
+    plain = true;
+    std::size_t end = in.pos + 1;
+    for (;; ++end)
+    {
+      while (end < in.code.size() && !is(in.code[end], kQuotedStop))
+        ++end;
+      if (end >= in.code.size() || in.code[end] == quote)
+        break;
+      if (in.code[end] != '"' && in.code[end] != '\'')
+      {
+        plain = false;
+        end = in.code.find(quote, end);
+        break;
+      }
+    }
+    if (end >= in.code.size())
     {
       const unsigned opened = in.line();
       in.failAt(kStringNotClosed, in.lineAt(in.code.size()), {.token = {}, .opened = opened});
