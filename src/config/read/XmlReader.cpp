@@ -4,6 +4,7 @@
 // readers. Names are Rivode names, so "xml:lang" or "mime-type" are refused.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -32,14 +33,14 @@ namespace
 using enum SyntaxError;
 
 // What the scans below look for, one table lookup a character: blanks, the characters of
-// names (as text::isNameStart and text::isNameChar tell them), and in quoted values the
-// characters that end them or ask for decoding.
+// names (as text::isNameStart and text::isNameChar tell them), and the characters a quoted
+// value is decoded for.
 enum CharClass : std::uint8_t
 {
   kBlank = 1,
   kNameStart = 2,
   kNameChar = 4,
-  kQuotedStop = 8
+  kDecoded = 8
 };
 
 const std::array<std::uint8_t, 256> kClasses = []
@@ -53,8 +54,8 @@ const std::array<std::uint8_t, 256> kClasses = []
   }
   for (const char c : {' ', '\t', '\n', '\r'})
     classes[static_cast<unsigned char>(c)] |= kBlank;
-  for (const char c : {'"', '\'', '&', '\t', '\n', '\r'})
-    classes[static_cast<unsigned char>(c)] |= kQuotedStop;
+  for (const char c : {'&', '\t', '\n', '\r'})
+    classes[static_cast<unsigned char>(c)] |= kDecoded;
   return classes;
 }();
 
@@ -66,6 +67,36 @@ bool is(char c, CharClass which)
 bool isBlank(char c)
 {
   return is(c, kBlank);
+}
+
+constexpr std::uint64_t kEveryByte = 0x0101010101010101;
+
+// 0x80 in each byte of word that is zero, 0 in the others.
+std::uint64_t zeroBytes(std::uint64_t word)
+{
+  constexpr std::uint64_t kLow7 = 0x7F * kEveryByte;
+  return ~(((word & kLow7) + kLow7) | word | kLow7);
+}
+
+// The first position from pos where a value quoted by quote may end or need decoding: the
+// quote, '&' or a control character, tabs and line breaks among them, looked for eight
+// bytes at a time, then the quote or a kDecoded character in the last bytes; the end of
+// code when there is none.
+std::size_t quotedStop(std::string_view code, std::size_t pos, char quote)
+{
+  const std::uint64_t quotes = kEveryByte * static_cast<unsigned char>(quote);
+  for (; pos + 8 <= code.size(); pos += 8)
+  {
+    std::uint64_t word;
+    std::memcpy(&word, code.data() + pos, 8);
+    const std::uint64_t stops = zeroBytes(word ^ quotes) | zeroBytes(word ^ (kEveryByte * '&')) |
+                                zeroBytes(word & (kEveryByte * 0xE0));
+    if (stops != 0)
+      return pos + static_cast<std::size_t>(std::countr_zero(stops)) / 8;
+  }
+  while (pos < code.size() && code[pos] != quote && !is(code[pos], kDecoded))
+    ++pos;
+  return pos;
 }
 
 // The end of a name whose first character lies before pos.
@@ -308,8 +339,10 @@ class XmlReader
 
   void skip()
   {
-    // Most tokens follow each other without a separator: answer those without a call.
-    if (in.pos < in.code.size() && !isBlank(in.code[in.pos]) && in.code[in.pos] != '<')
+    // Most tokens follow each other without a separator: answer those without a call. Every
+    // blank lies below '!'.
+    if (in.pos < in.code.size() && static_cast<unsigned char>(in.code[in.pos]) > ' ' &&
+        in.code[in.pos] != '<')
       return;
     skipXml(in.code, in.pos);
   }
@@ -501,11 +534,10 @@ class XmlReader
     std::size_t end = in.pos + 1;
     for (;; ++end)
     {
-      while (end < in.code.size() && !is(in.code[end], kQuotedStop))
-        ++end;
+      end = quotedStop(in.code, end, quote);
       if (end >= in.code.size() || in.code[end] == quote)
         break;
-      if (in.code[end] != '"' && in.code[end] != '\'')
+      if (is(in.code[end], kDecoded))
       {
         plain = false;
         end = in.code.find(quote, end);
