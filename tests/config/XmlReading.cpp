@@ -134,6 +134,40 @@ INSTANTIATE_TEST_SUITE_P(
                               "<b f = 2 * 3/></a>",
                           {{"[0]", 5001}, {"[0].e", 5001}, {"[0][0]", 8002}, {"[0][0].f", 8002}}}));
 
+// An attribute written again in a markup is the same child, holding the later value: among a
+// few attributes, past many, after an expression, and in a Rivode element read again.
+TEST_F(XmlTest, AnAttributeWrittenAgainIsOneChildWithTheLaterValue)
+{
+  std::string many = "<b";
+  for (int i = 0; i < 20; ++i)
+    many += " p" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+  many += " p3=\"again\" p18=\"again\" p0='x'/>";
+  ASSERT_TRUE(
+      read("<a x=\"1\" y=\"2\" x=\"3\"/>" + many + "<c e = 1 + 2 x=\"1\" x=\"2\" e=\"3\" x='4'/>"))
+      << errorText();
+  EXPECT_EQ(node("[0]").children().size(), 2u);
+  EXPECT_EQ(text("[0].x"), "3");
+  EXPECT_EQ(node("[1]").children().size(), 20u);
+  EXPECT_EQ(text("[1].p3"), "again");
+  EXPECT_EQ(text("[1].p18"), "again");
+  EXPECT_EQ(text("[1].p0"), "x");
+  EXPECT_EQ(text("[1].p19"), "19");
+  EXPECT_EQ(node("[2]").children().size(), 2u);
+  EXPECT_EQ(text("[2].e"), "3");
+  EXPECT_EQ(node("[2].e").expression(), nullptr);
+  EXPECT_EQ(text("[2].x"), "4");
+
+  root.Clear();
+  ASSERT_TRUE(readRivode("<ship mass = 5 gun = \"a\">\n</ship>\n<ship mass=\"6\" name=\"orb\" "
+                         "mass='7'/>\n",
+                         "test.dab", root))
+      << errorText();
+  EXPECT_EQ(node("ship").children().size(), 3u);
+  EXPECT_EQ(text("ship.mass"), "7");
+  EXPECT_EQ(text("ship.gun"), "a");
+  EXPECT_EQ(text("ship.name"), "orb");
+}
+
 class XmlError : public XmlTest, public ::testing::WithParamInterface<DialectError>
 {
 };

@@ -194,6 +194,23 @@ void storeDecoded(SmallConf &node, std::string_view text, bool plain, bool blank
   node.SetString(plain ? text : decode(text, blanksToSpace));
 }
 
+// A new child of node under a name it has no child of: what node.child(name, true) makes,
+// without the lookup; null (errno ENOMEM) when there is no memory for it.
+SmallConf *newChild(SmallConf &node, std::string_view name)
+{
+  SmallConf *child = new (std::nothrow) SmallConf;
+  if (child == nullptr)
+  {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  child->named = true;
+  child->name.assign(name);
+  child->parent = &node;
+  node.children().insert(child);
+  return child;
+}
+
 // Where the first LF at or after from lies; the end of code when there is none.
 std::size_t nextLineBreak(std::string_view code, std::size_t from)
 {
@@ -253,6 +270,13 @@ class XmlReader
       ++in.pos;
       values(node);
     }
+    // The attributes read so far, while they are the node's only children and no other
+    // reader has run (nothing else could have added or taken children): a name not among
+    // them is new, and its child is made without a lookup.
+    std::array<std::string_view, kListedAttributes> listed;
+    std::size_t listedCount = 0;
+    bool listing = node.children().empty();
+    const unsigned handOversBefore = handOvers;
     for (;;)
     {
       skip();
@@ -262,7 +286,15 @@ class XmlReader
         break;
       if (in.atEnd() || !text::isNameStart(static_cast<unsigned char>(in.code[in.pos])))
         in.fail(kXmlMarkupEndExpected);
-      SmallConf &attribute = made(node.child(name(kXmlPropertyExpected), true));
+      const std::string_view key = name(kXmlPropertyExpected);
+      listing = listing && handOvers == handOversBefore && listedCount < listed.size();
+      const bool known =
+          !listing || std::any_of(listed.begin(), listed.begin() + listedCount,
+                                  [key](std::string_view other)
+                                  { return other.size() == key.size() && other == key; });
+      if (listing && !known)
+        listed[listedCount++] = key;
+      SmallConf &attribute = made(known ? node.child(key, true) : newChild(node, key));
       skip();
       if (in.at('=') && !in.ahead("=="))
       {
@@ -282,7 +314,12 @@ class XmlReader
   }
 
  private:
+  // Attributes a markup tells apart by their names alone; past them, by lookups.
+  static constexpr std::size_t kListedAttributes = 16;
+
   Cursor &in;
+  // How many times another reader went on from the position (see handOver).
+  unsigned handOvers = 0;
   // The lines of a whole file without CR are counted here, on from one LF to the next,
   // rather than by the cursor, which counts them in blocks: the line breaks before
   // lineStart make lines - 1, and none lies in [lineStart, nextBreak).
@@ -333,6 +370,7 @@ class XmlReader
   // for the cursors that reader starts count their lines on from the cursor's.
   void handOver()
   {
+    ++handOvers;
     if (ownLines)
       in.line();
   }
