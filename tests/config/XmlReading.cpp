@@ -81,6 +81,33 @@ TEST_F(XmlTest, QuotedValuesAndTextAreReadAsXmlWritesThem)
   EXPECT_EQ(text("[0][0]"), "a <b> 'c'");
 }
 
+// Quoted values are scanned in runs of bytes: what ends or changes a value is found at every
+// offset in a run and in the last bytes of the text, and other bytes are kept as they are.
+TEST_F(XmlTest, QuotedValuesKeepOrDecodeEachCharacterWhereverItStands)
+{
+  struct Written
+  {
+    std::string text, meant;
+  };
+  const Written written[] = {{"&amp;", "&"},   {"&lt;", "<"},    {"\n", " "},
+                             {"\t", " "},      {"\r\n", " "},    {"'", "'"},
+                             {"\x01", "\x01"}, {"\x7f", "\x7f"}, {"\xc3\xa9", "\xc3\xa9"},
+                             {"&x", "&x"}};
+  for (const Written &w : written)
+    for (std::size_t before = 0; before < 18; ++before)
+      for (const bool more : {true, false})
+      {
+        const std::string head(before, 'h'), tail(17 - before, 't');
+        const std::string document =
+            "<a v=\"" + head + w.text + (more ? tail + "\" n=\"1\"/>" : "\"/>");
+        SCOPED_TRACE(document);
+        root.Clear();
+        ASSERT_TRUE(read(document)) << errorText();
+        EXPECT_EQ(text("[0].v"), head + w.meant + (more ? tail : ""));
+        EXPECT_EQ(node("[0]").children().size(), more ? 2u : 1u);
+      }
+}
+
 TEST_F(XmlTest, OwnValueSeveralValuesAndExpressions)
 {
   ASSERT_TRUE(read("<a = 3 m = \"1\", 2 e = 1 + 2 big = 4294967296 flag><b = \"v\"/></a>"))

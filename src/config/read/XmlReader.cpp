@@ -43,14 +43,17 @@ enum CharClass : std::uint8_t
   kDecoded = 8
 };
 
-const std::array<std::uint8_t, 256> kClasses = []
+// Made at compile time, with text::isLetter and text::isDigit written out, so that a read
+// during another file's static initialisation finds it filled.
+constexpr std::array<std::uint8_t, 256> kClasses = []
 {
   std::array<std::uint8_t, 256> classes{};
   for (unsigned c = 0; c < 256; ++c)
   {
-    const auto byte = static_cast<unsigned char>(c);
-    classes[c] = static_cast<std::uint8_t>((text::isNameStart(byte) ? kNameStart : 0) |
-                                           (text::isNameChar(byte) ? kNameChar : 0));
+    const bool letter = (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+    const bool digit = c >= '0' && c <= '9';
+    classes[c] = static_cast<std::uint8_t>((letter || c == '_' ? kNameStart | kNameChar : 0) |
+                                           (digit ? kNameChar : 0));
   }
   for (const char c : {' ', '\t', '\n', '\r'})
     classes[static_cast<unsigned char>(c)] |= kBlank;
