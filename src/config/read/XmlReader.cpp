@@ -380,11 +380,20 @@ class XmlReader
 
   void skip()
   {
-    // Most tokens follow each other without a separator: answer those without a call. Every
-    // blank lies below '!'.
-    if (in.pos < in.code.size() && static_cast<unsigned char>(in.code[in.pos]) > ' ' &&
-        in.code[in.pos] != '<')
+    // Most tokens follow each other without a separator or with one space: answer those
+    // without a call. Every blank lies below '!'.
+    const auto token = [this](std::size_t at)
+    {
+      return at < in.code.size() && static_cast<unsigned char>(in.code[at]) > ' ' &&
+             in.code[at] != '<';
+    };
+    if (token(in.pos))
       return;
+    if (in.at(' ') && token(in.pos + 1))
+    {
+      ++in.pos;
+      return;
+    }
     skipXml(in.code, in.pos);
   }
 
@@ -500,7 +509,8 @@ class XmlReader
   // values -> value {"," value}; one value is the node's own, several its elements
   void values(SmallConf &node)
   {
-    clearElements(node);
+    if (!node.elements().empty())
+      clearElements(node);
     skip();
     value(node, false);
     skip();
@@ -527,6 +537,13 @@ class XmlReader
       storeDecoded(node, raw, plain, true);
       return;
     }
+    unquoted(node, asElement);
+  }
+
+  // The values other than quoted ones, apart: most values are quoted, and are read without
+  // the setting up these readers need.
+  [[gnu::noinline]] void unquoted(SmallConf &node, bool asElement)
+  {
     if (in.at('@'))
     {
       handOver();
