@@ -275,8 +275,11 @@ class XmlReader
     }
     // The attributes read so far, while they are the node's only children and no other
     // reader has run (nothing else could have added or taken children): a name not among
-    // them is new, and its child is made without a lookup.
-    std::array<std::string_view, kListedAttributes> listed;
+    // them is new, and its child is made without a lookup. The names stay where they are in
+    // the text (at most kMaxFieldName bytes each); the entries past listedCount are unset.
+    std::array<const char *, kListedAttributes> listedAt;
+    std::array<std::uint8_t, kListedAttributes> listedSize;
+    static_assert(kMaxFieldName <= UINT8_MAX);
     std::size_t listedCount = 0;
     bool listing = node.children().empty();
     const unsigned handOversBefore = handOvers;
@@ -290,13 +293,16 @@ class XmlReader
       if (in.atEnd() || !text::isNameStart(static_cast<unsigned char>(in.code[in.pos])))
         in.fail(kXmlMarkupEndExpected);
       const std::string_view key = name(kXmlPropertyExpected);
-      listing = listing && handOvers == handOversBefore && listedCount < listed.size();
-      const bool known =
-          !listing || std::any_of(listed.begin(), listed.begin() + listedCount,
-                                  [key](std::string_view other)
-                                  { return other.size() == key.size() && other == key; });
-      if (listing && !known)
-        listed[listedCount++] = key;
+      listing = listing && handOvers == handOversBefore && listedCount < kListedAttributes;
+      bool known = !listing;
+      for (std::size_t i = 0; i < listedCount && !known; ++i)
+        known =
+            listedSize[i] == key.size() && std::memcmp(listedAt[i], key.data(), key.size()) == 0;
+      if (!known)
+      {
+        listedAt[listedCount] = key.data();
+        listedSize[listedCount++] = static_cast<std::uint8_t>(key.size());
+      }
       SmallConf &attribute = made(known ? node.child(key, true) : newChild(node, key));
       skip();
       if (in.at('=') && !in.ahead("=="))
