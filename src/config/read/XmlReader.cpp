@@ -375,8 +375,8 @@ class XmlReader
     return *node;
   }
 
-  // Before another reader goes on from the position: the cursor's count brought up to it,
-  // for the cursors that reader starts count their lines on from the cursor's.
+  // Before another reader goes on from the position: the cursor's count is brought up to
+  // it, so that the cursors that reader starts count their lines on from there.
   void handOver()
   {
     ++handOvers;
