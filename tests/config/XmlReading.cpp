@@ -195,6 +195,33 @@ TEST_F(XmlTest, AnAttributeWrittenAgainIsOneChildWithTheLaterValue)
   EXPECT_EQ(text("ship.name"), "orb");
 }
 
+// The expression reader goes on from the XML reader's place in the text: every expression
+// records the line it stands on, with LF or CR LF breaks, one after the other and far apart.
+TEST_F(XmlTest, ExpressionsRecordTheirLines)
+{
+  for (const std::string &lineBreak : {std::string("\n"), std::string("\r\n")})
+  {
+    SCOPED_TRACE(lineBreak.size());
+    std::string code = "<r>";
+    for (int i = 0; i < 600; ++i)
+      code += lineBreak + "<c x = " + std::to_string(i) + " + 1 y=\"v\"/>";
+    for (int i = 0; i < 5000; ++i)
+      code += lineBreak;
+    code += "<d z = 2 *" + lineBreak + "3/>" + lineBreak + "</r>";
+    root.Clear();
+    ASSERT_TRUE(read(code)) << errorText();
+    for (const int i : {0, 1, 250, 599})
+    {
+      const SmallConf &c = node("[0][" + std::to_string(i) + "].x");
+      ASSERT_NE(c.expression(), nullptr);
+      EXPECT_EQ(c.expression()->line, static_cast<unsigned>(i + 2));
+    }
+    const SmallConf &d = node("[0][600].z");
+    ASSERT_NE(d.expression(), nullptr);
+    EXPECT_EQ(d.expression()->line, 5601u);
+  }
+}
+
 class XmlError : public XmlTest, public ::testing::WithParamInterface<DialectError>
 {
 };

@@ -339,16 +339,11 @@ class XmlReader
   std::uint16_t origin = 0;
   bool originKnown = false;
 
-  // Records the line and the file of the current position as the place node was written.
-  void stamp(SmallConf &node)
+  // The line of the current position.
+  unsigned line()
   {
     if (!ownLines)
-      return in.stamp(node);
-    if (!originKnown)
-    {
-      origin = originIndex(in.file());
-      originKnown = true;
-    }
+      return in.line();
     if (in.pos < lineStart)
     {
       lineStart = 0;
@@ -361,7 +356,20 @@ class XmlReader
       lineStart = nextBreak + 1;
       nextBreak = nextLineBreak(in.code, lineStart);
     }
-    node.line = lines;
+    return lines;
+  }
+
+  // Records the line and the file of the current position as the place node was written.
+  void stamp(SmallConf &node)
+  {
+    if (!ownLines)
+      return in.stamp(node);
+    if (!originKnown)
+    {
+      origin = originIndex(in.file());
+      originKnown = true;
+    }
+    node.line = line();
     node.origin = origin;
   }
 
@@ -375,13 +383,19 @@ class XmlReader
     return *node;
   }
 
-  // Before another reader goes on from the position: the cursor's count is brought up to
-  // it, so that the cursors that reader starts count their lines on from there.
-  void handOver()
+  // The text up to end, for another reader to go on from the position: the line there is
+  // left as the count the cursors it starts go on from (they look for one on that very
+  // view), so that each counts the lines from the position instead of from the start.
+  std::string_view handOver(std::size_t end)
   {
     ++handOvers;
-    if (ownLines)
-      in.line();
+    const std::string_view code = in.code.substr(0, end);
+    ProcessState &state = processState();
+    state.countedLines = line();
+    state.countedText = code.data();
+    state.countedSize = code.size();
+    state.countedTo = in.pos;
+    return code;
   }
 
   void skip()
@@ -500,9 +514,8 @@ class XmlReader
     // The file name is an expression, which would take "/" for a division.
     const std::size_t end =
         std::min({in.code.find("/>", in.pos), in.code.find('>', in.pos), in.code.size()});
-    handOver();
-    const text::Read read = readDirective(in.code.substr(0, end), in.pos, node, *node.root(),
-                                          skipXml, kTernary, false, in.file().c_str());
+    const text::Read read = readDirective(handOver(end), in.pos, node, *node.root(), skipXml,
+                                          kTernary, false, in.file().c_str());
     if (read == text::kError)
       in.fail(kDirectiveFailed); // reported by the directive or expression reader
     if (read == text::kAbsent)
@@ -552,10 +565,8 @@ class XmlReader
   {
     if (in.at('@'))
     {
-      handOver();
-      const text::Read read =
-          readDirective(in.code.substr(0, expressionEnd()), in.pos, node, *node.root(), skipXml,
-                        kTernary, false, in.file().c_str(), asElement);
+      const text::Read read = readDirective(handOver(expressionEnd()), in.pos, node, *node.root(),
+                                            skipXml, kTernary, false, in.file().c_str(), asElement);
       if (read == text::kError)
         in.fail(kDirectiveFailed); // reported by the directive or expression reader
       if (read == text::kDone)
@@ -569,9 +580,8 @@ class XmlReader
       in.pos = p;
       return;
     }
-    handOver();
-    const text::Read read = readExpressionInto(in.code.substr(0, expressionEnd()), in.pos, node,
-                                               kTernary, in.file().c_str());
+    const text::Read read =
+        readExpressionInto(handOver(expressionEnd()), in.pos, node, kTernary, in.file().c_str());
     if (read == text::kError)
       in.fail(kDirectiveFailed); // reported by the directive or expression reader
     if (read == text::kAbsent)
