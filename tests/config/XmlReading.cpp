@@ -2,6 +2,9 @@
 // syntax errors, nesting and directives.
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 
 #include "DialectSupport.hpp"
@@ -78,6 +81,33 @@ TEST_F(XmlTest, QuotedValuesAndTextAreReadAsXmlWritesThem)
   EXPECT_EQ(text("[0][0]"), "a <b> 'c'");
 }
 
+// Quoted values are scanned in runs of bytes: what ends or changes a value is found at every
+// offset in a run and in the last bytes of the text, and other bytes are kept as they are.
+TEST_F(XmlTest, QuotedValuesKeepOrDecodeEachCharacterWhereverItStands)
+{
+  struct Written
+  {
+    std::string text, meant;
+  };
+  const Written written[] = {{"&amp;", "&"},   {"&lt;", "<"},    {"\n", " "},
+                             {"\t", " "},      {"\r\n", " "},    {"'", "'"},
+                             {"\x01", "\x01"}, {"\x7f", "\x7f"}, {"\xc3\xa9", "\xc3\xa9"},
+                             {"&x", "&x"}};
+  for (const Written &w : written)
+    for (std::size_t before = 0; before < 18; ++before)
+      for (const bool more : {true, false})
+      {
+        const std::string head(before, 'h'), tail(17 - before, 't');
+        const std::string document =
+            "<a v=\"" + head + w.text + (more ? tail + "\" n=\"1\"/>" : "\"/>");
+        SCOPED_TRACE(document);
+        root.Clear();
+        ASSERT_TRUE(read(document)) << errorText();
+        EXPECT_EQ(text("[0].v"), head + w.meant + (more ? tail : ""));
+        EXPECT_EQ(node("[0]").children().size(), more ? 2u : 1u);
+      }
+}
+
 TEST_F(XmlTest, OwnValueSeveralValuesAndExpressions)
 {
   ASSERT_TRUE(read("<a = 3 m = \"1\", 2 e = 1 + 2 big = 4294967296 flag><b = \"v\"/></a>"))
@@ -91,6 +121,105 @@ TEST_F(XmlTest, OwnValueSeveralValuesAndExpressions)
   EXPECT_EQ(value, 4294967296.0);
   EXPECT_FALSE(node("[0].flag").has_value);
   EXPECT_EQ(text("[0][0]"), "v");
+}
+
+// Each node records the line it was read on, whatever the line breaks (LF, CR LF, a lone CR)
+// and wherever they stand: in quoted values, text, comments, expressions, far into a file.
+struct NodeLines
+{
+  std::string code;
+  std::vector<std::pair<const char *, unsigned>> lines; // path, line
+};
+
+class XmlLines : public XmlTest, public ::testing::WithParamInterface<NodeLines>
+{
+};
+
+TEST_P(XmlLines, NodesRecordTheLineTheyWereReadOn)
+{
+  ASSERT_TRUE(read(GetParam().code)) << errorText();
+  for (const auto &[path, line] : GetParam().lines)
+    EXPECT_EQ(node(path).line, line) << path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Breaks, XmlLines,
+    ::testing::Values(NodeLines{"<a>\n <b x=\"1\"\n   y=\"2\"/>\n</a>",
+                                {{"[0]", 1}, {"[0][0]", 2}, {"[0][0].x", 2}, {"[0][0].y", 3}}},
+                      NodeLines{"<a s=\"one\ntwo\" t='3\n'\nu=\"&amp;\n\" v=\"4\"/>",
+                                {{"[0].s", 1}, {"[0].t", 2}, {"[0].u", 4}, {"[0].v", 5}}},
+                      NodeLines{"<a>\nx &amp;\ny\n</a>\n<b/>", {{"[0][0]", 4}, {"[1]", 5}}},
+                      NodeLines{"<!--\n\n-->\n<a/><!-- \n --><b/>", {{"[0]", 4}, {"[1]", 5}}},
+                      NodeLines{"<a>\r\n<b/>\r\n\r\n<c n=\"1\r\n\"\r\nm='2'/></a>",
+                                {{"[0][0]", 2}, {"[0][1]", 4}, {"[0][1].n", 4}, {"[0][1].m", 6}}},
+                      NodeLines{"<a>\r<b/>\r\r<c/></a>", {{"[0][0]", 2}, {"[0][1]", 4}}},
+                      NodeLines{"<a>\r\n\r<b/>\n<c/>\n\r\n</a>", {{"[0][0]", 3}, {"[0][1]", 4}}},
+                      NodeLines{"<a e = 1 +\n 2 f=\"x\" g = 3,\n 4>\n<b/></a>",
+                                {{"[0].e", 1}, {"[0].f", 2}, {"[0].g[1]", 3}, {"[0][0]", 4}}},
+                      NodeLines{
+                          std::string(5000, '\n') + "<a e = 1 + 2>\n" + std::string(3000, '\n') +
+                              "<b f = 2 * 3/></a>",
+                          {{"[0]", 5001}, {"[0].e", 5001}, {"[0][0]", 8002}, {"[0][0].f", 8002}}}));
+
+// An attribute written again in a markup is the same child, holding the later value: among a
+// few attributes, past many, after an expression, and in a Rivode element read again.
+TEST_F(XmlTest, AnAttributeWrittenAgainIsOneChildWithTheLaterValue)
+{
+  std::string many = "<b";
+  for (int i = 0; i < 20; ++i)
+    many += " p" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+  many += " p3=\"again\" p18=\"again\" p0='x'/>";
+  ASSERT_TRUE(
+      read("<a x=\"1\" y=\"2\" x=\"3\"/>" + many + "<c e = 1 + 2 x=\"1\" x=\"2\" e=\"3\" x='4'/>"))
+      << errorText();
+  EXPECT_EQ(node("[0]").children().size(), 2u);
+  EXPECT_EQ(text("[0].x"), "3");
+  EXPECT_EQ(node("[1]").children().size(), 20u);
+  EXPECT_EQ(text("[1].p3"), "again");
+  EXPECT_EQ(text("[1].p18"), "again");
+  EXPECT_EQ(text("[1].p0"), "x");
+  EXPECT_EQ(text("[1].p19"), "19");
+  EXPECT_EQ(node("[2]").children().size(), 2u);
+  EXPECT_EQ(text("[2].e"), "3");
+  EXPECT_EQ(node("[2].e").expression(), nullptr);
+  EXPECT_EQ(text("[2].x"), "4");
+
+  root.Clear();
+  ASSERT_TRUE(readRivode("<ship mass = 5 gun = \"a\">\n</ship>\n<ship mass=\"6\" name=\"orb\" "
+                         "mass='7'/>\n",
+                         "test.dab", root))
+      << errorText();
+  EXPECT_EQ(node("ship").children().size(), 3u);
+  EXPECT_EQ(text("ship.mass"), "7");
+  EXPECT_EQ(text("ship.gun"), "a");
+  EXPECT_EQ(text("ship.name"), "orb");
+}
+
+// The expression reader goes on from the XML reader's place in the text: every expression
+// records the line it stands on, with LF or CR LF breaks, one after the other and far apart.
+TEST_F(XmlTest, ExpressionsRecordTheirLines)
+{
+  for (const std::string &lineBreak : {std::string("\n"), std::string("\r\n")})
+  {
+    SCOPED_TRACE(lineBreak.size());
+    std::string code = "<r>";
+    for (int i = 0; i < 600; ++i)
+      code += lineBreak + "<c x = " + std::to_string(i) + " + 1 y=\"v\"/>";
+    for (int i = 0; i < 5000; ++i)
+      code += lineBreak;
+    code += "<d z = 2 *" + lineBreak + "3/>" + lineBreak + "</r>";
+    root.Clear();
+    ASSERT_TRUE(read(code)) << errorText();
+    for (const int i : {0, 1, 250, 599})
+    {
+      const SmallConf &c = node("[0][" + std::to_string(i) + "].x");
+      ASSERT_NE(c.expression(), nullptr);
+      EXPECT_EQ(c.expression()->line, static_cast<unsigned>(i + 2));
+    }
+    const SmallConf &d = node("[0][600].z");
+    ASSERT_NE(d.expression(), nullptr);
+    EXPECT_EQ(d.expression()->line, 5601u);
+  }
 }
 
 class XmlError : public XmlTest, public ::testing::WithParamInterface<DialectError>

@@ -3,7 +3,11 @@
 // values turned into spaces; unquoted values are values or expressions of the Rivode
 // readers. Names are Rivode names, so "xml:lang" or "mime-type" are refused.
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -16,6 +20,7 @@
 #include "config/read/FormatValues.hpp"
 #include "config/read/Lexer.hpp"
 #include "config/read/RivodeReader.hpp"
+#include "config/tree/Origin.hpp"
 
 namespace orb::config
 {
@@ -27,15 +32,80 @@ namespace
 
 using enum SyntaxError;
 
+// What the scans below look for, one table lookup a character: blanks, the characters of
+// names (as text::isNameStart and text::isNameChar tell them), and the characters a quoted
+// value is decoded for.
+enum CharClass : std::uint8_t
+{
+  kBlank = 1,
+  kNameStart = 2,
+  kNameChar = 4,
+  kDecoded = 8
+};
+
+// Made at compile time, with text::isLetter and text::isDigit written out, so that a read
+// during another file's static initialisation finds it filled.
+constexpr std::array<std::uint8_t, 256> kClasses = []
+{
+  std::array<std::uint8_t, 256> classes{};
+  for (unsigned c = 0; c < 256; ++c)
+  {
+    const bool letter = (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+    const bool digit = c >= '0' && c <= '9';
+    classes[c] = static_cast<std::uint8_t>((letter || c == '_' ? kNameStart | kNameChar : 0) |
+                                           (digit ? kNameChar : 0));
+  }
+  for (const char c : {' ', '\t', '\n', '\r'})
+    classes[static_cast<unsigned char>(c)] |= kBlank;
+  for (const char c : {'&', '\t', '\n', '\r'})
+    classes[static_cast<unsigned char>(c)] |= kDecoded;
+  return classes;
+}();
+
+bool is(char c, CharClass which)
+{
+  return (kClasses[static_cast<unsigned char>(c)] & which) != 0;
+}
+
 bool isBlank(char c)
 {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+  return is(c, kBlank);
+}
+
+constexpr std::uint64_t kEveryByte = 0x0101010101010101;
+
+// 0x80 in each byte of word that is zero, 0 in the others.
+std::uint64_t zeroBytes(std::uint64_t word)
+{
+  constexpr std::uint64_t kLow7 = 0x7F * kEveryByte;
+  return ~(((word & kLow7) + kLow7) | word | kLow7);
+}
+
+// The first position from pos where a value quoted by quote may end or need decoding: the
+// quote, '&' or a control character, tabs and line breaks among them, looked for eight
+// bytes at a time, then the quote or a kDecoded character in the last bytes; the end of
+// code when there is none.
+std::size_t quotedStop(std::string_view code, std::size_t pos, char quote)
+{
+  const std::uint64_t quotes = kEveryByte * static_cast<unsigned char>(quote);
+  for (; pos + 8 <= code.size(); pos += 8)
+  {
+    std::uint64_t word;
+    std::memcpy(&word, code.data() + pos, 8);
+    const std::uint64_t stops = zeroBytes(word ^ quotes) | zeroBytes(word ^ (kEveryByte * '&')) |
+                                zeroBytes(word & (kEveryByte * 0xE0));
+    if (stops != 0)
+      return pos + static_cast<std::size_t>(std::countr_zero(stops)) / 8;
+  }
+  while (pos < code.size() && code[pos] != quote && !is(code[pos], kDecoded))
+    ++pos;
+  return pos;
 }
 
 // The end of a name whose first character lies before pos.
 std::size_t nameEnd(std::string_view code, std::size_t pos)
 {
-  while (pos < code.size() && text::isNameChar(static_cast<unsigned char>(code[pos])))
+  while (pos < code.size() && is(code[pos], kNameChar))
     ++pos;
   return pos;
 }
@@ -120,14 +190,37 @@ std::string decode(std::string_view text, bool blanksToSpace)
   return out;
 }
 
-// Stores text as node's string, decoded; most texts need no decoding and are stored as
-// they are, found so in one pass.
-void storeDecoded(SmallConf &node, std::string_view text, bool blanksToSpace)
+// Stores text as node's string, decoded unless plain: most texts hold nothing to decode,
+// which the scan that found them tells, and are stored as they are.
+void storeDecoded(SmallConf &node, std::string_view text, bool plain, bool blanksToSpace)
 {
-  const auto special = [blanksToSpace](char c)
-  { return c == '&' || (blanksToSpace && (c == '\t' || c == '\n' || c == '\r')); };
-  const bool plain = std::none_of(text.begin(), text.end(), special);
   node.SetString(plain ? text : decode(text, blanksToSpace));
+}
+
+// A new child of node under a name it has no child of: what node.child(name, true) makes,
+// without the lookup; null (errno ENOMEM) when there is no memory for it.
+SmallConf *newChild(SmallConf &node, std::string_view name)
+{
+  SmallConf *child = new (std::nothrow) SmallConf;
+  if (child == nullptr)
+  {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  child->named = true;
+  child->name.assign(name);
+  child->parent = &node;
+  node.children().insert(child);
+  return child;
+}
+
+// Where the first LF at or after from lies; the end of code when there is none.
+std::size_t nextLineBreak(std::string_view code, std::size_t from)
+{
+  const void *found = std::memchr(code.data() + from, '\n', code.size() - from);
+  return found == nullptr
+             ? code.size()
+             : static_cast<std::size_t>(static_cast<const char *>(found) - code.data());
 }
 
 class XmlReader
@@ -139,6 +232,9 @@ class XmlReader
   void readFile(SmallConf &root)
   {
     root.kind = SmallConf::kScope;
+    ownLines = in.code.find('\r') == std::string_view::npos;
+    if (ownLines)
+      nextBreak = nextLineBreak(in.code, 0);
     in.eat("\xEF\xBB\xBF");
     skipXml(in.code, in.pos);
     if (in.ahead("<?xml"))
@@ -177,6 +273,16 @@ class XmlReader
       ++in.pos;
       values(node);
     }
+    // The attributes read so far, while they are the node's only children and no other
+    // reader has run (nothing else could have added or taken children): a name not among
+    // them is new, and its child is made without a lookup. The names stay where they are in
+    // the text (at most kMaxFieldName bytes each); the entries past listedCount are unset.
+    std::array<const char *, kListedAttributes> listedAt;
+    std::array<std::uint8_t, kListedAttributes> listedSize;
+    static_assert(kMaxFieldName <= UINT8_MAX);
+    std::size_t listedCount = 0;
+    bool listing = node.children().empty();
+    const unsigned handOversBefore = handOvers;
     for (;;)
     {
       skip();
@@ -186,7 +292,18 @@ class XmlReader
         break;
       if (in.atEnd() || !text::isNameStart(static_cast<unsigned char>(in.code[in.pos])))
         in.fail(kXmlMarkupEndExpected);
-      SmallConf &attribute = dialect::child(in, node, name(kXmlPropertyExpected));
+      const std::string_view key = name(kXmlPropertyExpected);
+      listing = listing && handOvers == handOversBefore && listedCount < kListedAttributes;
+      bool known = !listing;
+      for (std::size_t i = 0; i < listedCount && !known; ++i)
+        known =
+            listedSize[i] == key.size() && std::memcmp(listedAt[i], key.data(), key.size()) == 0;
+      if (!known)
+      {
+        listedAt[listedCount] = key.data();
+        listedSize[listedCount++] = static_cast<std::uint8_t>(key.size());
+      }
+      SmallConf &attribute = made(known ? node.child(key, true) : newChild(node, key));
       skip();
       if (in.at('=') && !in.ahead("=="))
       {
@@ -206,13 +323,97 @@ class XmlReader
   }
 
  private:
+  // Attributes a markup tells apart by their names alone; past them, by lookups.
+  static constexpr std::size_t kListedAttributes = 16;
+
   Cursor &in;
+  // How many times another reader went on from the position (see handOver).
+  unsigned handOvers = 0;
+  // The lines of a whole file without CR are counted here, on from one LF to the next,
+  // rather than by the cursor, which counts them in blocks: the line breaks before
+  // lineStart make lines - 1, and none lies in [lineStart, nextBreak).
+  bool ownLines = false;
+  std::size_t lineStart = 0;
+  std::size_t nextBreak = 0;
+  unsigned lines = 1;
+  std::uint16_t origin = 0;
+  bool originKnown = false;
+
+  // The line of the current position.
+  unsigned line()
+  {
+    if (!ownLines)
+      return in.line();
+    if (in.pos < lineStart)
+    {
+      lineStart = 0;
+      lines = 1;
+      nextBreak = nextLineBreak(in.code, 0);
+    }
+    while (nextBreak < in.pos)
+    {
+      ++lines;
+      lineStart = nextBreak + 1;
+      nextBreak = nextLineBreak(in.code, lineStart);
+    }
+    return lines;
+  }
+
+  // Records the line and the file of the current position as the place node was written.
+  void stamp(SmallConf &node)
+  {
+    if (!ownLines)
+      return in.stamp(node);
+    if (!originKnown)
+    {
+      origin = originIndex(in.file());
+      originKnown = true;
+    }
+    node.line = line();
+    node.origin = origin;
+  }
+
+  // A node the tree made, stamped; one it could not make (past the bound on elements,
+  // E2BIG, or out of memory) fails the read.
+  SmallConf &made(SmallConf *node)
+  {
+    if (node == nullptr)
+      in.fail(errno == E2BIG ? kArrayTooLong : kMemoryExhausted);
+    stamp(*node);
+    return *node;
+  }
+
+  // The text up to end, for another reader to go on from the position: the line there is
+  // left as the count the cursors it starts go on from (they look for one on that very
+  // view), so that each counts the lines from the position instead of from the start.
+  std::string_view handOver(std::size_t end)
+  {
+    ++handOvers;
+    const std::string_view code = in.code.substr(0, end);
+    ProcessState &state = processState();
+    state.countedLines = line();
+    state.countedText = code.data();
+    state.countedSize = code.size();
+    state.countedTo = in.pos;
+    return code;
+  }
 
   void skip()
   {
-    // Most tokens follow each other without a separator: answer those without a call.
-    if (in.pos < in.code.size() && !isBlank(in.code[in.pos]) && in.code[in.pos] != '<')
+    // Most tokens follow each other without a separator or with one space: answer those
+    // without a call. Every blank lies below '!'.
+    const auto token = [this](std::size_t at)
+    {
+      return at < in.code.size() && static_cast<unsigned char>(in.code[at]) > ' ' &&
+             in.code[at] != '<';
+    };
+    if (token(in.pos))
       return;
+    if (in.at(' ') && token(in.pos + 1))
+    {
+      ++in.pos;
+      return;
+    }
     skipXml(in.code, in.pos);
   }
 
@@ -288,7 +489,7 @@ class XmlReader
     if (element == nullptr)
       in.fail(kMemoryExhausted);
     node.AppendElement(element.get());
-    in.stamp(*element);
+    stamp(*element);
     return *element.release();
   }
 
@@ -302,7 +503,9 @@ class XmlReader
       --last;
     if (last - first > text::kMaxString)
       in.fail(kStringTooLong);
-    storeDecoded(dialect::newElement(in, node), run.substr(first, last - first), false);
+    const std::string_view trimmed = run.substr(first, last - first);
+    storeDecoded(made(appendElement(node)), trimmed, trimmed.find('&') == std::string_view::npos,
+                 false);
   }
 
   // directive -> "@" word ... "/>"
@@ -311,8 +514,8 @@ class XmlReader
     // The file name is an expression, which would take "/" for a division.
     const std::size_t end =
         std::min({in.code.find("/>", in.pos), in.code.find('>', in.pos), in.code.size()});
-    const text::Read read = readDirective(in.code.substr(0, end), in.pos, node, *node.root(),
-                                          skipXml, kTernary, false, in.file().c_str());
+    const text::Read read = readDirective(handOver(end), in.pos, node, *node.root(), skipXml,
+                                          kTernary, false, in.file().c_str());
     if (read == text::kError)
       in.fail(kDirectiveFailed); // reported by the directive or expression reader
     if (read == text::kAbsent)
@@ -325,18 +528,19 @@ class XmlReader
   // values -> value {"," value}; one value is the node's own, several its elements
   void values(SmallConf &node)
   {
-    clearElements(node);
+    if (!node.elements().empty())
+      clearElements(node);
     skip();
     value(node, false);
     skip();
     if (!in.at(','))
       return;
-    moveValue(node, dialect::newElement(in, node));
+    moveValue(node, made(appendElement(node)));
     node.kind = SmallConf::kArray;
     while (in.eat(','))
     {
       skip();
-      value(dialect::newElement(in, node), true);
+      value(made(appendElement(node)), true);
       skip();
     }
   }
@@ -347,14 +551,22 @@ class XmlReader
     if (in.at('"') || in.at('\''))
     {
       node.setExpression(nullptr);
-      storeDecoded(node, quoted(), true);
+      bool plain;
+      const std::string_view raw = quoted(plain);
+      storeDecoded(node, raw, plain, true);
       return;
     }
+    unquoted(node, asElement);
+  }
+
+  // The values other than quoted ones, apart: most values are quoted, and are read without
+  // the setting up these readers need.
+  [[gnu::noinline]] void unquoted(SmallConf &node, bool asElement)
+  {
     if (in.at('@'))
     {
-      const text::Read read =
-          readDirective(in.code.substr(0, expressionEnd()), in.pos, node, *node.root(), skipXml,
-                        kTernary, false, in.file().c_str(), asElement);
+      const text::Read read = readDirective(handOver(expressionEnd()), in.pos, node, *node.root(),
+                                            skipXml, kTernary, false, in.file().c_str(), asElement);
       if (read == text::kError)
         in.fail(kDirectiveFailed); // reported by the directive or expression reader
       if (read == text::kDone)
@@ -368,8 +580,8 @@ class XmlReader
       in.pos = p;
       return;
     }
-    const text::Read read = readExpressionInto(in.code.substr(0, expressionEnd()), in.pos, node,
-                                               kTernary, in.file().c_str());
+    const text::Read read =
+        readExpressionInto(handOver(expressionEnd()), in.pos, node, kTernary, in.file().c_str());
     if (read == text::kError)
       in.fail(kDirectiveFailed); // reported by the directive or expression reader
     if (read == text::kAbsent)
@@ -387,12 +599,26 @@ class XmlReader
            text::isNameStart(static_cast<unsigned char>(in.code[p]));
   }
 
-  // quoted -> '"' chars '"' | "'" chars "'"; the text between the quotes
-  std::string_view quoted()
+  // quoted -> '"' chars '"' | "'" chars "'"; the text between the quotes, and whether it
+  // holds nothing to decode (no entity, tab or line break).
+  std::string_view quoted(bool &plain)
   {
     const char quote = in.code[in.pos];
-    const std::size_t end = in.code.find(quote, in.pos + 1);
-    if (end == std::string_view::npos)
+    plain = true;
+    std::size_t end = in.pos + 1;
+    for (;; ++end)
+    {
+      end = quotedStop(in.code, end, quote);
+      if (end >= in.code.size() || in.code[end] == quote)
+        break;
+      if (is(in.code[end], kDecoded))
+      {
+        plain = false;
+        end = in.code.find(quote, end);
+        break;
+      }
+    }
+    if (end >= in.code.size())
     {
       const unsigned opened = in.line();
       in.failAt(kStringNotClosed, in.lineAt(in.code.size()), {.token = {}, .opened = opened});
