@@ -160,7 +160,11 @@ bool plainValue(SmallConf &node, Value &out)
     return true;
   }
   double number;
-  if (!node.GetDouble(number))
+  // GetDouble's answer when nothing stands between the node and the number it cached.
+  if (node.real_cached && node.bindings() == nullptr && !node.text_block && !node.expression() &&
+      processState().getterDepth < 2 * kMaxDepth)
+    number = node.real_cache;
+  else if (!node.GetDouble(number))
     return false;
   out.real = number;
   out.integer = saturateToInt(number);
@@ -296,6 +300,7 @@ enum class Op : std::uint8_t
   kAssignment,
   kCall,
   kVariable, // in a node's expression: a name looked up in the tree at each computation
+  kTreeCall, // in a node's expression: a call of a function looked up in the tree
 };
 
 struct Node
@@ -372,6 +377,11 @@ struct CompiledFunction
   std::size_t variableNodes = 1;
   std::string variablesName;
   std::vector<CallSite> calls;
+  // What the last call made within the run in progress returned, which the function node
+  // receives once the run ends (keepReturned).
+  Value returned;
+  SmallConf *returnedTo = nullptr;
+  bool returnPending = false;
 };
 
 void CompiledDeleter::operator()(CompiledFunction *compiled) const noexcept
@@ -682,6 +692,17 @@ Compiles compileOperand(Expression &e, Node &n, Family reader)
     n.variable = &e;
     return Compiles::kYes;
   }
+  if (e.family == kCall)
+  {
+    // The call itself binds its arguments, as the walker's does: they need no compiled form.
+    if (e.callee.empty())
+      e.callee = e.value.value_text;
+    if (e.cast != Cast::kNoCast || builtinNamed(e.callee))
+      return Compiles::kNo;
+    n.op = Op::kTreeCall;
+    n.variable = &e;
+    return Compiles::kYes;
+  }
   if (!readsEveryOperand(e.family) || e.operands.empty())
     return Compiles::kNo;
   if (foldsLater(e))
@@ -724,6 +745,8 @@ struct CompiledFrames
 {
   std::vector<std::vector<Value>> frames;
   std::size_t used = 0;
+  // The functions whose returned value waits for the run in progress to end.
+  std::vector<CompiledFunction *> returnsPending;
 };
 
 void CompiledFramesDeleter::operator()(CompiledFrames *frames) const noexcept
@@ -780,6 +803,7 @@ struct Frame
 
 const Value *evaluateInner(const Node &n, Frame &frame, Value &out);
 const Value *variable(const Node &n, Frame &frame, Value &out);
+const Value *treeCall(const Node &n, Frame &frame, Value &out);
 
 // The value a variable or constant node designates; null for the other nodes.
 inline const Value *direct(const Node &n, const Frame &frame)
@@ -1275,10 +1299,29 @@ bool startFrame(Frame &frame, unsigned line)
   Frame inner{slots.slots, *callee, callee->root(), *code, {}};
   if (!startFrame(inner, callee->line) || runBody(code->body, inner) == kFailed)
     return nullptr;
-  // The function node keeps what its last call returned.
-  keep(inner.result, *callee);
+  // The function node keeps what its last call returned: nothing reads it before the run
+  // ends, and then it receives the value of the call made last.
+  if (!code->returnPending)
+  {
+    frameStack().returnsPending.push_back(code);
+    code->returnPending = true;
+  }
+  code->returnedTo = callee;
+  assign(code->returned, inner.result);
   assign(out, inner.result);
   return &out;
+}
+
+// Gives each function node called within the run that just ended what its last call returned.
+void keepReturned()
+{
+  std::vector<CompiledFunction *> &pending = frameStack().returnsPending;
+  for (CompiledFunction *code : pending)
+  {
+    keep(code->returned, *code->returnedTo);
+    code->returnPending = false;
+  }
+  pending.clear();
 }
 
 // A variable's node as a family reads it (typeOf, then readInt, readReal or readText, as
@@ -1370,6 +1413,8 @@ const Value *evaluateInner(const Node &n, Frame &frame, Value &out)
     return assignment(n, frame, out);
   case Op::kCall:
     return call(n, frame, out);
+  case Op::kTreeCall:
+    return treeCall(n, frame, out);
   default:
     if (n.family == kTest && n.operands.size() == 2)
     {
@@ -1551,7 +1596,8 @@ bool givesPlainValue(Expression &argument, const EvalContext &context, SmallConf
   held = nullptr;
   if (argument.family == kLeaf && argument.value.is_reference)
   {
-    if (!plainName(argument.value.value_text))
+    // find remembers plain names only.
+    if (argument.lookup.found == nullptr && !plainName(argument.value.value_text))
       return false;
     held = find(argument.value.value_text, context, argument.lookup);
     return held != nullptr && plainNode(*held);
@@ -1598,13 +1644,19 @@ CompiledRun runCompiled(SmallConf &node, SmallConf &parameters, const EvalContex
   if (level.tooDeep(kNoFile, node.line))
     return CompiledRun::kFailed;
   Frame frame{slots.slots, node, context.root, *code, {}};
-  if (!startFrame(frame, node.line) || runBody(code->body, frame) == kFailed ||
-      !toNode(frame.result, result, kNoFile, node.line))
+  const bool ran = startFrame(frame, node.line) && runBody(code->body, frame) != kFailed;
+  keepReturned();
+  if (!ran || !toNode(frame.result, result, kNoFile, node.line))
     return CompiledRun::kFailed;
   return CompiledRun::kDone;
 }
 
-CompiledRun callCompiled(SmallConf &node, Expression &e, const EvalContext &context)
+namespace
+{
+
+// callCompiled's run, the function's value left in result: neither the call's value nor the
+// function node is written yet (settle writes them).
+CompiledRun runCall(SmallConf &node, Expression &e, const EvalContext &context, Value &result)
 {
   if (processState().walkerForced)
     return CompiledRun::kWalker;
@@ -1655,18 +1707,75 @@ CompiledRun callCompiled(SmallConf &node, Expression &e, const EvalContext &cont
   if (level.tooDeep(kNoFile, node.line))
     return CompiledRun::kFailed;
   Frame frame{slots.slots, node, root, *code, {}};
-  if (!startFrame(frame, node.line) || runBody(code->body, frame) == kFailed)
+  const bool ran = startFrame(frame, node.line) && runBody(code->body, frame) != kFailed;
+  keepReturned();
+  if (!ran)
     return CompiledRun::kFailed;
-  if (bare(e.value))
-    fill(frame.result, e.value);
-  else if (!toNode(frame.result, e.value, kNoFile, node.line))
-    return CompiledRun::kFailed;
-  // The function node keeps what its last call returned, as callFunction's copy leaves it.
-  if (holdsOnlyHidden(node))
-    keep(frame.result, node);
-  else if (!copyValueTree(node, e.value, e.file, e.line))
-    return CompiledRun::kFailed;
+  result = std::move(frame.result);
   return CompiledRun::kDone;
+}
+
+// The call's value and the function node after a compiled run, as callFunction leaves them.
+bool settle(SmallConf &node, Expression &e, const Value &result)
+{
+  const bool filled = bare(e.value);
+  if (filled)
+    fill(result, e.value);
+  else if (!toNode(result, e.value, kNoFile, node.line))
+    return false;
+  // The function node keeps what its last call returned, as callFunction's copy leaves it.
+  if (!holdsOnlyHidden(node))
+    return copyValueTree(node, e.value, e.file, e.line);
+  // A node fill wrote holds what keep would copy.
+  if (filled)
+    node.NoComputeAssign(e.value);
+  else
+    keep(result, node);
+  return true;
+}
+
+// callFunction in Calls.cpp on a call in a node's expression: the function found as the walker
+// finds it, run compiled where callCompiled runs it, on the walker otherwise. The call's value
+// is left in the call's own node as the walker leaves it, and read as the operator reading it
+// reads a node; a call that is the whole expression is not read (computeCompiled takes the
+// node).
+const Value *treeCall(const Node &n, Frame &frame, Value &out)
+{
+  Expression &e = *n.variable;
+  const EvalContext &context = *frame.context;
+  SmallConf *found = find(e.callee, context, e.lookup);
+  SmallConf *function = found == nullptr ? nullptr : found->resolved();
+  if (function == nullptr)
+    return failed(kUndefinedFunction, e,
+                  {.name = e.callee, .other = contextName(context.outer)});
+  ProcessState &state = frame.state;
+  if (state.callDepth >= kMaxCallDepth)
+    return failed(kCallsTooDeep, e, {.count = kMaxCallDepth});
+  if (!spend(frame, e.file, e.line))
+    return nullptr;
+  NestingScope depth{state.callDepth};
+  if (function->function())
+  {
+    const CompiledRun run = runCall(*function, e, context, out);
+    if (run == CompiledRun::kFailed)
+      return nullptr;
+    if (run == CompiledRun::kDone)
+      return settle(*function, e, out) ? &out : nullptr;
+  }
+  if (!callOnWalker(e, *function, context))
+    return nullptr;
+  return n.reader == kLeaf ? &out : readVariable(e.value, n.reader, out);
+}
+
+} // namespace
+
+CompiledRun callCompiled(SmallConf &node, Expression &e, const EvalContext &context)
+{
+  Value result;
+  const CompiledRun run = runCall(node, e, context, result);
+  if (run != CompiledRun::kDone)
+    return run;
+  return settle(node, e, result) ? CompiledRun::kDone : CompiledRun::kFailed;
 }
 
 CompiledRun computeCompiled(SmallConf &node, Expression &expression, const EvalContext &context)
@@ -1682,7 +1791,9 @@ CompiledRun computeCompiled(SmallConf &node, Expression &expression, const EvalC
   const Value *value = evaluateInner(code->top, frame, out);
   if (value == nullptr)
     return CompiledRun::kFailed;
-  fill(*value, expression.value);
+  // A call has left its value in the expression's own node.
+  if (code->top.op != Op::kTreeCall)
+    fill(*value, expression.value);
   return CompiledRun::kDone;
 }
 
