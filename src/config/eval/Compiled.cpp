@@ -655,13 +655,16 @@ bool readsEveryOperand(Family family)
   }
 }
 
-// Whether the walker folds e into a constant at its first computation that succeeds.
+// Whether the walker folds e into a constant at its first computation that succeeds: a call
+// of a function never folds, whatever its arguments.
 bool foldsLater(const Expression &e)
 {
   if (e.family == kLeaf)
     return !e.value.is_reference;
   if (e.folded)
     return true;
+  if (e.family == kCall && e.cast == Cast::kNoCast)
+    return false;
   for (const ExpressionPtr &operand : e.operands)
     if (!foldsLater(*operand))
       return false;
