@@ -482,7 +482,7 @@ INSTANTIATE_TEST_SUITE_P(
         NodeCase{"UndefinedFunction", "a = 1\nx = nothing(a) + 1\n", true},
         NodeCase{"NodeThatIsNoFunction", "a = 1\nx = a(2) + 1\n", true},
         NodeCase{"CalleeOnTheWalker",
-                 "g(int n) = [Function\n Build [].made, n\n Return n * 2\n]\nx = g(4) * 3\n",
+                 "k = 3\ng(int n) = [Function\n Return n * [].k\n]\nx = g(4) * 3\n",
                  true},
         NodeCase{"CalleeReturnsATree",
                  "arr = {1, 2}\ng() = [Function\n Return [].arr\n]\nx = g()\n", true},

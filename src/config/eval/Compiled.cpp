@@ -373,6 +373,10 @@ struct CompiledFunction
   // named children changes then (ProcessState::scopeChanges): while it stands, the child is.
   const SmallConf *prototypeFoundIn = nullptr;
   std::uint64_t prototypeFoundAt = 0;
+  // The function node last found to hold no visible node, and the count of named children
+  // changes then: while it stands, the node still holds none but perhaps elements.
+  const SmallConf *onlyHiddenIn = nullptr;
+  std::uint64_t onlyHiddenAt = 0;
   // Nodes the walker's copy of the declared variables counts, and the copy's source name.
   std::size_t variableNodes = 1;
   std::string variablesName;
@@ -767,18 +771,18 @@ namespace
   return *frames;
 }
 
-inline CompiledFrames &frameStack()
+inline CompiledFrames &frameStack(ProcessState &state = processState())
 {
-  CompiledFrames *frames = processState().compiledFrames.get();
+  CompiledFrames *frames = state.compiledFrames.get();
   return frames != nullptr ? *frames : firstFrames();
 }
 
 class FrameSlots
 {
  public:
-  explicit FrameSlots(std::size_t count)
+  explicit FrameSlots(std::size_t count, ProcessState &state = processState())
+      : stack(frameStack(state))
   {
-    CompiledFrames &stack = frameStack();
     if (stack.frames.size() <= stack.used)
       stack.frames.emplace_back();
     std::vector<Value> &list = stack.frames[stack.used++];
@@ -786,9 +790,10 @@ class FrameSlots
       list.resize(count);
     slots = list.data();
   }
-  ~FrameSlots() { --frameStack().used; }
+  ~FrameSlots() { --stack.used; }
   FrameSlots(const FrameSlots &) = delete;
   FrameSlots &operator=(const FrameSlots &) = delete;
+  CompiledFrames &stack;
   Value *slots = nullptr;
 };
 
@@ -826,6 +831,12 @@ inline const Value *evaluate(const Node &n, Frame &frame, Value &out)
   if (value != nullptr)
     return value;
   return n.op == Op::kVariable ? variable(n, frame, out) : evaluateInner(n, frame, out);
+}
+
+// spendStep on the run's process state.
+inline bool spend(const Frame &frame, const std::string &file, unsigned line)
+{
+  return frame.state.budgetGiven == 0 || spendBudgetedStep(file, line);
 }
 
 // The file reports name for a function's own run.
@@ -911,6 +922,7 @@ bool pairHolds(unsigned op, const Value &a, const Value &b)
 const Value *chain(const Node &n, Frame &frame, Value &out)
 {
   const Expression &e = *n.at;
+  const std::size_t count = n.operands.size();
   Value buffer;
   switch (n.family)
   {
@@ -919,7 +931,7 @@ const Value *chain(const Node &n, Frame &frame, Value &out)
   {
     const Problem problem = n.family == kLowLogic ? kLowLogicType : kHighLogicType;
     bool truth = false;
-    for (std::size_t i = 0; i < n.operands.size(); ++i)
+    for (std::size_t i = 0; i < count; ++i)
     {
       const Node &operand = n.operands[i];
       const Value *value = evaluate(operand, frame, buffer);
@@ -939,7 +951,7 @@ const Value *chain(const Node &n, Frame &frame, Value &out)
   }
   case kTest:
   {
-    if (n.operands.size() == 2)
+    if (count == 2)
     {
       const Value *left = evaluate(n.operands[0], frame, buffer);
       if (left == nullptr)
@@ -955,7 +967,7 @@ const Value *chain(const Node &n, Frame &frame, Value &out)
     const Value *previous = nullptr;
     Value other;
     Value *buffers[2] = {&buffer, &other};
-    for (std::size_t i = 0; i < n.operands.size(); ++i)
+    for (std::size_t i = 0; i < count; ++i)
     {
       const Value *value = evaluate(n.operands[i], frame, *buffers[i & 1]);
       if (value == nullptr)
@@ -975,7 +987,7 @@ const Value *chain(const Node &n, Frame &frame, Value &out)
                             : n.family == kHighBinary ? kHighBinaryType
                                                       : kShiftType;
     std::int32_t result = 0;
-    for (std::size_t i = 0; i < n.operands.size(); ++i)
+    for (std::size_t i = 0; i < count; ++i)
     {
       const Node &operand = n.operands[i];
       const Value *value = evaluate(operand, frame, buffer);
@@ -1009,7 +1021,7 @@ const Value *chain(const Node &n, Frame &frame, Value &out)
     bool real = false;
     bool zeroDivision = false;
     double result = 0;
-    for (std::size_t i = 0; i < n.operands.size(); ++i)
+    for (std::size_t i = 0; i < count; ++i)
     {
       const Node &operand = n.operands[i];
       const Value *value = evaluate(operand, frame, buffer);
@@ -1182,14 +1194,19 @@ bool prototypeMatches(CompiledFunction &code, const SmallConf &node)
     code.prototypeFoundIn = &node;
     code.prototypeFoundAt = changes;
   }
-  if (prototype != code.prototype ||
-      (prototype != nullptr && prototype->elements().size() != code.prototypeEntries.size()))
+  if (prototype != code.prototype)
     return false;
-  for (std::size_t i = 0; i < code.prototypeEntries.size(); ++i)
+  if (prototype == nullptr)
+    return code.prototypeEntries.empty();
+  const auto entries = prototype->elements();
+  const std::size_t count = code.prototypeEntries.size();
+  if (entries.size() != count)
+    return false;
+  for (std::size_t i = 0; i < count; ++i)
   {
     const SmallConf *entry = code.prototypeEntries[i];
-    if (prototype->elements()[i] != entry || entry->name != code.parameterNames[i] ||
-        entry->value_type != code.parameterTypes[i])
+    if (entries[i] != entry || entry->value_type != code.parameterTypes[i] ||
+        entry->name != code.parameterNames[i])
       return false;
   }
   return true;
@@ -1255,7 +1272,9 @@ std::vector<const CompiledFunction *> &seenList()
 bool startFrame(Frame &frame, unsigned line)
 {
   CompiledFunction &code = frame.code;
-  if (!copyAllowed(code.variableNodes, code.variablesName.c_str(), kNoFile, line))
+  // A copy of one node is always allowed.
+  if (code.variableNodes != 1 &&
+      !copyAllowed(code.variableNodes, code.variablesName.c_str(), kNoFile, line))
     return false;
   for (std::size_t i = 0; i < code.variables.size(); ++i)
   {
@@ -1274,18 +1293,19 @@ bool startFrame(Frame &frame, unsigned line)
   CompiledFunction *code = calleeOf(site, frame.node, frame.root, callee);
   if (callee == nullptr)
     return failed(kUndefinedFunction, e, {.name = site.name, .other = contextName(&frame.node)});
-  ProcessState &state = processState();
+  ProcessState &state = frame.state;
   if (state.callDepth >= kMaxCallDepth)
     return failed(kCallsTooDeep, e, {.count = kMaxCallDepth});
-  if (!spendStep(e.file, e.line))
+  if (!spend(frame, e.file, e.line))
     return nullptr;
   // The run checked every call it may make before it began.
   if (code == nullptr)
     return failed(kNotAFunction, e, {.name = site.name});
   NestingScope depth{state.callDepth};
-  FrameSlots slots(code->variables.size() + code->parameterNames.size());
+  FrameSlots slots(code->variables.size() + code->parameterNames.size(), state);
   Value *parameters = slots.slots + code->variables.size();
-  for (std::size_t i = 0; i < n.operands.size(); ++i)
+  const std::size_t count = n.operands.size();
+  for (std::size_t i = 0; i < count; ++i)
   {
     Value buffer;
     const Value *value = evaluate(n.operands[i], frame, buffer);
@@ -1299,14 +1319,14 @@ bool startFrame(Frame &frame, unsigned line)
   Level level(frame.state);
   if (level.tooDeep(kNoFile, callee->line))
     return nullptr;
-  Frame inner{slots.slots, *callee, callee->root(), *code, {}};
+  Frame inner{slots.slots, *callee, callee->root(), *code, {}, state};
   if (!startFrame(inner, callee->line) || runBody(code->body, inner) == kFailed)
     return nullptr;
   // The function node keeps what its last call returned: nothing reads it before the run
   // ends, and then it receives the value of the call made last.
   if (!code->returnPending)
   {
-    frameStack().returnsPending.push_back(code);
+    slots.stack.returnsPending.push_back(code);
     code->returnPending = true;
   }
   code->returnedTo = callee;
@@ -1434,11 +1454,6 @@ const Value *evaluateInner(const Node &n, Frame &frame, Value &out)
   }
 }
 
-// spendStep on the run's process state.
-inline bool spend(const Frame &frame, const std::string &file, unsigned line)
-{
-  return frame.state.budgetGiven == 0 || spendBudgetedStep(file, line);
-}
 
 // computeExpression on a statement's holder.
 const Value *compute(const Computed &c, Frame &frame, Value &out)
@@ -1718,6 +1733,20 @@ CompiledRun runCall(SmallConf &node, Expression &e, const EvalContext &context, 
   return CompiledRun::kDone;
 }
 
+// holdsOnlyHidden on the node of a compiled function, whose children are looked at again
+// only once a scope has changed.
+bool holdsOnlyHidden(CompiledFunction &code, const SmallConf &node)
+{
+  const std::uint64_t changes = processState().scopeChanges;
+  if (code.onlyHiddenIn == &node && code.onlyHiddenAt == changes)
+    return node.elements().empty();
+  if (!holdsOnlyHidden(node))
+    return false;
+  code.onlyHiddenIn = &node;
+  code.onlyHiddenAt = changes;
+  return true;
+}
+
 // The call's value and the function node after a compiled run, as callFunction leaves them.
 bool settle(SmallConf &node, Expression &e, const Value &result)
 {
@@ -1727,7 +1756,7 @@ bool settle(SmallConf &node, Expression &e, const Value &result)
   else if (!toNode(result, e.value, kNoFile, node.line))
     return false;
   // The function node keeps what its last call returned, as callFunction's copy leaves it.
-  if (!holdsOnlyHidden(node))
+  if (!holdsOnlyHidden(*node.function()->compiled, node))
     return copyValueTree(node, e.value, e.file, e.line);
   // A node fill wrote holds what keep would copy.
   if (filled)
