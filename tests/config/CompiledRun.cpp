@@ -492,6 +492,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "f(int a) = [Function\n Return a * 2\n]\nb = 4\nx = f(b) + 1\n", true,
                  [](SmallConf &root)
                  { readRivode("f(int a) = [Function\n Return a * 3\n]\n", "other.dab", root); }},
+        NodeCase{"ParameterTypeChangedBetweenReads",
+                 "f(real a) = [Function\n Return a / 2\n]\nb = 3\nx = f(b) + 1\n", true,
+                 [](SmallConf &root)
+                 {
+                   SmallConf *prototype =
+                       root.child("f", false)->children().find(".prototype");
+                   prototype->elements()[0]->SetInt(0);
+                 }},
         NodeCase{"ArgumentChangesBetweenReads",
                  "f(real a) = [Function\n Return a * 2\n]\nb = 4\nx = f(b) + 1\n", true,
                  [](SmallConf &root) { root.child("b", false)->SetString("w"); }},

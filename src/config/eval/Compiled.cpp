@@ -145,8 +145,9 @@ bool readInt(const Value &value, int &out)
   return true;
 }
 
-// A node's own value; its expression and parts are not looked at.
-bool plainValue(SmallConf &node, Value &out)
+// A node's own value; its expression and parts are not looked at. Without spelling, a
+// number's text is not kept (a conversion drops it).
+bool plainValue(SmallConf &node, Value &out, bool spelling = true)
 {
   if (node.link() != nullptr || node.value_type > SmallConf::kString)
     return false;
@@ -168,8 +169,9 @@ bool plainValue(SmallConf &node, Value &out)
     return false;
   out.real = number;
   out.integer = saturateToInt(number);
-  out.text = node.value_text;
-  out.spelt = true;
+  out.spelt = spelling;
+  if (spelling)
+    out.text = node.value_text;
   return true;
 }
 
@@ -287,6 +289,18 @@ void conform(Value &slot, std::uint8_t declared)
     setText(slot, slot.spelt                    ? std::string(slot.text)
                   : type == SmallConf::kInteger ? integerText(slot.integer)
                                                 : realValueText(slot.real));
+}
+
+// A number's value bound to a parameter of the declared type: plainValue, then conform, which
+// drops the spelling of a number it converts.
+void bindParameter(SmallConf &node, std::uint8_t declared, Value &slot)
+{
+  const bool converted = (node.value_type == SmallConf::kInteger ||
+                          node.value_type == SmallConf::kReal) &&
+                         node.value_type != declared &&
+                         (declared == SmallConf::kInteger || declared == SmallConf::kReal);
+  plainValue(node, slot, !converted);
+  conform(slot, declared);
 }
 
 // ---- the compiled form ----------------------------------------------------------------------
@@ -1186,29 +1200,38 @@ int runBody(const std::vector<Step> &body, Frame &frame);
 bool prototypeMatches(CompiledFunction &code, const SmallConf &node)
 {
   const std::uint64_t changes = processState().scopeChanges;
-  const SmallConf *prototype = code.prototypeFoundIn == &node && code.prototypeFoundAt == changes
-                                   ? code.prototype
-                                   : node.children().find(".prototype");
-  if (prototype == code.prototype)
+  const std::size_t count = code.prototypeEntries.size();
+  if (code.prototypeFoundIn == &node && code.prototypeFoundAt == changes)
   {
-    code.prototypeFoundIn = &node;
-    code.prototypeFoundAt = changes;
+    // No named node came or went since the whole check: the entries are the ones checked,
+    // with their names; an unnamed element may have come, and a type may have changed.
+    if (code.prototype == nullptr)
+      return true;
+    if (code.prototype->elements().size() != count)
+      return false;
+    for (std::size_t i = 0; i < count; ++i)
+      if (code.prototypeEntries[i]->value_type != code.parameterTypes[i])
+        return false;
+    return true;
   }
+  const SmallConf *prototype = node.children().find(".prototype");
   if (prototype != code.prototype)
     return false;
-  if (prototype == nullptr)
-    return code.prototypeEntries.empty();
-  const auto entries = prototype->elements();
-  const std::size_t count = code.prototypeEntries.size();
-  if (entries.size() != count)
-    return false;
-  for (std::size_t i = 0; i < count; ++i)
+  if (prototype != nullptr)
   {
-    const SmallConf *entry = code.prototypeEntries[i];
-    if (entries[i] != entry || entry->value_type != code.parameterTypes[i] ||
-        entry->name != code.parameterNames[i])
+    const auto entries = prototype->elements();
+    if (entries.size() != count)
       return false;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+      const SmallConf *entry = code.prototypeEntries[i];
+      if (entries[i] != entry || entry->value_type != code.parameterTypes[i] ||
+          entry->name != code.parameterNames[i])
+        return false;
+    }
   }
+  code.prototypeFoundIn = &node;
+  code.prototypeFoundAt = changes;
   return true;
 }
 
@@ -1436,9 +1459,9 @@ const Value *evaluateInner(const Node &n, Frame &frame, Value &out)
     return assignment(n, frame, out);
   case Op::kCall:
     return call(n, frame, out);
-  case Op::kTreeCall:
-    return treeCall(n, frame, out);
   default:
+    if (n.op == Op::kTreeCall) [[unlikely]]
+      return treeCall(n, frame, out);
     if (n.family == kTest && n.operands.size() == 2)
     {
       // Two variables or constants compare as they are, without buffers.
@@ -1700,8 +1723,7 @@ CompiledRun runCall(SmallConf &node, Expression &e, const EvalContext &context, 
       // node.
       if (plain && held != nullptr)
       {
-        plainValue(*held, parameters[i]);
-        conform(parameters[i], code->parameterTypes[i]);
+        bindParameter(*held, code->parameterTypes[i], parameters[i]);
       }
     }
     errno = error;
@@ -1718,8 +1740,7 @@ CompiledRun runCall(SmallConf &node, Expression &e, const EvalContext &context, 
     if (value == nullptr)
       return CompiledRun::kFailed;
     // Checked above: nothing computed since has changed the node, which holds a plain value.
-    plainValue(*value, parameters[i]);
-    conform(parameters[i], code->parameterTypes[i]);
+    bindParameter(*value, code->parameterTypes[i], parameters[i]);
   }
   EvalLevel level;
   if (level.tooDeep(kNoFile, node.line))
@@ -1771,7 +1792,7 @@ bool settle(SmallConf &node, Expression &e, const Value &result)
 // is left in the call's own node as the walker leaves it, and read as the operator reading it
 // reads a node; a call that is the whole expression is not read (computeCompiled takes the
 // node).
-const Value *treeCall(const Node &n, Frame &frame, Value &out)
+[[gnu::noinline]] const Value *treeCall(const Node &n, Frame &frame, Value &out)
 {
   Expression &e = *n.variable;
   const EvalContext &context = *frame.context;
