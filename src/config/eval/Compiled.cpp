@@ -1473,6 +1473,22 @@ const Value *evaluateInner(const Node &n, Frame &frame, Value &out)
         return &out;
       }
     }
+    else if (n.family == kLowMath && n.operands.size() == 2)
+    {
+      // Two integer variables or constants added or taken as chain() adds them: in reals,
+      // the result saturated.
+      const Value *left = direct(n.operands[0], frame);
+      const Value *right = direct(n.operands[1], frame);
+      const unsigned op = n.operands[1].type;
+      if (left != nullptr && right != nullptr && left->has && right->has &&
+          left->type == SmallConf::kInteger && right->type == SmallConf::kInteger &&
+          (op == op::kAdd || op == op::kSubtract))
+      {
+        setInt(out, saturateToInt(op == op::kAdd ? left->real + right->real
+                                                 : left->real - right->real));
+        return &out;
+      }
+    }
     return chain(n, frame, out);
   }
 }
