@@ -1475,17 +1475,20 @@ const Value *evaluateInner(const Node &n, Frame &frame, Value &out)
     }
     else if (n.family == kLowMath && n.operands.size() == 2)
     {
-      // Two integer variables or constants added or taken as chain() adds them: in reals,
-      // the result saturated.
+      // Two numeric variables or constants added or taken as chain() adds them: in reals,
+      // a real when either is one, the integer saturated otherwise.
       const Value *left = direct(n.operands[0], frame);
       const Value *right = direct(n.operands[1], frame);
       const unsigned op = n.operands[1].type;
-      if (left != nullptr && right != nullptr && left->has && right->has &&
-          left->type == SmallConf::kInteger && right->type == SmallConf::kInteger &&
+      if (left != nullptr && right != nullptr && numeric(*left) && numeric(*right) &&
           (op == op::kAdd || op == op::kSubtract))
       {
-        setInt(out, saturateToInt(op == op::kAdd ? left->real + right->real
-                                                 : left->real - right->real));
+        const double result =
+            op == op::kAdd ? left->real + right->real : left->real - right->real;
+        if (left->type == SmallConf::kReal || right->type == SmallConf::kReal)
+          setReal(out, result);
+        else
+          setInt(out, saturateToInt(result));
         return &out;
       }
     }
