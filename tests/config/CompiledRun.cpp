@@ -72,6 +72,7 @@ struct Outcome
   std::string report;
   bool functionHas = false;
   std::string functionText;
+  std::string calleeText; // what a function g, when there is one, kept of its last call
   bool compiled = false;
 
   bool operator==(const Outcome &) const = default;
@@ -98,7 +99,7 @@ std::ostream &operator<<(std::ostream &out, const Outcome &o)
 {
   return out << "read " << o.read << " has " << o.has << " type " << o.type << " text '" << o.text
              << "' errno " << o.error << " f '" << o.functionText << "' (" << o.functionHas
-             << ") report [" << o.report << "]";
+             << ") g '" << o.calleeText << "' report [" << o.report << "]";
 }
 
 class CompiledRun : public RivodeTest, public ::testing::WithParamInterface<Program>
@@ -138,6 +139,8 @@ class CompiledRun : public RivodeTest, public ::testing::WithParamInterface<Prog
     outcome.report = maskAddresses(errorText().substr(before));
     outcome.functionHas = f->has_value;
     outcome.functionText = f->has_value ? f->value_text.str() : "";
+    if (const SmallConf *g = tree.child("g", false); g != nullptr && g->has_value)
+      outcome.calleeText = g->value_text.str();
     outcome.compiled = f->function()->compiled != nullptr;
     return outcome;
   }
@@ -291,6 +294,31 @@ INSTANTIATE_TEST_SUITE_P(
                 true},
         Program{"TreeAddressesStayOnTheWalker",
                 "a = 5\nf(int n) = [Function\n Return n + [].a\n]\n", "f(1)", false},
+        Program{"CallsOfNoneToThreeParameters",
+                "g0() = [Function\n Return 5\n]\ng1(real a) = [Function\n Return a / 2\n]\n"
+                "g3(int a, string s, real r) = [Function\n Return s # (a * r # \"\")\n]\n"
+                "f(int n) = [Function\n Return g3(g0() + n, \"v\", g1(n)) # g0()\n]\n",
+                "f(3)", true},
+        // g keeps what its last call returned, also when the run fails after it.
+        Program{"CalleeKeepsItsLastValue",
+                "g(int n) = [Function\n Return n * 10\n]\n"
+                "f(int n) = [Function\n int s\n s = g(1) + g(n) + g(2)\n Return s / (n - n)\n]\n",
+                "f(4)", true},
+        Program{"CalleeKeepsTheOutermostRecursion",
+                "g(int n) = [Function\n If n < 1 Then Return 0\n Return g(n - 1) + n\n]\n"
+                "f(int n) = [Function\n Return g(n) * 2\n]\n",
+                "f(6)", true},
+        Program{"RecursionToTheCallBound",
+                "g(int n) = [Function\n If n < 1 Then Return 0\n Return g(n - 1) + 1\n]\n"
+                "f(int n) = [Function\n Return g(n)\n]\n",
+                "f(97)", true},
+        Program{"RecursionPastTheCallBound",
+                "g(int n) = [Function\n If n < 1 Then Return 0\n Return g(n - 1) + 1\n]\n"
+                "f(int n) = [Function\n Return g(n)\n]\n",
+                "f(98)", true},
+        Program{"ArgumentThatFails",
+                "g(int n) = [Function\n Return n\n]\nf(int n) = [Function\n Return g(n / 0)\n]\n",
+                "f(4)", true},
         Program{"ParameterSpeltOtherwise", "f(int n) = [Function\n Return n\n]\n", "f(0x10)", true},
         // The copy of a call's value into the function node replaces its visible children.
         Program{"FunctionNodeWithChildren", "f(int a) = [Function\n Return a * 2\n]\n[f k = 1\n]\n",
@@ -422,8 +450,63 @@ INSTANTIATE_TEST_SUITE_P(
         NodeCase{"ValueOfTwoElements", "a = {4, 5}\nx = a + 1\n", true},
         NodeCase{"TextBlockVariable", "t = [Text 12 ]\nx = t + 1\n", true},
         NodeCase{"WalkerOnlyFamilies", "a = 2\nx = a < 3 ? a : 3\n", false},
-        NodeCase{"CallsStayOnTheWalker",
-                 "f(int n) = [Function\n Return n * 2\n]\na = 2\nx = f(a) + 1\n", false},
+        NodeCase{"CallOfAFunction",
+                 "f(int n) = [Function\n Return n * 2\n]\na = 2\nx = f(a) + 1\n", true},
+        NodeCase{"CallsOfNoneToThreeParameters",
+                 "g0() = [Function\n Return 4\n]\ng1(int n) = [Function\n Return n + 1\n]\n"
+                 "g2(real a, real b) = [Function\n Return a * b\n]\n"
+                 "g3(int a, string s, real r) = [Function\n Return s # a # r\n]\n"
+                 "a = 3.5 b = 2 s = \"t\"\nx = g0() + g1(b) * g2(a, b + 1) # g3(b, s, a)\n",
+                 true},
+        NodeCase{"CallIsTheWholeExpression",
+                 "add(real x, real y) = [Function\n Return x + y\n]\na = 3.5 b = 0x10\n"
+                 "x = add(a, b)\n",
+                 true},
+        NodeCase{"ParameterKeepsItsSpelling",
+                 "f(int n) = [Function\n Return n\n]\na = 0x10\nx = f(a)\n", true},
+        NodeCase{"CallReturnsNothing",
+                 "f(int n) = [Function\n If n > 5 Then Return n\n]\na = 1\nx = f(a) + 1\n",
+                 true},
+        NodeCase{"RecursionToTheCallBound",
+                 "f(int n) = [Function\n If n < 2 Then Return n\n Return f(n - 1) + 1\n]\n"
+                 "x = f(100)\n",
+                 true},
+        NodeCase{"RecursionPastTheCallBound",
+                 "f(int n) = [Function\n If n < 2 Then Return n\n Return f(n - 1) + 1\n]\n"
+                 "x = f(101) * 2\n",
+                 true},
+        NodeCase{"ArgumentThatFails",
+                 "f(int n) = [Function\n Return n\n]\na = 1 z = 0\nx = f(a / z) + 1\n", true},
+        NodeCase{"ArgumentThatIsUndefined", "f(int n) = [Function\n Return n\n]\nx = f(q) + 1\n",
+                 true},
+        NodeCase{"UndefinedFunction", "a = 1\nx = nothing(a) + 1\n", true},
+        NodeCase{"NodeThatIsNoFunction", "a = 1\nx = a(2) + 1\n", true},
+        NodeCase{"CalleeOnTheWalker",
+                 "k = 3\ng(int n) = [Function\n Return n * [].k\n]\nx = g(4) * 3\n",
+                 true},
+        NodeCase{"CalleeReturnsATree",
+                 "arr = {1, 2}\ng() = [Function\n Return [].arr\n]\nx = g()\n", true},
+        NodeCase{"CalleeWithChildren",
+                 "f(int a) = [Function\n Return a * 2\n]\n[f k = 1\n]\nx = f(3) + f.k\n", true},
+        NodeCase{"CalleeReplacedBetweenReads",
+                 "f(int a) = [Function\n Return a * 2\n]\nb = 4\nx = f(b) + 1\n", true,
+                 [](SmallConf &root)
+                 { readRivode("f(int a) = [Function\n Return a * 3\n]\n", "other.dab", root); }},
+        NodeCase{"ParameterTypeChangedBetweenReads",
+                 "f(real a) = [Function\n Return a / 2\n]\nb = 3\nx = f(b) + 1\n", true,
+                 [](SmallConf &root)
+                 {
+                   SmallConf *prototype =
+                       root.child("f", false)->children().find(".prototype");
+                   prototype->elements()[0]->SetInt(0);
+                 }},
+        NodeCase{"ArgumentChangesBetweenReads",
+                 "f(real a) = [Function\n Return a * 2\n]\nb = 4\nx = f(b) + 1\n", true,
+                 [](SmallConf &root) { root.child("b", false)->SetString("w"); }},
+        NodeCase{"CallsAgainstTheBudget",
+                 "f(int n) = [Function\n If n < 2 Then Return n\n Return f(n - 1) + f(n - 2)\n]\n"
+                 "x = f(12) + 1\n",
+                 true, nullptr, "x", 200},
         NodeCase{"LeafStaysOnTheWalker", "a = 2\nx = a\n", false},
         NodeCase{"VariableChangesBetweenReads", "a = 2 b = 0.5\nx = a * b\n", true,
                  [](SmallConf &root) { root.child("a", false)->SetDouble(7.25); }},

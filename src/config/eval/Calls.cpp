@@ -305,31 +305,36 @@ bool callFunction(Expression &e, const EvalContext &context)
     if (compiled != CompiledRun::kWalker)
       return compiled == CompiledRun::kDone;
   }
+  return callOnWalker(e, *function, context);
+}
+
+bool callOnWalker(Expression &e, SmallConf &function, const EvalContext &context)
+{
   std::unique_ptr<SmallConf> parameters(new SmallConf);
-  if (!bindArguments(e, *function, *parameters, context))
+  if (!bindArguments(e, function, *parameters, context))
     return false;
-  const EvalContext inside{function->root(), function, function, parameters.get()};
+  const EvalContext inside{function.root(), &function, &function, parameters.get()};
   // The function node keeps what its last call returned, as a run of the node does.
-  if (function->function())
-    return runFunction(*function, *parameters, inside, e.value) &&
-           copyValueTree(*function, e.value, e.file, e.line);
-  if (function->expression())
+  if (function.function())
+    return runFunction(function, *parameters, inside, e.value) &&
+           copyValueTree(function, e.value, e.file, e.line);
+  if (function.expression())
   {
     // A function that calls itself computes a copy of its expression, so that the values
     // kept by the outer computation stay untouched.
-    if (replacesInProgress(*function))
+    if (replacesInProgress(function))
     {
       std::unique_ptr<SmallConf> again(new SmallConf);
-      again->setExpression(cloneExpression(*function->expression()));
+      again->setExpression(cloneExpression(*function.expression()));
       return computeExpression(*again, false, inside) &&
              checkedCopy(e.value, *again, true, true, e.file, e.line);
     }
-    return computeExpression(*function, false, inside) &&
-           checkedCopy(e.value, *function, true, true, e.file, e.line);
+    return computeExpression(function, false, inside) &&
+           checkedCopy(e.value, function, true, true, e.file, e.line);
   }
-  if (function->sequence())
-    return fail(kSequenceRun, {.name = name.c_str(), .file = e.file.c_str(), .line = e.line});
-  return fail(kNotAFunction, {.name = name.c_str(), .file = e.file.c_str(), .line = e.line});
+  if (function.sequence())
+    return fail(kSequenceRun, {.name = e.callee.c_str(), .file = e.file.c_str(), .line = e.line});
+  return fail(kNotAFunction, {.name = e.callee.c_str(), .file = e.file.c_str(), .line = e.line});
 }
 
 bool call(Expression &e, const EvalContext &context, SmallConf *&)

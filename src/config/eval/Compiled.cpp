@@ -145,8 +145,9 @@ bool readInt(const Value &value, int &out)
   return true;
 }
 
-// A node's own value; its expression and parts are not looked at.
-bool plainValue(SmallConf &node, Value &out)
+// A node's own value; its expression and parts are not looked at. Without spelling, a
+// number's text is not kept (a conversion drops it).
+bool plainValue(SmallConf &node, Value &out, bool spelling = true)
 {
   if (node.link() != nullptr || node.value_type > SmallConf::kString)
     return false;
@@ -160,12 +161,17 @@ bool plainValue(SmallConf &node, Value &out)
     return true;
   }
   double number;
-  if (!node.GetDouble(number))
+  // GetDouble's answer when nothing stands between the node and the number it cached.
+  if (node.real_cached && node.bindings() == nullptr && !node.text_block && !node.expression() &&
+      processState().getterDepth < 2 * kMaxDepth)
+    number = node.real_cache;
+  else if (!node.GetDouble(number))
     return false;
   out.real = number;
   out.integer = saturateToInt(number);
-  out.text = node.value_text;
-  out.spelt = true;
+  out.spelt = spelling;
+  if (spelling)
+    out.text = node.value_text;
   return true;
 }
 
@@ -285,6 +291,18 @@ void conform(Value &slot, std::uint8_t declared)
                                                 : realValueText(slot.real));
 }
 
+// A number's value bound to a parameter of the declared type: plainValue, then conform, which
+// drops the spelling of a number it converts.
+void bindParameter(SmallConf &node, std::uint8_t declared, Value &slot)
+{
+  const bool converted = (node.value_type == SmallConf::kInteger ||
+                          node.value_type == SmallConf::kReal) &&
+                         node.value_type != declared &&
+                         (declared == SmallConf::kInteger || declared == SmallConf::kReal);
+  plainValue(node, slot, !converted);
+  conform(slot, declared);
+}
+
 // ---- the compiled form ----------------------------------------------------------------------
 
 enum class Op : std::uint8_t
@@ -296,6 +314,7 @@ enum class Op : std::uint8_t
   kAssignment,
   kCall,
   kVariable, // in a node's expression: a name looked up in the tree at each computation
+  kTreeCall, // in a node's expression: a call of a function looked up in the tree
 };
 
 struct Node
@@ -368,10 +387,19 @@ struct CompiledFunction
   // named children changes then (ProcessState::scopeChanges): while it stands, the child is.
   const SmallConf *prototypeFoundIn = nullptr;
   std::uint64_t prototypeFoundAt = 0;
+  // The function node last found to hold no visible node, and the count of named children
+  // changes then: while it stands, the node still holds none but perhaps elements.
+  const SmallConf *onlyHiddenIn = nullptr;
+  std::uint64_t onlyHiddenAt = 0;
   // Nodes the walker's copy of the declared variables counts, and the copy's source name.
   std::size_t variableNodes = 1;
   std::string variablesName;
   std::vector<CallSite> calls;
+  // What the last call made within the run in progress returned, which the function node
+  // receives once the run ends (keepReturned).
+  Value returned;
+  SmallConf *returnedTo = nullptr;
+  bool returnPending = false;
 };
 
 void CompiledDeleter::operator()(CompiledFunction *compiled) const noexcept
@@ -645,13 +673,16 @@ bool readsEveryOperand(Family family)
   }
 }
 
-// Whether the walker folds e into a constant at its first computation that succeeds.
+// Whether the walker folds e into a constant at its first computation that succeeds: a call
+// of a function never folds, whatever its arguments.
 bool foldsLater(const Expression &e)
 {
   if (e.family == kLeaf)
     return !e.value.is_reference;
   if (e.folded)
     return true;
+  if (e.family == kCall && e.cast == Cast::kNoCast)
+    return false;
   for (const ExpressionPtr &operand : e.operands)
     if (!foldsLater(*operand))
       return false;
@@ -679,6 +710,17 @@ Compiles compileOperand(Expression &e, Node &n, Family reader)
   if (e.family == kLeaf)
   {
     n.op = Op::kVariable;
+    n.variable = &e;
+    return Compiles::kYes;
+  }
+  if (e.family == kCall)
+  {
+    // The call itself binds its arguments, as the walker's does: they need no compiled form.
+    if (e.callee.empty())
+      e.callee = e.value.value_text;
+    if (e.cast != Cast::kNoCast || builtinNamed(e.callee))
+      return Compiles::kNo;
+    n.op = Op::kTreeCall;
     n.variable = &e;
     return Compiles::kYes;
   }
@@ -724,6 +766,8 @@ struct CompiledFrames
 {
   std::vector<std::vector<Value>> frames;
   std::size_t used = 0;
+  // The functions whose returned value waits for the run in progress to end.
+  std::vector<CompiledFunction *> returnsPending;
 };
 
 void CompiledFramesDeleter::operator()(CompiledFrames *frames) const noexcept
@@ -741,18 +785,18 @@ namespace
   return *frames;
 }
 
-inline CompiledFrames &frameStack()
+inline CompiledFrames &frameStack(ProcessState &state = processState())
 {
-  CompiledFrames *frames = processState().compiledFrames.get();
+  CompiledFrames *frames = state.compiledFrames.get();
   return frames != nullptr ? *frames : firstFrames();
 }
 
 class FrameSlots
 {
  public:
-  explicit FrameSlots(std::size_t count)
+  explicit FrameSlots(std::size_t count, ProcessState &state = processState())
+      : stack(frameStack(state))
   {
-    CompiledFrames &stack = frameStack();
     if (stack.frames.size() <= stack.used)
       stack.frames.emplace_back();
     std::vector<Value> &list = stack.frames[stack.used++];
@@ -760,9 +804,10 @@ class FrameSlots
       list.resize(count);
     slots = list.data();
   }
-  ~FrameSlots() { --frameStack().used; }
+  ~FrameSlots() { --stack.used; }
   FrameSlots(const FrameSlots &) = delete;
   FrameSlots &operator=(const FrameSlots &) = delete;
+  CompiledFrames &stack;
   Value *slots = nullptr;
 };
 
@@ -780,6 +825,7 @@ struct Frame
 
 const Value *evaluateInner(const Node &n, Frame &frame, Value &out);
 const Value *variable(const Node &n, Frame &frame, Value &out);
+const Value *treeCall(const Node &n, Frame &frame, Value &out);
 
 // The value a variable or constant node designates; null for the other nodes.
 inline const Value *direct(const Node &n, const Frame &frame)
@@ -799,6 +845,12 @@ inline const Value *evaluate(const Node &n, Frame &frame, Value &out)
   if (value != nullptr)
     return value;
   return n.op == Op::kVariable ? variable(n, frame, out) : evaluateInner(n, frame, out);
+}
+
+// spendStep on the run's process state.
+inline bool spend(const Frame &frame, const std::string &file, unsigned line)
+{
+  return frame.state.budgetGiven == 0 || spendBudgetedStep(file, line);
 }
 
 // The file reports name for a function's own run.
@@ -884,6 +936,7 @@ bool pairHolds(unsigned op, const Value &a, const Value &b)
 const Value *chain(const Node &n, Frame &frame, Value &out)
 {
   const Expression &e = *n.at;
+  const std::size_t count = n.operands.size();
   Value buffer;
   switch (n.family)
   {
@@ -892,7 +945,7 @@ const Value *chain(const Node &n, Frame &frame, Value &out)
   {
     const Problem problem = n.family == kLowLogic ? kLowLogicType : kHighLogicType;
     bool truth = false;
-    for (std::size_t i = 0; i < n.operands.size(); ++i)
+    for (std::size_t i = 0; i < count; ++i)
     {
       const Node &operand = n.operands[i];
       const Value *value = evaluate(operand, frame, buffer);
@@ -912,7 +965,7 @@ const Value *chain(const Node &n, Frame &frame, Value &out)
   }
   case kTest:
   {
-    if (n.operands.size() == 2)
+    if (count == 2)
     {
       const Value *left = evaluate(n.operands[0], frame, buffer);
       if (left == nullptr)
@@ -928,7 +981,7 @@ const Value *chain(const Node &n, Frame &frame, Value &out)
     const Value *previous = nullptr;
     Value other;
     Value *buffers[2] = {&buffer, &other};
-    for (std::size_t i = 0; i < n.operands.size(); ++i)
+    for (std::size_t i = 0; i < count; ++i)
     {
       const Value *value = evaluate(n.operands[i], frame, *buffers[i & 1]);
       if (value == nullptr)
@@ -948,7 +1001,7 @@ const Value *chain(const Node &n, Frame &frame, Value &out)
                             : n.family == kHighBinary ? kHighBinaryType
                                                       : kShiftType;
     std::int32_t result = 0;
-    for (std::size_t i = 0; i < n.operands.size(); ++i)
+    for (std::size_t i = 0; i < count; ++i)
     {
       const Node &operand = n.operands[i];
       const Value *value = evaluate(operand, frame, buffer);
@@ -982,7 +1035,7 @@ const Value *chain(const Node &n, Frame &frame, Value &out)
     bool real = false;
     bool zeroDivision = false;
     double result = 0;
-    for (std::size_t i = 0; i < n.operands.size(); ++i)
+    for (std::size_t i = 0; i < count; ++i)
     {
       const Node &operand = n.operands[i];
       const Value *value = evaluate(operand, frame, buffer);
@@ -1147,24 +1200,38 @@ int runBody(const std::vector<Step> &body, Frame &frame);
 bool prototypeMatches(CompiledFunction &code, const SmallConf &node)
 {
   const std::uint64_t changes = processState().scopeChanges;
-  const SmallConf *prototype = code.prototypeFoundIn == &node && code.prototypeFoundAt == changes
-                                   ? code.prototype
-                                   : node.children().find(".prototype");
-  if (prototype == code.prototype)
+  const std::size_t count = code.prototypeEntries.size();
+  if (code.prototypeFoundIn == &node && code.prototypeFoundAt == changes)
   {
-    code.prototypeFoundIn = &node;
-    code.prototypeFoundAt = changes;
-  }
-  if (prototype != code.prototype ||
-      (prototype != nullptr && prototype->elements().size() != code.prototypeEntries.size()))
-    return false;
-  for (std::size_t i = 0; i < code.prototypeEntries.size(); ++i)
-  {
-    const SmallConf *entry = code.prototypeEntries[i];
-    if (prototype->elements()[i] != entry || entry->name != code.parameterNames[i] ||
-        entry->value_type != code.parameterTypes[i])
+    // No named node came or went since the whole check: the entries are the ones checked,
+    // with their names; an unnamed element may have come, and a type may have changed.
+    if (code.prototype == nullptr)
+      return true;
+    if (code.prototype->elements().size() != count)
       return false;
+    for (std::size_t i = 0; i < count; ++i)
+      if (code.prototypeEntries[i]->value_type != code.parameterTypes[i])
+        return false;
+    return true;
   }
+  const SmallConf *prototype = node.children().find(".prototype");
+  if (prototype != code.prototype)
+    return false;
+  if (prototype != nullptr)
+  {
+    const auto entries = prototype->elements();
+    if (entries.size() != count)
+      return false;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+      const SmallConf *entry = code.prototypeEntries[i];
+      if (entries[i] != entry || entry->value_type != code.parameterTypes[i] ||
+          entry->name != code.parameterNames[i])
+        return false;
+    }
+  }
+  code.prototypeFoundIn = &node;
+  code.prototypeFoundAt = changes;
   return true;
 }
 
@@ -1228,7 +1295,9 @@ std::vector<const CompiledFunction *> &seenList()
 bool startFrame(Frame &frame, unsigned line)
 {
   CompiledFunction &code = frame.code;
-  if (!copyAllowed(code.variableNodes, code.variablesName.c_str(), kNoFile, line))
+  // A copy of one node is always allowed.
+  if (code.variableNodes != 1 &&
+      !copyAllowed(code.variableNodes, code.variablesName.c_str(), kNoFile, line))
     return false;
   for (std::size_t i = 0; i < code.variables.size(); ++i)
   {
@@ -1247,18 +1316,19 @@ bool startFrame(Frame &frame, unsigned line)
   CompiledFunction *code = calleeOf(site, frame.node, frame.root, callee);
   if (callee == nullptr)
     return failed(kUndefinedFunction, e, {.name = site.name, .other = contextName(&frame.node)});
-  ProcessState &state = processState();
+  ProcessState &state = frame.state;
   if (state.callDepth >= kMaxCallDepth)
     return failed(kCallsTooDeep, e, {.count = kMaxCallDepth});
-  if (!spendStep(e.file, e.line))
+  if (!spend(frame, e.file, e.line))
     return nullptr;
   // The run checked every call it may make before it began.
   if (code == nullptr)
     return failed(kNotAFunction, e, {.name = site.name});
   NestingScope depth{state.callDepth};
-  FrameSlots slots(code->variables.size() + code->parameterNames.size());
+  FrameSlots slots(code->variables.size() + code->parameterNames.size(), state);
   Value *parameters = slots.slots + code->variables.size();
-  for (std::size_t i = 0; i < n.operands.size(); ++i)
+  const std::size_t count = n.operands.size();
+  for (std::size_t i = 0; i < count; ++i)
   {
     Value buffer;
     const Value *value = evaluate(n.operands[i], frame, buffer);
@@ -1272,13 +1342,32 @@ bool startFrame(Frame &frame, unsigned line)
   Level level(frame.state);
   if (level.tooDeep(kNoFile, callee->line))
     return nullptr;
-  Frame inner{slots.slots, *callee, callee->root(), *code, {}};
+  Frame inner{slots.slots, *callee, callee->root(), *code, {}, state};
   if (!startFrame(inner, callee->line) || runBody(code->body, inner) == kFailed)
     return nullptr;
-  // The function node keeps what its last call returned.
-  keep(inner.result, *callee);
+  // The function node keeps what its last call returned: nothing reads it before the run
+  // ends, and then it receives the value of the call made last.
+  if (!code->returnPending)
+  {
+    slots.stack.returnsPending.push_back(code);
+    code->returnPending = true;
+  }
+  code->returnedTo = callee;
+  assign(code->returned, inner.result);
   assign(out, inner.result);
   return &out;
+}
+
+// Gives each function node called within the run that just ended what its last call returned.
+void keepReturned()
+{
+  std::vector<CompiledFunction *> &pending = frameStack().returnsPending;
+  for (CompiledFunction *code : pending)
+  {
+    keep(code->returned, *code->returnedTo);
+    code->returnPending = false;
+  }
+  pending.clear();
 }
 
 // A variable's node as a family reads it (typeOf, then readInt, readReal or readText, as
@@ -1371,6 +1460,8 @@ const Value *evaluateInner(const Node &n, Frame &frame, Value &out)
   case Op::kCall:
     return call(n, frame, out);
   default:
+    if (n.op == Op::kTreeCall) [[unlikely]]
+      return treeCall(n, frame, out);
     if (n.family == kTest && n.operands.size() == 2)
     {
       // Two variables or constants compare as they are, without buffers.
@@ -1382,15 +1473,29 @@ const Value *evaluateInner(const Node &n, Frame &frame, Value &out)
         return &out;
       }
     }
+    else if (n.family == kLowMath && n.operands.size() == 2)
+    {
+      // Two numeric variables or constants added or taken as chain() adds them: in reals,
+      // a real when either is one, the integer saturated otherwise.
+      const Value *left = direct(n.operands[0], frame);
+      const Value *right = direct(n.operands[1], frame);
+      const unsigned op = n.operands[1].type;
+      if (left != nullptr && right != nullptr && numeric(*left) && numeric(*right) &&
+          (op == op::kAdd || op == op::kSubtract))
+      {
+        const double result =
+            op == op::kAdd ? left->real + right->real : left->real - right->real;
+        if (left->type == SmallConf::kReal || right->type == SmallConf::kReal)
+          setReal(out, result);
+        else
+          setInt(out, saturateToInt(result));
+        return &out;
+      }
+    }
     return chain(n, frame, out);
   }
 }
 
-// spendStep on the run's process state.
-inline bool spend(const Frame &frame, const std::string &file, unsigned line)
-{
-  return frame.state.budgetGiven == 0 || spendBudgetedStep(file, line);
-}
 
 // computeExpression on a statement's holder.
 const Value *compute(const Computed &c, Frame &frame, Value &out)
@@ -1551,7 +1656,8 @@ bool givesPlainValue(Expression &argument, const EvalContext &context, SmallConf
   held = nullptr;
   if (argument.family == kLeaf && argument.value.is_reference)
   {
-    if (!plainName(argument.value.value_text))
+    // find remembers plain names only.
+    if (argument.lookup.found == nullptr && !plainName(argument.value.value_text))
       return false;
     held = find(argument.value.value_text, context, argument.lookup);
     return held != nullptr && plainNode(*held);
@@ -1598,13 +1704,19 @@ CompiledRun runCompiled(SmallConf &node, SmallConf &parameters, const EvalContex
   if (level.tooDeep(kNoFile, node.line))
     return CompiledRun::kFailed;
   Frame frame{slots.slots, node, context.root, *code, {}};
-  if (!startFrame(frame, node.line) || runBody(code->body, frame) == kFailed ||
-      !toNode(frame.result, result, kNoFile, node.line))
+  const bool ran = startFrame(frame, node.line) && runBody(code->body, frame) != kFailed;
+  keepReturned();
+  if (!ran || !toNode(frame.result, result, kNoFile, node.line))
     return CompiledRun::kFailed;
   return CompiledRun::kDone;
 }
 
-CompiledRun callCompiled(SmallConf &node, Expression &e, const EvalContext &context)
+namespace
+{
+
+// callCompiled's run, the function's value left in result: neither the call's value nor the
+// function node is written yet (settle writes them).
+CompiledRun runCall(SmallConf &node, Expression &e, const EvalContext &context, Value &result)
 {
   if (processState().walkerForced)
     return CompiledRun::kWalker;
@@ -1630,8 +1742,7 @@ CompiledRun callCompiled(SmallConf &node, Expression &e, const EvalContext &cont
       // node.
       if (plain && held != nullptr)
       {
-        plainValue(*held, parameters[i]);
-        conform(parameters[i], code->parameterTypes[i]);
+        bindParameter(*held, code->parameterTypes[i], parameters[i]);
       }
     }
     errno = error;
@@ -1648,25 +1759,95 @@ CompiledRun callCompiled(SmallConf &node, Expression &e, const EvalContext &cont
     if (value == nullptr)
       return CompiledRun::kFailed;
     // Checked above: nothing computed since has changed the node, which holds a plain value.
-    plainValue(*value, parameters[i]);
-    conform(parameters[i], code->parameterTypes[i]);
+    bindParameter(*value, code->parameterTypes[i], parameters[i]);
   }
   EvalLevel level;
   if (level.tooDeep(kNoFile, node.line))
     return CompiledRun::kFailed;
   Frame frame{slots.slots, node, root, *code, {}};
-  if (!startFrame(frame, node.line) || runBody(code->body, frame) == kFailed)
+  const bool ran = startFrame(frame, node.line) && runBody(code->body, frame) != kFailed;
+  keepReturned();
+  if (!ran)
     return CompiledRun::kFailed;
-  if (bare(e.value))
-    fill(frame.result, e.value);
-  else if (!toNode(frame.result, e.value, kNoFile, node.line))
-    return CompiledRun::kFailed;
-  // The function node keeps what its last call returned, as callFunction's copy leaves it.
-  if (holdsOnlyHidden(node))
-    keep(frame.result, node);
-  else if (!copyValueTree(node, e.value, e.file, e.line))
-    return CompiledRun::kFailed;
+  result = std::move(frame.result);
   return CompiledRun::kDone;
+}
+
+// holdsOnlyHidden on the node of a compiled function, whose children are looked at again
+// only once a scope has changed.
+bool holdsOnlyHidden(CompiledFunction &code, const SmallConf &node)
+{
+  const std::uint64_t changes = processState().scopeChanges;
+  if (code.onlyHiddenIn == &node && code.onlyHiddenAt == changes)
+    return node.elements().empty();
+  if (!holdsOnlyHidden(node))
+    return false;
+  code.onlyHiddenIn = &node;
+  code.onlyHiddenAt = changes;
+  return true;
+}
+
+// The call's value and the function node after a compiled run, as callFunction leaves them.
+bool settle(SmallConf &node, Expression &e, const Value &result)
+{
+  const bool filled = bare(e.value);
+  if (filled)
+    fill(result, e.value);
+  else if (!toNode(result, e.value, kNoFile, node.line))
+    return false;
+  // The function node keeps what its last call returned, as callFunction's copy leaves it.
+  if (!holdsOnlyHidden(*node.function()->compiled, node))
+    return copyValueTree(node, e.value, e.file, e.line);
+  // A node fill wrote holds what keep would copy.
+  if (filled)
+    node.NoComputeAssign(e.value);
+  else
+    keep(result, node);
+  return true;
+}
+
+// callFunction in Calls.cpp on a call in a node's expression: the function found as the walker
+// finds it, run compiled where callCompiled runs it, on the walker otherwise. The call's value
+// is left in the call's own node as the walker leaves it, and read as the operator reading it
+// reads a node; a call that is the whole expression is not read (computeCompiled takes the
+// node).
+[[gnu::noinline]] const Value *treeCall(const Node &n, Frame &frame, Value &out)
+{
+  Expression &e = *n.variable;
+  const EvalContext &context = *frame.context;
+  SmallConf *found = find(e.callee, context, e.lookup);
+  SmallConf *function = found == nullptr ? nullptr : found->resolved();
+  if (function == nullptr)
+    return failed(kUndefinedFunction, e,
+                  {.name = e.callee, .other = contextName(context.outer)});
+  ProcessState &state = frame.state;
+  if (state.callDepth >= kMaxCallDepth)
+    return failed(kCallsTooDeep, e, {.count = kMaxCallDepth});
+  if (!spend(frame, e.file, e.line))
+    return nullptr;
+  NestingScope depth{state.callDepth};
+  if (function->function())
+  {
+    const CompiledRun run = runCall(*function, e, context, out);
+    if (run == CompiledRun::kFailed)
+      return nullptr;
+    if (run == CompiledRun::kDone)
+      return settle(*function, e, out) ? &out : nullptr;
+  }
+  if (!callOnWalker(e, *function, context))
+    return nullptr;
+  return n.reader == kLeaf ? &out : readVariable(e.value, n.reader, out);
+}
+
+} // namespace
+
+CompiledRun callCompiled(SmallConf &node, Expression &e, const EvalContext &context)
+{
+  Value result;
+  const CompiledRun run = runCall(node, e, context, result);
+  if (run != CompiledRun::kDone)
+    return run;
+  return settle(node, e, result) ? CompiledRun::kDone : CompiledRun::kFailed;
 }
 
 CompiledRun computeCompiled(SmallConf &node, Expression &expression, const EvalContext &context)
@@ -1682,7 +1863,9 @@ CompiledRun computeCompiled(SmallConf &node, Expression &expression, const EvalC
   const Value *value = evaluateInner(code->top, frame, out);
   if (value == nullptr)
     return CompiledRun::kFailed;
-  fill(*value, expression.value);
+  // A call has left its value in the expression's own node.
+  if (code->top.op != Op::kTreeCall)
+    fill(*value, expression.value);
   return CompiledRun::kDone;
 }
 

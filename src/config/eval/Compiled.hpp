@@ -8,8 +8,11 @@
 // nesting counted at the same points.
 //
 // A node's expression compiles too when it is a chain of the arithmetic, logic, bit or
-// concatenation families over numbers, texts and variables, which are looked up in the
-// tree at each computation as the walker looks them up.
+// concatenation families over numbers, texts, variables and calls of functions by name:
+// variables and functions are looked up in the tree at each computation as the walker looks
+// them up, and a function that runs compiled is run with its arguments bound straight into
+// its frame (the walker runs the others). A function node called within a compiled run
+// receives what its last call returned once the run ends: nothing reads it before.
 #pragma once
 
 #include <memory>

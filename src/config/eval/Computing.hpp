@@ -257,6 +257,10 @@ bool assignment(Expression &e, const EvalContext &context, SmallConf *&);
 
 // --- casts, built-ins and calls (Calls.cpp)
 bool call(Expression &e, const EvalContext &context, SmallConf *&);
+// The call of function (found, counted and its step spent by the caller) when it does not run
+// compiled: arguments bound to a parameter node, then the function run on the walker; the
+// call's value and the function node receive the function's.
+bool callOnWalker(Expression &e, SmallConf &function, const EvalContext &context);
 // Whether a call of that name is a built-in function (any case).
 bool builtinNamed(std::string_view name);
 
