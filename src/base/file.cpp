@@ -62,8 +62,8 @@ int openWhole(const char *file, size_t &announced)
 bool readWhole(int fd, char *buffer, size_t announced, size_t &filled)
 {
   const size_t capacity = announced + 1;
-  const bool read = readAll(fd, buffer, capacity, filled);
-  const int error = !read ? errno : filled == capacity ? EFBIG : 0;
+  const bool complete = readAll(fd, buffer, capacity, filled);
+  const int error = !complete ? errno : filled == capacity ? EFBIG : 0;
   close(fd);
   if (error != 0)
   {

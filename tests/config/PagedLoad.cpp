@@ -9,9 +9,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <functional>
-#include <regex>
 #include <string>
 
 #include "config/eval/Expression.hpp"
@@ -302,7 +302,19 @@ void expectSameTree(const SmallConf &a, const SmallConf &b, const std::string &w
 // The report with the addresses of the nodes, which differ from one read to the other, left out.
 std::string withoutAddresses(const std::string &report)
 {
-  return std::regex_replace(report, std::regex("0x[0-9a-f]+"), "0x");
+  std::string out;
+  for (std::size_t k = 0; k < report.size(); ++k)
+  {
+    out += report[k];
+    if (report.compare(k, 2, "0x") == 0)
+    {
+      out += 'x';
+      for (k += 2; k < report.size() && std::isxdigit(static_cast<unsigned char>(report[k])); ++k)
+        ;
+      --k;
+    }
+  }
+  return out;
 }
 
 using Reader = bool (*)(std::string_view code, const char *file, SmallConf &root);

@@ -21,8 +21,9 @@ struct CompiledFramesDeleter
 };
 
 // A loaded file's text held in pages of its own while a reader reads it: the reader gives
-// back the pages behind it as it goes on (Cursor::doneBefore). Text before released is gone;
-// the line at checkpoint (released or later) is known, so that lines are counted from there.
+// back the pages behind it as it goes on (Cursor::doneBefore). The pages after the first one
+// up to released are gone; the line at checkpoint is known, and lines are counted from there
+// (the checkpoint is released once pages are gone).
 struct PagedText
 {
   const char *data = nullptr;
