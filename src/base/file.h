@@ -24,6 +24,18 @@ extern "C"
   /* Releases a buffer given by bunny_load_file; null is accepted. */
   void bunny_delete_file(void *data);
 
+  /* As bunny_load_file, with the same refusals, into pages of the buffer's own, so that a
+  ** reader done with the start of a long text can give it back while it reads on. */
+  bool bunny_load_file_pages(const char *file, void **data, size_t *size);
+  /* The size of those pages. */
+  size_t bunny_file_page_size(void);
+  /* Gives back the pages of [from, to) (offsets that are multiples of the page size) of a
+  ** buffer given by bunny_load_file_pages: what they held is gone, and touching them faults. */
+  void bunny_release_file_pages(void *data, size_t from, size_t to);
+  /* Releases a buffer given by bunny_load_file_pages, with the size it gave; null is
+  ** accepted. */
+  void bunny_delete_file_pages(void *data, size_t size);
+
 #ifdef __cplusplus
 }
 #endif

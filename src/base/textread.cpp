@@ -342,11 +342,26 @@ Read readRaw(std::string_view code, std::size_t &pos, std::string_view stop, std
   return kDone;
 }
 
+namespace
+{
+
+LineStart lineStart = nullptr;
+
+} // namespace
+
+void setLineStart(LineStart finder)
+{
+  lineStart = finder;
+}
+
 unsigned whichLine(std::string_view code, std::size_t pos)
 {
   unsigned line = 1;
   const std::size_t end = std::min(pos, code.size());
-  for (std::size_t k = 0; k < end; ++k)
+  std::size_t from = 0;
+  if (lineStart != nullptr)
+    lineStart(code, end, from, line);
+  for (std::size_t k = from; k < end; ++k)
     if (code[k] == '\n' || (code[k] == '\r' && (k + 1 >= code.size() || code[k + 1] != '\n')))
       ++line;
   return line;

@@ -106,6 +106,12 @@ Read readString(std::string_view code, std::size_t &pos, std::string &out);
 Read readRaw(std::string_view code, std::size_t &pos, std::string_view stop, std::string &out);
 // 1 plus the line breaks (LF, or CR not followed by LF) before pos.
 unsigned whichLine(std::string_view code, std::size_t pos);
+// Where whichLine starts counting: a loader whose texts lose their start while they are read
+// installs a finder that moves from (0) and line (1) on to a place at or before pos whose
+// line it knows.
+using LineStart = void (*)(std::string_view code, std::size_t pos, std::size_t &from,
+                           unsigned &line);
+void setLineStart(LineStart finder);
 
 } // namespace orb::text
 #endif

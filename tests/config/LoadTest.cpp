@@ -2,6 +2,7 @@
 // file loader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -220,15 +221,17 @@ TEST_F(Load, FileLoaderReadsRegularFilesOnly)
       {big, EFBIG},
       {(dir / "none").string(), ENOENT},
   };
-  for (const auto &row : rows)
-  {
-    void *data = reinterpret_cast<void *>(1);
-    size_t size = 7;
-    errno = 0;
-    EXPECT_FALSE(bunny_load_file(row.file.c_str(), &data, &size)) << row.file;
-    EXPECT_EQ(errno, row.error) << row.file;
-    EXPECT_EQ(size, 7u);
-  }
+  // The loader into pages of the text's own refuses what the plain one does.
+  for (auto load : {bunny_load_file, bunny_load_file_pages})
+    for (const auto &row : rows)
+    {
+      void *data = reinterpret_cast<void *>(1);
+      size_t size = 7;
+      errno = 0;
+      EXPECT_FALSE(load(row.file.c_str(), &data, &size)) << row.file;
+      EXPECT_EQ(errno, row.error) << row.file;
+      EXPECT_EQ(size, 7u);
+    }
   std::string small = write("small", "abc");
   void *data = nullptr;
   size_t size = 0;
@@ -236,6 +239,36 @@ TEST_F(Load, FileLoaderReadsRegularFilesOnly)
   EXPECT_EQ(size, 3u);
   EXPECT_STREQ(static_cast<char *>(data), "abc");
   bunny_delete_file(data);
+}
+
+// Pages given back leave the ones after them as they were; the end is still terminated.
+TEST_F(Load, FilePagesGivenBackLeaveTheRest)
+{
+  const size_t page = bunny_file_page_size();
+  for (size_t length : {size_t{0}, page - 1, page, 5 * page + 3})
+  {
+    std::string text(length, 'x');
+    for (size_t k = 0; k < length; ++k)
+      text[k] = static_cast<char>('a' + k % 23);
+    const std::string file = write("paged", text);
+    void *data = nullptr;
+    size_t size = 0;
+    ASSERT_TRUE(bunny_load_file_pages(file.c_str(), &data, &size)) << length;
+    ASSERT_EQ(size, length);
+    const size_t kept = length / page * page;
+    bunny_release_file_pages(data, page < kept ? page : kept, kept);
+    const char *bytes = static_cast<const char *>(data);
+    EXPECT_EQ(std::string(bytes, std::min(length, page)), text.substr(0, page)) << length;
+    EXPECT_EQ(std::string(bytes + kept, length - kept), text.substr(kept)) << length;
+    EXPECT_EQ(bytes[length], '\0');
+    // What a reader still held of them would fault, not read as zeros.
+    if (kept > page)
+    {
+      const volatile char *given = bytes + page;
+      EXPECT_DEATH(static_cast<void>(*given), "");
+    }
+    bunny_delete_file_pages(data, size);
+  }
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 
 #include "config/eval/Evaluate.hpp"
 #include "config/load/Directives.hpp"
+#include "config/read/Cursor.hpp"
 #include "config/read/DialectReaders.hpp"
 #include "config/read/FormatReaders.hpp"
 #include "config/read/ProgramReader.hpp"
@@ -24,6 +25,7 @@
 #include "config/tree/SmallConf.hpp"
 #include "config/configuration.h"
 #include "base/file.h"
+#include "base/textread.h"
 
 using orb::config::kLabelsResource;
 using orb::config::processState;
@@ -197,6 +199,30 @@ SmallConf *readFile(int format, const std::string &name, std::string_view data, 
                   });
 }
 
+// A loaded text on the list of paged texts for the scope's life. Its first page stays for
+// the reports, which show the start of the text.
+class PagedScope
+{
+ public:
+  PagedScope(const char *data, std::size_t size)
+      : text{.data = data,
+             .size = size,
+             .released = bunny_file_page_size(),
+             .checkpoint = 0,
+             .checkpointLine = 1,
+             .nextRelease = processState().releaseStep}
+  {
+    orb::text::setLineStart(orb::config::pagedLineStart);
+    processState().pagedTexts.push_back(&text);
+  }
+  ~PagedScope() { processState().pagedTexts.pop_back(); }
+  PagedScope(const PagedScope &) = delete;
+  PagedScope &operator=(const PagedScope &) = delete;
+
+ private:
+  orb::config::PagedText text;
+};
+
 SmallConf *load(int format, const char *file_name, SmallConf *config,
                 const std::array<std::string, 3> &tokens)
 {
@@ -249,14 +275,15 @@ SmallConf *load(int format, const char *file_name, SmallConf *config,
   }
   void *bytes = nullptr;
   size_t size = 0;
-  // The name checked is the one opened.
-  if (!bunny_load_file(canonical, &bytes, &size))
+  // The name checked is the one opened. The text is read in pages of its own, which the
+  // reader gives back as it goes on: the whole of it is held only while the tree is empty.
+  if (!bunny_load_file_pages(canonical, &bytes, &size))
     return nullptr;
   if (work.loadedFiles > 1)
   {
     if (size > kMaxLoadBytes - work.loadedBytes)
     {
-      bunny_delete_file(bytes);
+      bunny_delete_file_pages(bytes, size);
       errno = EFBIG;
       ORB_REPORT(false, kLabelsResource,
                  "%s file -> (nil) (the files a load's directives add hold at most %zu bytes)",
@@ -274,8 +301,12 @@ SmallConf *load(int format, const char *file_name, SmallConf *config,
   std::size_t own_directory = paths.size();
   paths.push_back(directoryOf(resolved));
 
-  SmallConf *tree = readFile(format, file_name, std::string_view(static_cast<char *>(bytes), size),
-                             config, tokens);
+  SmallConf *tree = nullptr;
+  {
+    PagedScope paged(static_cast<const char *>(bytes), size);
+    tree = readFile(format, file_name, std::string_view(static_cast<char *>(bytes), size), config,
+                    tokens);
+  }
 
   int error = errno;
   if (own_directory < paths.size())
@@ -287,7 +318,7 @@ SmallConf *load(int format, const char *file_name, SmallConf *config,
   if (processState().fileRead.empty())
     processState().fileRead.emplace_back();
   loading.pop_back();
-  bunny_delete_file(bytes);
+  bunny_delete_file_pages(bytes, size);
   errno = error;
   return tree;
 }

@@ -26,15 +26,18 @@ using text::kAbsent;
 using text::kDone;
 using text::kError;
 
-// The cursor and the node the content is read into.
+// The cursor and the node the content is read into; whole when the text is all CSV, not a
+// section of a text in another format, whose reader may look back at what came before.
 struct CsvReader : Cursor
 {
-  CsvReader(std::string_view code, std::size_t pos, const char *file, SmallConf &target)
-      : Cursor(code, readingFile(file), pos), target(target)
+  CsvReader(std::string_view code, std::size_t pos, const char *file, SmallConf &target,
+            bool whole)
+      : Cursor(code, readingFile(file), pos), target(target), whole(whole)
   {
   }
 
   SmallConf &target;
+  const bool whole;
 };
 
 // The errors of a cell, in their own line layout, with the row and cell counted from 0.
@@ -93,6 +96,8 @@ void content(CsvReader &r)
     clearElements(node);
   for (unsigned row = 0; !r.atEnd() && !r.at(']'); ++row)
   {
+    if (r.whole)
+      r.doneBefore();
     SmallConf &cells = made(r, appendElement(node), row, 0);
     cells.kind = SmallConf::kArray;
     r.skipInline();
@@ -121,7 +126,7 @@ bool run(CsvReader &r)
 text::Read readCsvContent(std::string_view code, std::size_t &pos, SmallConf &node,
                           const char *file)
 {
-  CsvReader r(code, pos, file, node);
+  CsvReader r(code, pos, file, node, false);
   if (!run(r))
     return kError;
   pos = r.pos;
@@ -132,7 +137,7 @@ text::Read readCsvContent(std::string_view code, std::size_t &pos, SmallConf &no
 // blanks, is told in a warning, so that nothing is dropped without a word.
 bool readCsv(std::string_view code, const char *file, SmallConf &root)
 {
-  CsvReader r(code, 0, file, root);
+  CsvReader r(code, 0, file, root, true);
   const bool ok = run(r);
   if (ok && r.at(']'))
   {

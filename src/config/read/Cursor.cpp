@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "config/tree/Report.hpp"
+#include "base/file.h"
 
 namespace orb::config
 {
@@ -93,6 +94,12 @@ unsigned Cursor::countLines(std::size_t where)
       lines_ = state.countedLines;
     }
   }
+  // Text before a paged text's checkpoint may be gone: the count starts there at the latest.
+  if (paged_ != nullptr && paged_->checkpoint > counted_ && paged_->checkpoint <= end)
+  {
+    counted_ = paged_->checkpoint;
+    lines_ = paged_->checkpointLine;
+  }
   const std::size_t from = counted_;
   lines_ += countBreaks(code, std::clamp(clear_, counted_, end), end);
   counted_ = end;
@@ -106,6 +113,35 @@ unsigned Cursor::countLines(std::size_t where)
     state.countedLines = lines_;
   }
   return lines_;
+}
+
+void Cursor::giveBack()
+{
+  PagedText &text = *paged_;
+  text.nextRelease = pos + processState().releaseStep;
+  // The page before the position stays, with the first one, which reports show.
+  const std::size_t page = bunny_file_page_size();
+  if (code.size() != text.size || pos < 2 * page)
+    return;
+  const std::size_t to = (pos - page) / page * page;
+  if (to <= text.released)
+    return;
+  const unsigned line = lineAt(pos) - countBreaks(code, to, pos);
+  bunny_release_file_pages(const_cast<char *>(text.data), text.released, to);
+  processState().releasedBytes += to - text.released;
+  text.released = to;
+  text.checkpoint = to;
+  text.checkpointLine = line;
+}
+
+void pagedLineStart(std::string_view code, std::size_t pos, std::size_t &from, unsigned &line)
+{
+  const PagedText *text = pagedText(code.data());
+  if (text != nullptr && text->checkpoint <= pos)
+  {
+    from = text->checkpoint;
+    line = text->checkpointLine;
+  }
 }
 
 void Cursor::failAt(SyntaxError kind, unsigned line, const SyntaxDetail &detail)

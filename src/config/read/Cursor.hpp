@@ -26,12 +26,25 @@ inline std::string readingFile(const char *file)
   return file ? file : processState().fileRead.empty() ? "" : processState().fileRead.back();
 }
 
+// The text read in pages that starts at data, or null (a text read from memory).
+inline PagedText *pagedText(const char *data)
+{
+  for (PagedText *text : processState().pagedTexts)
+    if (text->data == data)
+      return text;
+  return nullptr;
+}
+
+// Moves a line count (from 0, line 1) on to the checkpoint of the paged text that code
+// starts, when it lies at or before pos; the loader installs it for text::whichLine.
+void pagedLineStart(std::string_view code, std::size_t pos, std::size_t &from, unsigned &line);
+
 class Cursor
 {
  public:
   // file names the text in reports.
   Cursor(std::string_view code, std::string file, std::size_t pos = 0)
-      : code(code), pos(pos), file_(std::move(file))
+      : code(code), pos(pos), file_(std::move(file)), paged_(pagedText(code.data()))
   {
     // A read from the start is a new text, though it may lie where an old one was.
     if (pos == 0)
@@ -97,6 +110,14 @@ class Cursor
     return countLines(where);
   }
 
+  // Said by a reader where nothing before the position is looked at again, not even a
+  // character back: a text read in pages gives back those well behind it.
+  void doneBefore()
+  {
+    if (paged_ != nullptr && pos >= paged_->nextRelease)
+      giveBack();
+  }
+
   // Reports kind at the current line (a warning goes on; an error throws SyntaxFailure).
   [[noreturn]] void fail(SyntaxError kind, const SyntaxDetail &detail = {})
   {
@@ -129,8 +150,10 @@ class Cursor
   static constexpr std::size_t kKeepEvery = 4096;
 
   unsigned countLines(std::size_t where);
+  void giveBack();
 
   std::string file_;
+  PagedText *const paged_;
   // Lines are asked for at increasing positions nearly always: count on from the last one.
   std::size_t counted_ = 0;
   unsigned lines_ = 1;

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <new>
 #include <utility>
 
@@ -40,8 +39,11 @@ SmallConf &newElement(Cursor &cursor, SmallConf &array)
 
 void reportRead(bool ok, std::string_view code, SmallConf &root)
 {
+  // A report line holds less than kShownAtMost characters: more of the text is never shown,
+  // and a loaded text may be given back beyond its first page.
+  constexpr std::size_t kShownAtMost = 1024;
   ORB_REPORT(ok, kLabelsResource, "%.*s code, %p config -> %p",
-             static_cast<int>(std::min<std::size_t>(code.size(), INT_MAX)), code.data(),
+             static_cast<int>(std::min(code.size(), kShownAtMost)), code.data(),
              static_cast<void *>(&root), ok ? static_cast<void *>(&root) : nullptr);
 }
 

@@ -92,7 +92,7 @@ struct IniReader : Cursor
   }
 
   SmallConf &root;
-  std::string_view sectionPath; // as written in the last section header
+  std::string sectionPath; // as written in the last section header
   bool pathTooLong = false;     // the last path failed for its number of parts
 };
 
@@ -268,6 +268,7 @@ void text(IniReader &r)
     skipIni(r.code, r.pos);
     if (r.atEnd())
       return;
+    r.doneBefore();
     if (r.at('['))
     {
       section = &header(r);

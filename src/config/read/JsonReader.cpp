@@ -223,6 +223,7 @@ void object(Cursor &r, SmallConf &node)
   for (;;)
   {
     skip(r);
+    r.doneBefore();
     field(r, node);
     skip(r);
     if (r.eat(','))
@@ -249,6 +250,7 @@ void array(Cursor &r, SmallConf &node)
   for (;;)
   {
     skip(r);
+    r.doneBefore();
     value(r, made(r, appendElement(node)), true);
     skip(r);
     if (r.eat(','))

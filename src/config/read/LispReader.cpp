@@ -70,6 +70,8 @@ class LispReader
       skip();
       if (in.atEnd() || in.at(')'))
         return;
+      // Between two items nothing before the cursor is looked at again.
+      in.doneBefore();
       if (in.at('('))
       {
         nested(dialect::newElement(in, list));

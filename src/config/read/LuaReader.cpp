@@ -111,6 +111,8 @@ class LuaReader
       return;
     for (;;)
     {
+      // Between two fields nothing before the cursor is looked at again.
+      in.doneBefore();
       field(node);
       skip();
       if (!in.eat(','))
@@ -254,6 +256,7 @@ class LuaReader
       return;
     for (;;)
     {
+      in.doneBefore();
       value(dialect::newElement(in, node), true);
       skip();
       if (!in.eat(','))

@@ -196,6 +196,8 @@ void scopeInside(Reader &r, SmallConf &scope)
     r.skip();
     if (r.atEnd() || r.at(']'))
       return;
+    // Between two fields nothing before the cursor is looked at again.
+    r.doneBefore();
     if (!field(r, scope))
       r.fail(kEndOfScopeExpected);
   }

@@ -20,6 +20,21 @@ struct CompiledFramesDeleter
   void operator()(CompiledFrames *frames) const noexcept;
 };
 
+// A loaded file's text held in pages of its own while a reader reads it: the reader gives
+// back the pages behind it as it goes on (Cursor::doneBefore). The pages after the first one
+// up to released are gone; the line at checkpoint is known, and lines are counted from there
+// (the checkpoint is released once pages are gone).
+struct PagedText
+{
+  const char *data = nullptr;
+  std::size_t size = 0;
+  std::size_t released = 0;
+  std::size_t checkpoint = 0;
+  unsigned checkpointLine = 1;
+  // Where the reader next gives pages back: they go in steps, each a few calls at most.
+  std::size_t nextRelease = 0;
+};
+
 struct ProcessState
 {
   // Lookups make the nodes they miss (bunny_configuration_create_mode).
@@ -68,6 +83,12 @@ struct ProcessState
   std::size_t countedSize = 0;
   std::size_t countedTo = 0;
   unsigned countedLines = 1;
+  // The texts being read in pages, innermost last; each load holds its own.
+  std::vector<PagedText *> pagedTexts;
+  // How far a reader goes on between two releases of its text's pages (tests make it
+  // small), and the bytes given back since the last reset.
+  std::size_t releaseStep = 256 * 1024;
+  std::size_t releasedBytes = 0;
   // Every function runs on the statement walker (forceWalker).
   bool walkerForced = false;
   // Made at the first compiled run and kept for the next ones, so that a run does not
