@@ -100,6 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   using orb::config::SmallConf;
   orb::fuzz::startInput();
   orb::config::setExecutionBudget(orb::fuzz::kBudget);
+  // A reader gives its pages back at every record, so that one looking behind itself is
+  // caught on inputs of a few pages.
+  orb::config::processState().releaseStep = 1;
   const std::string main = folder + "/" + parts.front().name;
   {
     // A text file's marks would follow as C strings: none are given, and the null says so.
