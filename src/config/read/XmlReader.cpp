@@ -197,23 +197,6 @@ void storeDecoded(SmallConf &node, std::string_view text, bool plain, bool blank
   node.SetString(plain ? text : decode(text, blanksToSpace));
 }
 
-// A new child of node under a name it has no child of: what node.child(name, true) makes,
-// without the lookup; null (errno ENOMEM) when there is no memory for it.
-SmallConf *newChild(SmallConf &node, std::string_view name)
-{
-  SmallConf *child = new (std::nothrow) SmallConf;
-  if (child == nullptr)
-  {
-    errno = ENOMEM;
-    return nullptr;
-  }
-  child->named = true;
-  child->name.assign(name);
-  child->parent = &node;
-  node.children().insert(child);
-  return child;
-}
-
 // Where the first LF at or after from lies; the end of code when there is none.
 std::size_t nextLineBreak(std::string_view code, std::size_t from)
 {
@@ -303,7 +286,7 @@ class XmlReader
         listedAt[listedCount] = key.data();
         listedSize[listedCount++] = static_cast<std::uint8_t>(key.size());
       }
-      SmallConf &attribute = made(known ? node.child(key, true) : newChild(node, key));
+      SmallConf &attribute = made(known ? node.child(key, true) : node.newChild(key));
       skip();
       if (in.at('=') && !in.ahead("=="))
       {

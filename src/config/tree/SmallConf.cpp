@@ -560,6 +560,11 @@ SmallConf *SmallConf::child(std::string_view key, bool create)
     errno = kNotFound;
     return nullptr;
   }
+  return newChild(key);
+}
+
+SmallConf *SmallConf::newChild(std::string_view key)
+{
   SmallConf *node = new (std::nothrow) SmallConf;
   if (node == nullptr)
   {

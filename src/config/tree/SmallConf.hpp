@@ -425,6 +425,9 @@ class SmallConf
   // set (elements up to kMaxElementIndex), otherwise null with errno 10006 (ENOMEM on
   // exhaustion).
   SmallConf *child(std::string_view name, bool create);
+  // Makes a child under a name the node has no child of, which the caller knows: what
+  // child(name, true) makes after its lookup. Null with errno ENOMEM on exhaustion.
+  SmallConf *newChild(std::string_view name);
   SmallConf *element(long index, bool create);
   bool Access(std::string_view name) const;
   bool Access(long index) const;
